@@ -1,0 +1,46 @@
+#include "platform/File.h"
+
+#include <utility>
+
+namespace platform {
+
+std::string fileErrorText(unsigned long code) {
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+OutFile::OutFile(OutFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNone)), path_(std::move(other.path_)) {}
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) {
+            try {
+                close();
+            } catch (const FileError&) {
+            }
+        }
+        handle_ = std::exchange(other.handle_, kNone);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+OutFile::~OutFile() {
+    if (isOpen()) {
+        try {
+            close();
+        } catch (const FileError&) {
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Export files: created (or emptied) for writing so that other programs may read them but not write
+// them. Every failure is a FileError with the Windows error code of the cause.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The text of a file error code: 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
+// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input",
+// any other "I/O error <code>".
+std::string fileErrorText(unsigned long code);
+
+class FileError : public std::runtime_error {
+  public:
+    FileError(unsigned long code, std::string path)
+        : std::runtime_error(fileErrorText(code)), code_(code), path_(std::move(path)) {}
+    unsigned long code() const { return code_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    unsigned long code_;
+    std::string path_;
+};
+
+class OutFile {
+  public:
+    OutFile() = default;
+    // Creates or empties the file at an ANSI path.
+    static OutFile create(const std::string& path);
+    ~OutFile();  // closes without reporting; call close() to learn of errors
+    OutFile(OutFile&& other) noexcept;
+    OutFile& operator=(OutFile&& other) noexcept;
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    void write(const char* data, std::size_t size);
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void close();
+    bool isOpen() const { return handle_ != kNone; }
+    const std::string& path() const { return path_; }
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    OutFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    std::intptr_t handle_ = kNone;
+    std::string path_;
+};
+
+// Deletes a file; false when it could not be deleted.
+bool removeFile(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#include "platform/File.h"
+
+#include "platform/Faults.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace platform {
+
+OutFile OutFile::create(const std::string& path) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw FileError(GetLastError(), path);
+    return OutFile(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+void OutFile::write(const char* data, std::size_t size) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileWrite, code)) throw FileError(code, path_);
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    while (size > 0) {
+        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) throw FileError(GetLastError(), path_);
+        if (written == 0) throw FileError(ERROR_DISK_FULL, path_);
+        data += written;
+        size -= written;
+    }
+}
+
+void OutFile::close() {
+    HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, kNone));
+    unsigned long code = 0;
+    const bool injected = faults::shouldFail(faults::Point::FileClose, code);
+    if (!CloseHandle(h) && !injected) throw FileError(GetLastError(), path_);
+    if (injected) throw FileError(code, path_);
+}
+
+bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+} // namespace platform

@@ -1,0 +1,182 @@
+#include "platform/DateTime.h"
+#include "platform/Faults.h"
+#include "platform/File.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+using platform::FileError;
+using platform::OutFile;
+
+namespace {
+
+class FileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarvello-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        platform::faults::disarmAll();
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static unsigned long codeOfCreate(const std::string& p) {
+        try {
+            OutFile::create(p);
+        } catch (const FileError& e) {
+            return e.code();
+        }
+        return 0;
+    }
+    fs::path dir_;
+};
+
+TEST_F(FileTest, CreateWriteCloseAndEmptyOnRecreate) {
+    OutFile f = OutFile::create(path("a.txt"));
+    f.write("first\r\n");
+    f.close();
+    EXPECT_EQ(read(path("a.txt")), "first\r\n");
+    OutFile g = OutFile::create(path("a.txt"));
+    g.write("x");
+    g.close();
+    EXPECT_EQ(read(path("a.txt")), "x");
+}
+
+TEST_F(FileTest, MissingFolderIsCode3WithItsText) {
+    try {
+        OutFile::create(path("missing/a.txt"));
+        FAIL() << "created a file in a missing folder";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), 3u);
+        EXPECT_STREQ(e.what(), "Invalid filename");
+        EXPECT_EQ(e.path(), path("missing/a.txt"));
+    }
+}
+
+TEST_F(FileTest, ReadOnlyFileIsCode5) {
+    { std::ofstream(path("ro.txt")) << "x"; }
+#ifdef _WIN32
+    SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+#else
+    fs::permissions(path("ro.txt"), fs::perms::owner_read);
+#endif
+    const unsigned long code = codeOfCreate(path("ro.txt"));
+#ifdef _WIN32
+    SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    if (code == 0) GTEST_SKIP() << "this user may write read-only files (root)";
+    EXPECT_EQ(code, 5u);
+}
+
+TEST_F(FileTest, PathNamingAFolderIsCode5) {
+    fs::create_directories(path("folder.txt"));
+    EXPECT_EQ(codeOfCreate(path("folder.txt")), 5u);
+}
+
+#ifdef _WIN32
+TEST_F(FileTest, FileHeldOpenForWritingIsCode32AndReadersAreAllowed) {
+    HANDLE other = CreateFileA(path("held.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(codeOfCreate(path("held.txt")), 32u);
+    CloseHandle(other);
+
+    OutFile mine = OutFile::create(path("shared.txt"));
+    HANDLE reader = CreateFileA(path("shared.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "another program must be able to read an export file";
+    HANDLE writer = CreateFileA(path("shared.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "another program must not write an export file";
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+}
+#endif
+
+struct InjectedCase {
+    platform::faults::Point point;
+    int nth;
+    unsigned long code;
+    const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const InjectedCase& c) {
+    return out << "point " << static_cast<int>(c.point) << " call " << c.nth << " code " << c.code;
+}
+
+class InjectedFault : public FileTest, public testing::WithParamInterface<InjectedCase> {};
+
+TEST_P(InjectedFault, FailsTheNthCallWithTheChosenCode) {
+    const InjectedCase c = GetParam();
+    platform::faults::arm(c.point, c.nth, c.code);
+    try {
+        for (int i = 0; i < 3; ++i) {
+            OutFile f = OutFile::create(path("f" + std::to_string(i) + ".txt"));
+            f.write("a");
+            f.write("b");
+            f.close();
+        }
+        FAIL() << "no failure injected";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.what(), std::string(c.text));
+        EXPECT_EQ(platform::faults::calls(c.point), c.nth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, InjectedFault,
+    testing::Values(InjectedCase{platform::faults::Point::FileCreate, 2, 3, "Invalid filename"},
+                    InjectedCase{platform::faults::Point::FileWrite, 3, 112, "I/O error 112"},
+                    InjectedCase{platform::faults::Point::FileClose, 1, 5, "File access denied"},
+                    InjectedCase{platform::faults::Point::FileWrite, 1, 32, "I/O error 32"},
+                    InjectedCase{platform::faults::Point::FileCreate, 3, 101, "Disk full"}));
+
+TEST(FileErrorText, TableOfCodes) {
+    const std::pair<unsigned long, const char*> table[] = {
+        {2, "File not found"},  {3, "Invalid filename"},        {4, "Too many open files"},
+        {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
+        {106, "Invalid numeric input"}, {32, "I/O error 32"},   {112, "I/O error 112"}};
+    for (const auto& [code, text] : table) EXPECT_EQ(platform::fileErrorText(code), text) << code;
+}
+
+TEST(DayCount, RoundTripsEveryMillisecondStepOverCenturies) {
+    // Day counts as the data layer delivers them convert to the nearest millisecond and back.
+    for (std::int64_t ms = -5 * platform::kMsPerDay; ms < 80'000 * platform::kMsPerDay; ms += 86'399'997) {
+        EXPECT_EQ(platform::msFromDayCount(platform::dayCountFromMs(ms)), ms);
+    }
+    EXPECT_EQ(platform::msFromDayCount(-1.25), -platform::kMsPerDay + 6 * 3'600'000);
+    EXPECT_EQ(platform::msFromDayCount(2.9999999999), 3 * platform::kMsPerDay);
+}
+
+TEST(Civil, RoundTripsAndKnowsTheWeekday) {
+    for (std::int64_t day = -800'000; day < 800'000; day += 37) {
+        const std::int64_t ms = day * platform::kMsPerDay + 45'296'789;
+        EXPECT_EQ(platform::msFromCivil(platform::civilFromMs(ms)), ms);
+    }
+    const platform::CivilTime c = platform::civilFromMs(platform::msFromCivil({2008, 11, 5, 7, 0, 0, 250}));
+    EXPECT_EQ(c, (platform::CivilTime{2008, 11, 5, 7, 0, 0, 250}));
+    EXPECT_EQ(platform::weekday(platform::daysFromCivil(2008, 3, 30)), 0);  // a Sunday
+    EXPECT_EQ(platform::daysFromCivil(1899, 12, 30), 0);
+}
+
+} // namespace

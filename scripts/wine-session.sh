@@ -1,0 +1,22 @@
+# Sourced: starts an Xvfb display (unless KEEP_DISPLAY=1 and one is set) and the Wine prefix's
+# persistent wineserver, so that each Wine process starts fast and no Wine service holds CTest's pipes.
+# Defines wine_session_end, which stops both.
+: "${WINEPREFIX:=$root/build/windows/wineprefix}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ] || [ "${KEEP_DISPLAY:-0}" != 1 ]; then
+  n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+fi
+mkdir -p "$WINEPREFIX"
+setsid wineserver -p 600 </dev/null >/dev/null 2>&1 || true
+setsid wine wineboot </dev/null >/dev/null 2>&1 || true
+
+wine_session_end() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
