@@ -1,0 +1,90 @@
+#pragma once
+// A field value as the data layer delivers it: the OLE variant types that the sources return.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace datasources {
+
+enum class VarType : std::uint8_t {
+    Empty,
+    Null,
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    UInt8,
+    UInt16,
+    UInt32,
+    UInt64,
+    Real4,
+    Real8,
+    Currency,  // 64-bit integer of 1/10000 units
+    Date,      // day count from 30 December 1899, fraction = time of day
+    Bool,
+    Decimal,   // 96-bit integer with a scale of 0 to 28 and a sign
+    WText,
+};
+
+struct DecimalValue {
+    std::uint8_t scale = 0;
+    bool negative = false;
+    std::uint32_t hi32 = 0;
+    std::uint64_t lo64 = 0;
+};
+
+// A failed conversion of a value: "Could not convert variant of type (Null) into type (String)".
+class VariantError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class Variant {
+  public:
+    Variant() = default;  // Empty
+    static Variant null() { return Variant(VarType::Null); }
+    static Variant int32(std::int32_t v) { return fromSigned(VarType::Int32, v); }
+    static Variant int64(std::int64_t v) { return fromSigned(VarType::Int64, v); }
+    static Variant fromSigned(VarType type, std::int64_t v);
+    static Variant fromUnsigned(VarType type, std::uint64_t v);
+    static Variant real(double v) { return fromReal(VarType::Real8, v); }
+    static Variant fromReal(VarType type, double v);
+    static Variant date(double dayCount);
+    static Variant currency(std::int64_t tenThousandths);
+    static Variant boolean(bool v);
+    static Variant decimal(DecimalValue v);
+    static Variant text(std::wstring v);
+
+    VarType type() const { return type_; }
+    bool isNull() const { return type_ == VarType::Null; }
+    bool isEmpty() const { return type_ == VarType::Empty; }
+
+    // Raw access; the caller checks type() first.
+    std::int64_t signedValue() const { return i_; }
+    std::uint64_t unsignedValue() const { return u_; }
+    double realValue() const { return d_; }  // Real4, Real8 and Date
+    std::int64_t currencyValue() const { return i_; }
+    bool boolValue() const { return b_; }
+    const DecimalValue& decimalValue() const { return dec_; }
+    const std::wstring& textValue() const { return text_; }
+
+    // The variant type's name as conversion errors print it: "Null", "Double", "String", ...
+    const char* typeName() const;
+
+  private:
+    explicit Variant(VarType type) : type_(type) {}
+    VarType type_ = VarType::Empty;
+    union {
+        std::int64_t i_ = 0;
+        std::uint64_t u_;
+        double d_;
+        bool b_;
+    };
+    DecimalValue dec_{};
+    std::wstring text_;
+};
+
+// The error for a value of type `from` that cannot become `to`.
+VariantError conversionError(const char* from, const char* to);
+
+} // namespace datasources
