@@ -1,0 +1,56 @@
+#include "catalogue/ArchiveTree.h"
+
+namespace catalogue {
+namespace {
+bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+} // namespace
+
+std::string trim(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isTrimmed(text[begin])) ++begin;
+    while (end > begin && isTrimmed(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string cleanComment(std::string_view comment) {
+    std::string text = trim(comment);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    text = trim(text);
+    return text.empty() ? "No Comment" : text;
+}
+
+std::string tagLabel(std::string_view name, std::string_view comment) {
+    return trim(name) + " - " + cleanComment(comment);
+}
+
+std::string configurationDatabaseName(std::string_view projectName) {
+    return std::string(projectName.substr(0, projectName.empty() ? 0 : projectName.size() - 1));
+}
+
+std::string configurationConnectionString(std::string_view projectName) {
+    return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" +
+           configurationDatabaseName(projectName) + ";Data Source=.\\WINCC";
+}
+
+std::string likeLiteral(std::string_view archiveName) {
+    std::string out;
+    out.reserve(archiveName.size() + 8);
+    for (char c : archiveName) {
+        switch (c) {
+        case '\'': out += "''"; break;
+        case '%': out += "[%]"; break;
+        case '_': out += "[_]"; break;
+        case '[': out += "[[]"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string tagQuery(std::string_view archiveName) {
+    return "select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '" + likeLiteral(archiveName) + "'";
+}
+
+} // namespace catalogue
