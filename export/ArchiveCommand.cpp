@@ -1,0 +1,56 @@
+#include "export/ArchiveCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace exporting {
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" followed by ".000".
+std::string providerTime(platform::SysTime t) {
+    const platform::CivilTime c = platform::civilFromMs(t.ms);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.000", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second);
+    return text;
+}
+
+// The span count with at least two digits, as the pattern "00" prints it.
+std::string twoDigits(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, n < 0 ? "-%02d" : "%02d", std::abs(n));
+    return text;
+}
+
+std::string relativeEnd(const RelativeSpan& span) {
+    const std::string nn = twoDigits(span.count);
+    switch (span.unit) {
+    case SpanUnit::Minute: return "0000-00-00 00:" + nn + ":00.000";
+    case SpanUnit::Hour: return "0000-00-00 " + nn + ":00:00.000";
+    case SpanUnit::Day: return "0000-00-" + nn + " 00:00:00.000";
+    case SpanUnit::None: break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string archiveConnectionString(std::string_view projectName) {
+    return "Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + std::string(projectName) + ";";
+}
+
+std::string tagReference(std::string_view entry) {
+    const size_t dash = entry.find(" - ");
+    return dash == std::string_view::npos ? std::string() : std::string(entry.substr(0, dash));
+}
+
+std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end) {
+    std::string command = "TAG:R,'" + tagReference(entry) + "'," + providerTime(start) + ",";
+    if (const auto* absolute = std::get_if<platform::SysTime>(&end))
+        command += providerTime(*absolute);
+    else
+        command += relativeEnd(std::get<RelativeSpan>(end));
+    return command;
+}
+
+} // namespace exporting

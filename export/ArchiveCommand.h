@@ -1,0 +1,30 @@
+#pragma once
+// The command that asks the archive provider for one tag's values in a time window.
+#include "platform/DateTime.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace exporting {
+
+enum class SpanUnit { None = -1, Minute = 0, Hour = 1, Day = 2 };
+
+struct RelativeSpan {
+    int count = 1;
+    SpanUnit unit = SpanUnit::Day;
+};
+
+// The window's end: an absolute universal time, or a span after the start.
+using WindowEnd = std::variant<platform::SysTime, RelativeSpan>;
+
+std::string archiveConnectionString(std::string_view projectName);
+
+// The part of a selection entry before its first " - ": archive name + "\" + tag name.
+std::string tagReference(std::string_view entry);
+
+// TAG:R,'<tag reference>',<start>.000,<end>. The provider reads times in one fixed format, so they
+// are printed with ":" whatever the user's time separator is; milliseconds are dropped.
+std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end);
+
+} // namespace exporting

@@ -1,0 +1,53 @@
+#include "export/ArchiveCommand.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using exporting::RelativeSpan;
+using exporting::SpanUnit;
+using platform::SysTime;
+
+SysTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
+}
+
+struct CommandCase {
+    const char* entry;
+    SysTime start;
+    exporting::WindowEnd end;
+    const char* command;
+};
+
+TEST(ArchiveCommand, Table) {
+    const SysTime start = utc(2008, 11, 5, 7, 0, 0);
+    const CommandCase cases[] = {
+        {"TagArchive\\T1 - Boiler temperature", start, RelativeSpan{1, SpanUnit::Day},
+         "TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"},
+        {"TagArchive\\T1 - Boiler temperature", start, utc(2008, 11, 5, 8, 30, 0),
+         "TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 08:30:00.000"},
+        {"A\\T - c", start, RelativeSpan{15, SpanUnit::Minute},
+         "TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:15:00.000"},
+        {"A\\T - c", start, RelativeSpan{0, SpanUnit::Hour},
+         "TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000"},
+        {"A\\T - c", start, RelativeSpan{99, SpanUnit::Day},
+         "TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"},
+        {"A\\T - c", start, RelativeSpan{1, SpanUnit::None}, "TAG:R,'A\\T',2008-11-05 07:00:00.000,"},
+        // The first " - " ends the reference, even inside a tag name.
+        {"A\\Pump - 1 - Pressure", start, RelativeSpan{1, SpanUnit::Hour},
+         "TAG:R,'A\\Pump',2008-11-05 07:00:00.000,0000-00-00 01:00:00.000"},
+        {"no dash here", start, RelativeSpan{1, SpanUnit::Hour},
+         "TAG:R,'',2008-11-05 07:00:00.000,0000-00-00 01:00:00.000"},
+        // Milliseconds are dropped, not rounded; an end before the start goes out unchanged.
+        {"A\\T - c", utc(2008, 11, 5, 7, 0, 59, 999), utc(2008, 11, 4, 0, 0, 0, 500),
+         "TAG:R,'A\\T',2008-11-05 07:00:59.000,2008-11-04 00:00:00.000"},
+    };
+    for (const CommandCase& c : cases) EXPECT_EQ(exporting::archiveCommand(c.entry, c.start, c.end), c.command);
+}
+
+TEST(ArchiveCommand, ConnectionStringNamesTheProject) {
+    EXPECT_EQ(exporting::archiveConnectionString("CC_Plant_12_03_01_09_30_00R"),
+              "Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Plant_12_03_01_09_30_00R;");
+}
+
+} // namespace
