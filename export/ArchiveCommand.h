@@ -1,5 +1,6 @@
 #pragma once
 // The command that asks the archive provider for one tag's values in a time window.
+#include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
 #include <string>
@@ -7,8 +8,6 @@
 #include <variant>
 
 namespace exporting {
-
-enum class SpanUnit { None = -1, Minute = 0, Hour = 1, Day = 2 };
 
 struct RelativeSpan {
     int count = 1;
