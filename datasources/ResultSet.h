@@ -1,0 +1,22 @@
+#pragma once
+// The rows a command returns, read through five operations. A result set starts on its first row.
+#include "datasources/Variant.h"
+
+#include <cstdint>
+
+namespace datasources {
+
+class ResultSet {
+  public:
+    virtual ~ResultSet() = default;
+    // True when there is no current row: past the last row, or no rows at all.
+    virtual bool atEnd() const = 0;
+    virtual void moveFirst() = 0;
+    // The exact number of rows, known before the first row is read.
+    virtual std::int64_t rowCount() const = 0;
+    // The value of a column of the current row, by zero-based index.
+    virtual Variant field(int index) = 0;
+    virtual void moveNext() = 0;
+};
+
+} // namespace datasources
