@@ -1,0 +1,75 @@
+#include "platform/TimeZone.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <windows.h>
+
+#include "platform/SysError.h"
+
+namespace platform {
+namespace {
+// The record's change dates: wYear 0 means the wDay-th (5 = last) wDayOfWeek of the month, otherwise
+// wDay is the day of the month in that year.
+ChangeDate changeDate(const SYSTEMTIME& t) {
+    ChangeDate d;
+    d.month = t.wMonth;
+    if (t.wYear == 0) {
+        d.week = t.wDay;
+        d.weekday = t.wDayOfWeek;
+    } else {
+        d.day = t.wDay;
+    }
+    d.timeOfDayMs = t.wHour * 3'600'000LL + t.wMinute * 60'000LL + t.wSecond * 1000LL + t.wMilliseconds;
+    return d;
+}
+
+YearRule yearRule(const TIME_ZONE_INFORMATION& tzi, bool summerTime) {
+    YearRule r;
+    r.bias = tzi.Bias + tzi.StandardBias;
+    if (!summerTime || tzi.StandardDate.wMonth == 0 || tzi.DaylightDate.wMonth == 0) return r;
+    r.daylightBias = tzi.DaylightBias - tzi.StandardBias;
+    r.daylightStart = changeDate(tzi.DaylightDate);
+    r.standardStart = changeDate(tzi.StandardDate);
+    return r;
+}
+
+TIME_ZONE_INFORMATION currentRecord() {
+    TIME_ZONE_INFORMATION tzi{};
+    if (GetTimeZoneInformation(&tzi) == TIME_ZONE_ID_INVALID) {
+        const DWORD code = GetLastError();
+        throw std::runtime_error("Could not read the time zone (error " + std::to_string(code) +
+                                 "): " + systemErrorText(code));
+    }
+    return tzi;
+}
+
+// Each year's rule as the system's dynamic time-zone data gives it; the current record where the
+// system has none for that year. When the user has turned automatic summer time off, there is none.
+std::unique_ptr<Zone> loadMachineZone() {
+    DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
+    const bool summerTime = GetDynamicTimeZoneInformation(&dynamic) == TIME_ZONE_ID_INVALID ||
+                            !dynamic.DynamicDaylightTimeDisabled;
+    const TIME_ZONE_INFORMATION current = currentRecord();
+    return std::make_unique<RuleZone>([summerTime, current](int year) {
+        TIME_ZONE_INFORMATION tzi{};
+        const auto y = static_cast<USHORT>(std::clamp(year, 1601, 30827));
+        if (!GetTimeZoneInformationForYear(y, nullptr, &tzi)) tzi = current;
+        return yearRule(tzi, summerTime);
+    });
+}
+} // namespace
+
+TimeZoneInformation readTimeZoneInformation() {
+    return {static_cast<int>(currentRecord().Bias)};
+}
+
+std::unique_ptr<Zone> namedZone(const std::string&) {
+    return nullptr;
+}
+
+const Zone& machineZone() {
+    static const std::unique_ptr<Zone> zone = loadMachineZone();
+    return *zone;
+}
+
+} // namespace platform

@@ -1,0 +1,129 @@
+// The tz database's zones, read from its files, against known history and against the C library.
+#ifndef _WIN32
+#include "platform/TimeZone.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::CivilTime;
+using platform::SysTime;
+using platform::ZoneOffset;
+
+namespace platform {
+void PrintTo(const ZoneOffset& o, std::ostream* out); // in TimeZone_test.cpp
+} // namespace platform
+
+namespace {
+SysTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return SysTime{platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms})};
+}
+constexpr std::int64_t kUnixEpochMs = 25569 * platform::kMsPerDay;
+
+// Sets TZ for the life of the object, for the C library's localtime_r.
+class ScopedTz {
+  public:
+    explicit ScopedTz(const char* tz) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+} // namespace
+
+TEST(TimeZoneDatabase, KnownHistory) {
+    const ZoneOffset msk{-180, 0}, msd{-180, -60}, msk4{-240, 0};
+    struct Case {
+        const char* zone;
+        SysTime u;
+        ZoneOffset want;
+    } cases[] = {
+        // Moscow 2008 follows the European rule: summer from 30 March to 26 October, 02:00 standard.
+        {"Europe/Moscow", utc(2008, 1, 15), msk},
+        {"Europe/Moscow", utc(2008, 3, 29, 23), msk}, // the change itself is still standard time
+        {"Europe/Moscow", utc(2008, 3, 29, 23, 0, 0, 1), msd},
+        {"Europe/Moscow", utc(2008, 7, 1, 9), msd},
+        {"Europe/Moscow", utc(2008, 10, 25, 22, 59, 59, 999), msd},
+        {"Europe/Moscow", utc(2008, 10, 25, 23), msk},
+        // 2011 to 2014: +04:00 all year, without summer time; since October 2014 +03:00.
+        {"Europe/Moscow", utc(2012, 1, 15), msk4},
+        {"Europe/Moscow", utc(2012, 7, 1), msk4},
+        {"Europe/Moscow", utc(2020, 1, 15), msk},
+        {"Europe/Moscow", utc(2020, 7, 1), msk},
+        {"Europe/Berlin", utc(2024, 1, 15), {-60, 0}},
+        {"Europe/Berlin", utc(2024, 3, 31, 1, 0, 0, 1), {-60, -60}},
+        {"Europe/Berlin", utc(2024, 10, 27, 1), {-60, 0}},
+        {"Europe/Berlin", utc(2090, 7, 1), {-60, -60}}, // beyond the file's list, by its footer rule
+        {"America/New_York", utc(2024, 3, 10, 7), {300, 0}},
+        {"America/New_York", utc(2024, 3, 10, 7, 0, 0, 1), {300, -60}},
+        {"America/New_York", utc(2024, 11, 3, 5, 59, 59, 999), {300, -60}},
+        {"America/New_York", utc(2024, 11, 3, 6), {300, 0}},
+        {"America/New_York", utc(2006, 10, 30, 12), {300, 0}}, // the old rule ended in October
+        {"Australia/Sydney", utc(2024, 1, 15), {-600, -60}},
+        {"Australia/Sydney", utc(2024, 4, 6, 16), {-600, 0}},
+        {"Australia/Sydney", utc(2024, 7, 1), {-600, 0}},
+        {"Australia/Sydney", utc(2024, 10, 5, 16, 0, 0, 1), {-600, -60}},
+        // Ireland's data calls winter the summer time; the Windows way, winter is standard.
+        {"Europe/Dublin", utc(2024, 1, 15), {0, 0}},
+        {"Europe/Dublin", utc(2024, 7, 1), {0, -60}},
+        {"Asia/Kolkata", utc(2024, 7, 1), {-330, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<platform::Zone> zone = platform::namedZone(c.zone);
+        ASSERT_TRUE(zone) << c.zone;
+        EXPECT_EQ(zone->offsetAt(c.u).offset, c.want) << c.zone << " at day " << c.u.ms / platform::kMsPerDay;
+    }
+}
+
+TEST(TimeZoneDatabase, UnknownNamesGiveNoZone) {
+    for (const char* name : {"", "No/Such_Zone", "../../etc/passwd", "Europe/../../etc/hostname"})
+        EXPECT_FALSE(platform::namedZone(name)) << name;
+}
+
+// Every six hours from 1970 to 2040 (and every minute around each change), the total offset equals
+// the C library's, for zones of every kind.
+TEST(TimeZoneDatabase, AgreesWithTheCLibrary) {
+    for (const char* name : {"Europe/Moscow", "Europe/Berlin", "America/New_York", "Australia/Sydney",
+                             "Europe/Dublin", "America/Sao_Paulo", "Asia/Tehran", "Pacific/Chatham"}) {
+        const std::unique_ptr<platform::Zone> zone = platform::namedZone(name);
+        ASSERT_TRUE(zone) << name;
+        const ScopedTz tz(name);
+        int mismatches = 0;
+        const auto check = [&](std::int64_t unixSeconds) {
+            const std::time_t t = static_cast<std::time_t>(unixSeconds);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            const int want = static_cast<int>(-tm.tm_gmtoff / 60);
+            // A change into summer time takes effect a millisecond later here.
+            const int got = zone->offsetAt(SysTime{unixSeconds * 1000 + 1 + kUnixEpochMs}).offset.total();
+            if (got != want && ++mismatches <= 5)
+                ADD_FAILURE() << name << " at unix " << unixSeconds << ": " << got << " != " << want;
+        };
+        const std::int64_t from = 0, to = 2'208'988'800; // 1970 to 2040
+        std::int64_t last = -1'000'000;
+        for (std::int64_t s = from; s < to; s += 6 * 3600) {
+            check(s);
+            const platform::OffsetSpan span = zone->offsetAt(SysTime{s * 1000 + kUnixEpochMs});
+            const std::int64_t change = (span.from.ms - kUnixEpochMs) / 1000;
+            if (span.from != platform::kSpanMin && change != last && change > from) {
+                for (std::int64_t m = change - 3600; m <= change + 3600; m += 60)
+                    check(m);
+                last = change;
+            }
+        }
+    }
+}
+#endif
