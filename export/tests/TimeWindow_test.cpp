@@ -1,0 +1,310 @@
+#include "export/TimeWindow.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using exporting::SpanUnit;
+using platform::ChangeDate;
+using platform::CivilTime;
+using platform::LocalTime;
+using platform::SysTime;
+using platform::YearRule;
+
+namespace {
+std::int64_t civilMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms});
+}
+SysTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return SysTime{civilMs(y, mo, d, h, mi, s, ms)};
+}
+LocalTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return LocalTime{civilMs(y, mo, d, h, mi, s, ms)};
+}
+double dayCount(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return platform::dayCountFromMs(civilMs(y, mo, d, h, mi, s, ms));
+}
+std::string show(std::int64_t ms) {
+    const CivilTime c = platform::civilFromMs(ms);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second, c.millisecond);
+    return text;
+}
+
+ChangeDate nth(int month, int week, int hour) {
+    return ChangeDate{month, week, 0, 0, hour * 3'600'000LL};
+}
+
+// The injected zones. The European rule is the one the station has always assumed: last Sundays of
+// March and October at 02:00 local standard time.
+YearRule europeanRule(int bias) {
+    return YearRule{bias, -60, nth(3, 5, 2), nth(10, 5, 3)};
+}
+const platform::RuleZone moscow2008([](int) { return europeanRule(-180); });
+const platform::RuleZone greenwichEuropean([](int) { return europeanRule(0); });
+const platform::RuleZone noSummerTime([](int) { return YearRule{-180, 0, {}, {}}; });
+const platform::RuleZone newYork([](int) { return YearRule{300, -60, nth(3, 2, 2), nth(11, 1, 2)}; });
+const platform::RuleZone sydney([](int) { return YearRule{-600, -60, nth(10, 1, 2), nth(4, 1, 3)}; });
+// Moscow's history: the European rule until 2010, +04:00 without summer time 2011 to 2013, +03:00 after.
+const platform::RuleZone moscowHistory([](int year) {
+    if (year <= 2010) return europeanRule(-180);
+    return YearRule{year <= 2013 ? -240 : -180, 0, {}, {}};
+});
+
+struct NamedZone {
+    const char* name;
+    const platform::Zone* zone;
+};
+const NamedZone kZones[] = {{"Moscow 2008", &moscow2008},
+                            {"Greenwich, European rule", &greenwichEuropean},
+                            {"no summer time", &noSummerTime},
+                            {"New York", &newYork},
+                            {"Sydney", &sydney},
+                            {"Moscow's history", &moscowHistory}};
+} // namespace
+
+TEST(TimeWindow, Caption) {
+    struct Case {
+        int bias;
+        const char* caption;
+    } cases[] = {
+        {0, " GMT(+00:00) "},    {-180, " GMT(+03:00) "}, {300, " GMT -05:00 "}, {-330, " GMT(+06:00) "},
+        {210, " GMT -04:00 "},   {-600, " GMT(+10:00) "}, {720, " GMT -12:00 "}, {-840, " GMT(+14:00) "},
+        {-765, " GMT(+13:00) "}, {29, " GMT -00:00 "},    {30, " GMT -01:00 "},  {-30, " GMT(+01:00) "},
+        {-29, " GMT(+00:00) "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exporting::timeZoneCaption(c.bias), c.caption) << c.bias;
+}
+
+// Where the zone follows the rule the station has always assumed, the results are the old ones; only
+// a start time in summer now goes to the archive an hour earlier.
+TEST(TimeWindow, EuropeanRuleKeepsTheOldResults) {
+    exporting::selectZone(moscow2008);
+    EXPECT_EQ(exporting::toLocal(utc(2008, 7, 1, 9)), local(2008, 7, 1, 13));
+    EXPECT_EQ(exporting::toLocal(utc(2008, 11, 5, 7)), local(2008, 11, 5, 10));
+    EXPECT_EQ(exporting::toLocal(utc(2008, 11, 5, 7, 0, 0, 250)), local(2008, 11, 5, 10, 0, 0, 250));
+    EXPECT_EQ(exporting::toUniversal(local(2008, 11, 5, 10)), utc(2008, 11, 5, 7));
+    EXPECT_EQ(exporting::toUniversal(local(2008, 7, 1, 10)), utc(2008, 7, 1, 6)); // summer time honoured
+
+    // The summer window of 2008 runs from 30 March 02:00 to 26 October 02:00 standard time, bounds
+    // excluded.
+    struct Case {
+        LocalTime s;
+        int shift;
+    } cases[] = {
+        {local(2008, 1, 15, 12), 0},
+        {local(2008, 3, 30, 2), 0},
+        {local(2008, 3, 30, 2, 0, 0, 1), -60},
+        {local(2008, 7, 1, 12), -60},
+        {local(2008, 10, 26, 1, 59, 59, 999), -60},
+        {local(2008, 10, 26, 2), 0},
+        {local(2008, 12, 31, 12), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exporting::DaylightShiftMinutes(c.s), c.shift) << show(c.s.ms);
+
+    // Bias 0: universal and local standard time are equal, and summer adds its hour.
+    exporting::selectZone(greenwichEuropean);
+    EXPECT_EQ(exporting::toLocal(utc(2008, 1, 15, 12)), local(2008, 1, 15, 12));
+    EXPECT_EQ(exporting::toLocal(utc(2008, 7, 1, 12)), local(2008, 7, 1, 13));
+    EXPECT_EQ(exporting::DaylightShiftMinutes(local(2008, 7, 1, 12)), -60);
+}
+
+TEST(TimeWindow, LocalTimeInOtherZones) {
+    struct Case {
+        const platform::Zone* zone;
+        SysTime u;
+        LocalTime want;
+        int shift; // DaylightShiftMinutes of the local standard time
+    } cases[] = {
+        // No summer time at all, where the old rule added an hour.
+        {&noSummerTime, utc(2008, 7, 1, 9), local(2008, 7, 1, 12), 0},
+        // North America: summer from the second Sunday of March to the first of November.
+        {&newYork, utc(2024, 1, 15, 12), local(2024, 1, 15, 7), 0},
+        {&newYork, utc(2024, 3, 20, 12), local(2024, 3, 20, 8), -60},
+        {&newYork, utc(2024, 10, 30, 12), local(2024, 10, 30, 8), -60},
+        {&newYork, utc(2024, 11, 5, 12), local(2024, 11, 5, 7), 0},
+        // The southern summer runs across the new year.
+        {&sydney, utc(2024, 1, 15), local(2024, 1, 15, 11), -60},
+        {&sydney, utc(2024, 7, 1), local(2024, 7, 1, 10), 0},
+        {&sydney, utc(2024, 12, 31, 13), local(2025, 1, 1, 0), -60},
+        // A year whose standard offset differs from today's uses its own.
+        {&moscowHistory, utc(2008, 7, 1, 9), local(2008, 7, 1, 13), -60},
+        {&moscowHistory, utc(2012, 7, 1, 9), local(2012, 7, 1, 13), 0},
+        {&moscowHistory, utc(2012, 1, 15, 9), local(2012, 1, 15, 13), 0},
+        {&moscowHistory, utc(2020, 7, 1, 9), local(2020, 7, 1, 12), 0},
+        // Where the offset changes at a new year, an instant belongs to the latest year begun.
+        {&moscowHistory, utc(2013, 12, 31, 20, 30), local(2014, 1, 1, 0, 30), 0},
+        {&moscowHistory, utc(2013, 12, 31, 21, 30), local(2014, 1, 1, 0, 30), 0},
+        {&moscowHistory, utc(2010, 12, 31, 20, 30), local(2011, 1, 1, 0, 30), 0},
+    };
+    for (const Case& c : cases) {
+        exporting::ZoneClock clock(*c.zone);
+        EXPECT_EQ(show(clock.toLocal(c.u).ms), show(c.want.ms));
+        const std::int64_t standardMs = c.want.ms + c.shift * platform::kMsPerMinute;
+        EXPECT_EQ(clock.daylightShiftMinutes(LocalTime{standardMs}), c.shift) << show(c.u.ms);
+    }
+}
+
+// A wall time that the spring change skips is read with the offset before the change; one that the
+// autumn change repeats is its first occurrence, in summer time.
+TEST(TimeWindow, SkippedAndRepeatedWallTimes) {
+    struct Case {
+        const platform::Zone* zone;
+        LocalTime t;
+        SysTime want;
+    } cases[] = {
+        {&moscow2008, local(2008, 3, 30, 2, 30), utc(2008, 3, 29, 23, 30)}, // shows 03:30 summer time
+        {&moscow2008, local(2008, 3, 30, 3, 0, 0, 1), utc(2008, 3, 29, 23, 0, 0, 1)},
+        {&moscow2008, local(2008, 10, 26, 2, 30), utc(2008, 10, 25, 22, 30)},
+        {&moscow2008, local(2008, 10, 26, 3), utc(2008, 10, 26, 0)},
+        {&newYork, local(2024, 3, 10, 2, 30), utc(2024, 3, 10, 7, 30)},
+        {&newYork, local(2024, 11, 3, 1, 30), utc(2024, 11, 3, 5, 30)},
+        {&sydney, local(2024, 10, 6, 2, 30), utc(2024, 10, 5, 16, 30)},
+        {&sydney, local(2024, 4, 7, 2, 30), utc(2024, 4, 6, 15, 30)},
+    };
+    for (const Case& c : cases) {
+        exporting::ZoneClock clock(*c.zone);
+        EXPECT_EQ(show(clock.toUniversal(c.t).ms), show(c.want.ms)) << "wall " << show(c.t.ms);
+    }
+    exporting::ZoneClock clock(moscow2008);
+    EXPECT_EQ(clock.toLocal(clock.toUniversal(local(2008, 3, 30, 2, 30))), local(2008, 3, 30, 3, 30));
+}
+
+// Universal to local and back, every hour of a year and every minute around each change. Only the
+// second occurrence of a repeated wall time comes back as its first.
+TEST(TimeWindow, RoundTripEveryHour) {
+    for (const NamedZone& z : kZones) {
+        exporting::ZoneClock clock(*z.zone);
+        int failures = 0;
+        const auto check = [&](SysTime u) {
+            const LocalTime t = clock.toLocal(u);
+            const SysTime back = clock.toUniversal(t);
+            if (back == u) return;
+            exporting::ZoneClock fresh(*z.zone);
+            if (back < u && fresh.toLocal(back) == t) return; // the repeated hour
+            if (++failures <= 5)
+                ADD_FAILURE() << z.name << ": " << show(u.ms) << " -> " << show(t.ms) << " -> "
+                              << show(back.ms);
+        };
+        for (int year : {2008, 2012, 2024}) {
+            for (SysTime u = utc(year, 1, 1); u < utc(year + 1, 1, 1); u = u.addMinutes(60)) {
+                const platform::OffsetSpan span = z.zone->offsetAt(u);
+                check(u);
+                if (span.to <= u.addMinutes(60))
+                    for (int m = -90; m <= 90; ++m)
+                        check(span.to.addMinutes(m));
+            }
+        }
+    }
+}
+
+// The clock's remembered span never outlives its use: instants in any order convert as a fresh
+// clock converts them.
+TEST(TimeWindow, RememberedSpanFollowsJumps) {
+    for (const NamedZone& z : kZones) {
+        exporting::ZoneClock clock(*z.zone);
+        std::uint64_t state = 12345;
+        const std::int64_t from = civilMs(2007, 1, 1), range = civilMs(2015, 1, 1) - from;
+        for (int k = 0; k < 20000; ++k) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const SysTime u{from +
+                            static_cast<std::int64_t>((state >> 11) % static_cast<std::uint64_t>(range))};
+            exporting::ZoneClock fresh(*z.zone);
+            ASSERT_EQ(clock.toLocal(u), fresh.toLocal(u)) << z.name << " at " << show(u.ms);
+        }
+    }
+}
+
+TEST(TimeWindow, PickerDefaults) {
+    struct Case {
+        LocalTime now;
+        double startDate, startTime, endDate;
+    } cases[] = {
+        {local(2026, 12, 11, 15, 18, 12, 345), dayCount(2026, 12, 10),
+         dayCount(1899, 12, 30, 15, 18, 12, 345), dayCount(2026, 12, 11)},
+        {local(2027, 1, 1), dayCount(2026, 12, 31), 0.0, dayCount(2027, 1, 1)},
+        {local(2024, 3, 1, 23, 59, 59, 999), dayCount(2024, 2, 29), dayCount(1899, 12, 30, 23, 59, 59, 999),
+         dayCount(2024, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        const exporting::PickerValues v = exporting::pickerDefaults(c.now);
+        EXPECT_EQ(v.startDate, c.startDate) << show(c.now.ms);
+        EXPECT_EQ(v.startTime, c.startTime) << show(c.now.ms);
+        EXPECT_EQ(v.endDate, c.endDate) << show(c.now.ms);
+        EXPECT_EQ(v.endTime, c.startTime) << show(c.now.ms);
+    }
+}
+
+TEST(TimeWindow, ReadFromTheControls) {
+    exporting::selectZone(moscow2008);
+    struct Case {
+        const char* what;
+        exporting::TimeControls controls;
+        exporting::TimeWindow want;
+    } cases[] = {
+        {"relative, 1 Day",
+         {{dayCount(2008, 11, 5), dayCount(1899, 12, 30, 10), dayCount(2008, 11, 5),
+           dayCount(1899, 12, 30, 11, 30)},
+          false,
+          "1",
+          2},
+         {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Relative,
+          local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
+        {"absolute",
+         {{dayCount(2008, 11, 5), dayCount(1899, 12, 30, 10), dayCount(2008, 11, 5),
+           dayCount(1899, 12, 30, 11, 30)},
+          true,
+          "1",
+          2},
+         {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Absolute,
+          local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
+        {"summer start, 15 Minute",
+         {{dayCount(2008, 7, 1), dayCount(1899, 12, 30, 10, 0, 0, 500), dayCount(2008, 7, 2),
+           dayCount(1899, 12, 30, 10)},
+          false,
+          "15",
+          0},
+         {local(2008, 7, 1, 10, 0, 0, 500), utc(2008, 7, 1, 6, 0, 0, 500), exporting::EndMode::Relative,
+          local(2008, 7, 2, 10), utc(2008, 7, 2, 6), 15, SpanUnit::Minute}},
+        {"no unit selected, text not a number",
+         {{dayCount(2008, 11, 5), 0.0, dayCount(2008, 11, 5), 0.0}, false, "1,", -1},
+         {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
+          utc(2008, 11, 4, 21), 0, SpanUnit::None}},
+        {"unit index past the list, 0 Hour",
+         {{dayCount(2008, 11, 5), 0.0, dayCount(2008, 11, 5), 0.0}, false, "0", 3},
+         {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
+          utc(2008, 11, 4, 21), 0, SpanUnit::None}},
+        // Before 1899-12-30 a day count's fraction runs the other way: date and time still add up.
+        {"before the epoch",
+         {{-1.0, 0.25, -1.0, 0.25}, true, "1", 1},
+         {local(1899, 12, 29, 6), utc(1899, 12, 29, 3), exporting::EndMode::Absolute, local(1899, 12, 29, 6),
+          utc(1899, 12, 29, 3), 1, SpanUnit::Hour}},
+    };
+    for (const Case& c : cases) {
+        const exporting::TimeWindow w = exporting::readTimeWindow(c.controls);
+        EXPECT_EQ(show(w.start.ms), show(c.want.start.ms)) << c.what;
+        EXPECT_EQ(show(w.universalStart.ms), show(c.want.universalStart.ms)) << c.what;
+        EXPECT_EQ(w.endMode, c.want.endMode) << c.what;
+        EXPECT_EQ(show(w.end.ms), show(c.want.end.ms)) << c.what;
+        EXPECT_EQ(show(w.universalEnd.ms), show(c.want.universalEnd.ms)) << c.what;
+        EXPECT_EQ(w.spanCount, c.want.spanCount) << c.what;
+        EXPECT_EQ(w.spanUnit, c.want.spanUnit) << c.what;
+    }
+}
+
+TEST(TimeWindow, SpanCount) {
+    struct Case {
+        const char* text;
+        int count;
+    } cases[] = {
+        {"1", 1},  {"99", 99}, {"0", 0},   {"07", 7},          {"-5", -5}, {"+7", 7},
+        {"", 0},   {"-", 0},   {"1,", 0},  {"1.", 0},          {",5", 0},  {"ab", 0},
+        {"1a", 0}, {"--", 0},  {"+-1", 0}, {"99999999999", 0}, // beyond an int
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exporting::spanCount(c.text), c.count) << '"' << c.text << '"';
+}
