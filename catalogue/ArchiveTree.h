@@ -1,7 +1,13 @@
 #pragma once
 // The project's Tag Logging archives and their tags, as texts for the archive and tag tree.
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace datasources {
+class Connection;
+class DataSet;
+} // namespace datasources
 
 namespace catalogue {
 
@@ -25,5 +31,37 @@ std::string likeLiteral(std::string_view archiveName);
 
 inline constexpr const char* kArchiveQuery = "Select ARCHIVNAME from PDE#ARCHIVES";
 std::string tagQuery(std::string_view archiveName);
+
+// The never-visible list that holds the archive names between the two reading phases.
+class ScratchList {
+  public:
+    virtual ~ScratchList() = default;
+    virtual void clear() = 0;
+    virtual void append(const std::string& text) = 0;
+    virtual int count() const = 0;
+    virtual std::string item(int index) const = 0;
+};
+
+// The archive and tag tree: archives at the top level, their tags below, added collapsed.
+class TreeSink {
+  public:
+    using Node = std::uintptr_t;
+    virtual ~TreeSink() = default;
+    virtual void clear() = 0;
+    virtual Node addArchive(const std::string& name) = 0;
+    virtual void addTag(Node archive, const std::string& label) = 0;
+};
+
+// The tag-list components of the window: a connection, its first command and a data set.
+struct TagListSource {
+    datasources::Connection& connection;
+    datasources::DataSet& dataSet;
+};
+
+// Reads the project's archives into the scratch list, then each archive's tags into the tree, one
+// query per archive, and closes the master catalogue's connection and the tag-list connection. An
+// error ends the reading where it stands; the tree keeps what was added before it.
+void readArchiveTree(const std::string& projectName, TagListSource tagList,
+                     datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree);
 
 } // namespace catalogue

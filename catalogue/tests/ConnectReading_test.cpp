@@ -1,0 +1,165 @@
+#include "catalogue/ArchiveTree.h"
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataError.h"
+#include "datasources/DataSet.h"
+#include "platform/CodePage.h"
+#include "station/Fixture.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using datasources::Variant;
+
+using Tree_t = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// The window's scratch list and tree, as plain vectors.
+struct Names : catalogue::ScratchList {
+    std::vector<std::string> items;
+    void clear() override { items.clear(); }
+    void append(const std::string& text) override { items.push_back(text); }
+    int count() const override { return static_cast<int>(items.size()); }
+    std::string item(int index) const override { return items[static_cast<size_t>(index)]; }
+};
+
+struct Tree : catalogue::TreeSink {
+    Tree_t nodes;
+    void clear() override { nodes.clear(); }
+    Node addArchive(const std::string& name) override {
+        nodes.push_back({name, {}});
+        return nodes.size() - 1;
+    }
+    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
+};
+
+struct Window {
+    datasources::Connection master{"ADOConnection1"};
+    datasources::Command masterCommand{"ADOCommand1", master};
+    datasources::Connection tagList;
+    datasources::Command tagListCommand;
+    datasources::DataSet tagListRows{"ADODataSet_TagList"};
+    Names names;
+    Tree tree;
+
+    explicit Window(datasources::Backend* backend = nullptr)
+        : tagList("ADOConnection_TagList", backend), tagListCommand("ADOCommand_TagList", tagList) {}
+
+    void connect(const std::string& project) {
+        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, names, tree);
+    }
+};
+
+TEST(ConnectReading, ShowsArchivesWithTheirOwnTagsAndCleanedComments) {
+    using station::FixtureTag;
+    station::TempStation station({
+        .databases = {},
+        .projects = {{L"CC_Plant_12_03_01_09_30_00R",
+                      {{L"TagArchive ",  // stored with a trailing blank
+                        {FixtureTag{L"T1", L"Line1\r\nLine2", {}}, FixtureTag{L"T2", std::nullopt, {}},
+                         FixtureTag{L"T3", L"  \t ", {}}, FixtureTag{L"T4", L"Setpoint: max", {}}}},
+                       {L"Empty", {}},
+                       {L"Arc_1", {FixtureTag{L"U1", L"underscore", {}}}},
+                       {L"ArcX1", {FixtureTag{L"X1", L"would match Arc_1 as a pattern", {}}}},
+                       {L"100%", {FixtureTag{L"P1", L"percent", {}}}},
+                       {L"100% full", {FixtureTag{L"P2", L"would match 100% as a pattern", {}}}},
+                       {L"O'Brien", {FixtureTag{L"Q1", L"quote", {}}}},
+                       {L"[old]", {FixtureTag{L"B1", L"bracket", {}}}}}}},
+    });
+    Window w;
+    w.connect("CC_Plant_12_03_01_09_30_00R");
+    const Tree_t want = {
+        {"TagArchive", {"T1 - Line1  Line2", "T2 - No Comment", "T3 - No Comment", "T4 - Setpoint: max"}},
+        {"Empty", {}},
+        {"Arc_1", {"U1 - underscore"}},
+        {"ArcX1", {"X1 - would match Arc_1 as a pattern"}},
+        {"100%", {"P1 - percent"}},
+        {"100% full", {"P2 - would match 100% as a pattern"}},
+        {"O'Brien", {"Q1 - quote"}},
+        {"[old]", {"B1 - bracket"}},
+    };
+    EXPECT_EQ(w.tree.nodes, want);
+    EXPECT_FALSE(w.master.isOpen());
+    EXPECT_FALSE(w.tagList.isOpen());
+}
+
+TEST(ConnectReading, ProjectWithoutArchivesLeavesAnEmptyTree) {
+    station::TempStation station({.databases = {}, .projects = {{L"CC_Empty_1R", {}}}});
+    Window w;
+    w.connect("CC_Empty_1R");
+    EXPECT_TRUE(w.tree.nodes.empty());
+}
+
+TEST(ConnectReading, MissingConfigurationDatabaseIsAnError) {
+    station::TempStation station({.databases = {}, .projects = {{L"CC_A_1R", {}}}});
+    Window w;
+    EXPECT_THROW(w.connect("CC_Missing_1R"), datasources::DataError);
+    EXPECT_TRUE(w.tree.nodes.empty());
+}
+
+// A backend that answers each query text with fixed rows, or with an error.
+class ScriptedBackend : public datasources::Backend {
+  public:
+    using Rows = std::vector<std::vector<Variant>>;
+    std::map<std::wstring, Rows> answers;
+
+    std::unique_ptr<datasources::Session> open(const std::wstring&) override {
+        return std::make_unique<ScriptedSession>(*this);
+    }
+
+  private:
+    class RowsResult : public datasources::ResultSet {
+      public:
+        explicit RowsResult(Rows rows) : rows_(std::move(rows)) {}
+        bool atEnd() const override { return at_ >= rows_.size(); }
+        void moveFirst() override { at_ = 0; }
+        std::int64_t rowCount() const override { return static_cast<std::int64_t>(rows_.size()); }
+        Variant field(int index) override { return rows_.at(at_).at(static_cast<size_t>(index)); }
+        void moveNext() override { ++at_; }
+
+      private:
+        Rows rows_;
+        size_t at_ = 0;
+    };
+    class ScriptedSession : public datasources::Session {
+      public:
+        explicit ScriptedSession(ScriptedBackend& b) : backend_(b) {}
+        std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text, datasources::CommandType) override {
+            const auto found = backend_.answers.find(text);
+            if (found == backend_.answers.end())
+                throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
+            return std::make_unique<RowsResult>(found->second);
+        }
+
+      private:
+        ScriptedBackend& backend_;
+    };
+};
+
+TEST(ConnectReading, NullArchiveNameIsAConversionError) {
+    ScriptedBackend backend;
+    backend.answers[L"Select ARCHIVNAME from PDE#ARCHIVES"] = {{Variant::text(L"A1")}, {Variant::null()}};
+    Window w(&backend);
+    try {
+        w.connect("CC_A_1R");
+        FAIL() << "a Null archive name was accepted";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
+    }
+}
+
+TEST(ConnectReading, FailedTagQueryKeepsTheNodesAddedSoFar) {
+    ScriptedBackend backend;
+    backend.answers[L"Select ARCHIVNAME from PDE#ARCHIVES"] = {
+        {Variant::text(L"A1")}, {Variant::text(L"Broken")}, {Variant::text(L"A3")}};
+    backend.answers[L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'A1'"] = {
+        {Variant::text(L"T1"), Variant::null()}, {Variant::null(), Variant::text(L"nameless")}};
+    Window w(&backend);
+    EXPECT_THROW(w.connect("CC_A_1R"), datasources::DataError);
+    const Tree_t want = {{"A1", {"T1 - No Comment", " - nameless"}}, {"Broken", {}}};
+    EXPECT_EQ(w.tree.nodes, want);
+}
+
+} // namespace
