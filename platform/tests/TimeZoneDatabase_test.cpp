@@ -93,6 +93,18 @@ TEST(TimeZoneDatabase, UnknownNamesGiveNoZone) {
         EXPECT_FALSE(platform::namedZone(name)) << name;
 }
 
+// The machine's zone is the one the C library uses (TZ, or the system's setting).
+TEST(TimeZoneDatabase, MachineZoneIsTheCLibrarys) {
+    tzset();
+    for (SysTime u :
+         {utc(2008, 1, 15), utc(2008, 7, 1), utc(2024, 1, 15), utc(2024, 7, 1), utc(2030, 7, 1)}) {
+        const std::time_t t = static_cast<std::time_t>((u.ms - kUnixEpochMs) / 1000);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        EXPECT_EQ(platform::machineZone().offsetAt(u).offset.total(), -tm.tm_gmtoff / 60) << t;
+    }
+}
+
 // Every six hours from 1970 to 2040 (and every minute around each change), the total offset equals
 // the C library's, for zones of every kind.
 TEST(TimeZoneDatabase, AgreesWithTheCLibrary) {

@@ -1,5 +1,6 @@
 #include "platform/TimeZone.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
