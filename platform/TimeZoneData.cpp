@@ -55,7 +55,7 @@ class PosixParser {
 
     std::optional<YearRule> rule(PosixDate& start, PosixDate& end, bool& hasDst) {
         if (!name()) return std::nullopt;
-        const auto standard = offset(24);
+        const auto standard = offset();
         if (!standard) return std::nullopt;
         hasDst = false;
         YearRule r;
@@ -65,7 +65,7 @@ class PosixParser {
         hasDst = true;
         std::int64_t daylight = *standard + 3600; // one hour further east
         if (!done() && peek() != ',') {
-            const auto given = offset(24);
+            const auto given = offset();
             if (!given) return std::nullopt;
             daylight = *given;
         }
@@ -110,14 +110,15 @@ class PosixParser {
         return n;
     }
 
-    // [+-]hh[:mm[:ss]] in seconds. Offsets count west of Greenwich as positive, so the result is
-    // negated: seconds east, as in the TZif file. Times of day are not negated (see time()).
-    std::optional<std::int64_t> offset(int maxHours) {
-        const auto t = signedHms(maxHours);
+    // A zone offset, [+-]hh[:mm[:ss]] counted west of Greenwich, as seconds east (as the TZif file has
+    // them).
+    std::optional<std::int64_t> offset() {
+        const auto t = signedHms(24);
         if (!t) return std::nullopt;
         return -*t;
     }
 
+    // [+-]hh[:mm[:ss]] in seconds.
     std::optional<std::int64_t> signedHms(int maxHours) {
         int sign = 1;
         if (eat('-'))
