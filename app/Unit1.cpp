@@ -1,0 +1,189 @@
+#include "app/Unit1.h"
+
+#include <span>
+
+#include "catalogue/ProjectDiscovery.h"
+#include "export/TimeWindow.h"
+#include "platform/CodePage.h"
+#include "platform/Regional.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+namespace app {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 436, L"MS Sans Serif", 8};
+constexpr int kCollapsedHeight = 78;
+constexpr int kExpandedHeight = 463;
+constexpr int kSelectedTagsExtent = 500;
+
+platform::LocalTime localNow() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return platform::LocalTime{platform::msFromCivil(platform::CivilTime{
+        st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})};
+}
+
+platform::LocalTime fromDayCount(double dayCount) {
+    return platform::LocalTime{platform::msFromDayCount(dayCount)};
+}
+
+} // namespace
+
+TForm1::TForm1(int dpi) : ui::Form(dpi) {
+    createForm(kDesign);
+    buildControls();
+    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::kMasterConnectionString));
+    ADOCommand1.setText(platform::fromAnsi(catalogue::kProjectQuery));
+    ADOCommand_TagList.setText(L" ");
+    ADOCommand_ArchiveData.setText(L" ");
+    onShow = [this] { FormShow(); };
+    onSettingChange = [] { platform::refreshSeparators(); };
+    ui::guarded([this] { FormCreate(); });
+}
+
+void TForm1::buildControls() {
+    using K = ui::Kind;
+    using ui::Align;
+    using F = TForm1;
+    // clang-format off
+    const ui::Row<TForm1> rows[] = {
+    // control                    kind            parent           name                           position              text
+    //     settings, tab order, handlers
+    {GroupBox2,                   K::GroupBox,    *this,           "GroupBox2",                   {0, 0, 526, 49},      L"",
+         {.align = Align::Top}, 0},
+    {Label1,                      K::Label,       GroupBox2,       "Label1",                      {14, 18, 45, 13},     L"Project:",
+         {.bold = true}},
+    {ComboBox_Arcives,            K::ComboBox,    GroupBox2,       "ComboBox_Arcives",            {72, 16, 369, 21},    L"",
+         {}, 0},
+    {Button_Connect,              K::Button,      GroupBox2,       "Button_Connect",              {446, 16, 75, 20},    L"Connect",
+         {}, 1, {.click = &F::Button_ConnectClick}},
+    {GroupBox1,                   K::GroupBox,    *this,           "GroupBox1",                   {0, 49, 526, 387},    L"",
+         {.align = Align::Client, .hidden = true}, 1},
+    {Label2,                      K::Label,       GroupBox1,       "Label2",                      {12, 18, 54, 13},     L"Archives:",
+         {.bold = true}},
+    {Label3,                      K::Label,       GroupBox1,       "Label3",                      {19, 334, 71, 13},    L"Export Path:",
+         {.bold = true}},
+    {Label11,                     K::Label,       GroupBox1,       "Label11",                     {252, 18, 87, 13},    L"Selected Tags:",
+         {.bold = true}},
+    {SpeedButton_SelecrDirectory, K::FlatButton,  GroupBox1,       "SpeedButton_SelecrDirectory", {368, 331, 40, 21},   L"...",
+         {}, ui::kNoTab, {.click = &F::SpeedButton_SelecrDirectoryClick}},
+    {ListBox_Selected_Tags,       K::ListBox,     GroupBox1,       "ListBox_Selected_Tags",       {248, 40, 273, 169},  L"",
+         {}, 1, {.dblClick = &F::ListBox_Selected_TagsDblClick, .keyDown = &F::ListBox_Selected_TagsKeyDown}},
+    {TreeView_Tag_Logging,        K::TreeView,    GroupBox1,       "TreeView_Tag_Logging",        {8, 40, 225, 273},    L"",
+         {.indent = 19}, 0, {.click = &F::TreeView_Tag_LoggingClick, .dblClick = &F::TreeView_Tag_LoggingDblClick,
+              .keyDown = &F::TreeView_Tag_LoggingKeyDown, .change = &F::TreeView_Tag_LoggingChange}},
+    {Edit_Export_Path,            K::Edit,        GroupBox1,       "Edit_Export_Path",            {96, 331, 265, 21},   L"C:\\",
+         {}, 2},
+    {Button_Export,               K::Button,      GroupBox1,       "Button_Export",               {440, 331, 81, 21},   L"EXPORT >>",
+         {}, 3, {.click = &F::Button_ExportClick}},
+    {ListBox1,                    K::ListBox,     GroupBox1,       "ListBox1",                    {96, 40, 137, 113},   L"",
+         {.hidden = true}, 4},
+    {GroupBox_TZ,                 K::GroupBox,    GroupBox1,       "GroupBox_TZ",                 {248, 208, 273, 105}, L" GMT 00:00  ",
+         {}, 5},
+    {Label7,                      K::Label,       GroupBox_TZ,     "Label7",                      {18, 23, 63, 13},     L"Start Time:",
+         {.bold = true}},
+    {Label10,                     K::Label,       GroupBox_TZ,     "Label10",                     {180, 72, 7, 13},     L"x",
+         {.bold = true}},
+    {DateTimePicker_Start_Date,   K::DatePicker,  GroupBox_TZ,     "DateTimePicker_Start_Date",   {112, 20, 81, 21},    L"",
+         {}, 0},
+    {RadioButton_EndTime,         K::RadioButton, GroupBox_TZ,     "RadioButton_EndTime",         {16, 46, 113, 17},    L"End Time:",
+         {.bold = true}, 1},
+    {DateTimePicker_End_Date,     K::DatePicker,  GroupBox_TZ,     "DateTimePicker_End_Date",     {112, 44, 81, 22},    L"",
+         {}, 2},
+    {RadioButton_TimeRange,       K::RadioButton, GroupBox_TZ,     "RadioButton_TimeRange",       {16, 71, 113, 17},    L"Time Range:",
+         {.bold = true, .checked = true}, 3},
+    {ComboBox_Range_Type,         K::ComboBox,    GroupBox_TZ,     "ComboBox_Range_Type",         {192, 68, 73, 21},    L"",
+         {.items = {L"Minute", L"Hour", L"Day"}, .selected = 2}, 4},
+    {DateTimePicker_Start_Time,   K::TimePicker,  GroupBox_TZ,     "DateTimePicker_Start_Time",   {192, 20, 73, 21},    L"",
+         {}, 5},
+    {DateTimePicker_End_Time,     K::TimePicker,  GroupBox_TZ,     "DateTimePicker_End_Time",     {192, 44, 73, 22},    L"",
+         {}, 6},
+    {SpinEdit_x_Factor,           K::SpinEdit,    GroupBox_TZ,     "SpinEdit_x_Factor",           {112, 69, 65, 22},    L"1",
+         {.minValue = 0, .maxValue = 99, .maxLength = 2}, 7},
+    {CheckBox_SplitFiles,         K::CheckBox,    GroupBox1,       "CheckBox_SplitFiles",         {265, 314, 97, 17},   L"Split Files",
+         {.bold = true, .hint = L"If number of values more than 65000"}, 7},
+    {GroupBox_Export,             K::GroupBox,    GroupBox1,       "GroupBox_Export",             {8, 313, 513, 49},    L" Export... ",
+         {.hidden = true}, 6},
+    {ProgressBar1,                K::ProgressBar, GroupBox_Export, "ProgressBar1",                {8, 13, 497, 17},     L"",
+         {}},
+    {ProgressBar2,                K::ProgressBar, GroupBox_Export, "ProgressBar2",                {8, 33, 497, 12},     L"",
+         {}},
+    {StatusBar,                   K::StatusBar,   *this,           "StatusBar",                   {0, 417, 526, 19},    L"",
+         {.align = Align::Bottom, .hidden = true, .panels = {50, 50, 300}, .centred = true}},
+    };
+    // clang-format on
+    build(*this, std::span<const ui::Row<TForm1>>(rows));
+    StatusBar.setPanelText(1, L"0");
+}
+
+void TForm1::setState(State state) {
+    const bool expanded = state != State::Collapsed;
+    const bool exporting = state == State::Exporting;
+    setOuterHeight(expanded ? kExpandedHeight : kCollapsedHeight);
+    if (expanded) {
+        ComboBox_Arcives.setEnabled(false);
+        Button_Connect.setEnabled(false);
+    }
+    GroupBox1.setVisible(expanded);
+    StatusBar.setVisible(expanded);
+    GroupBox_Export.setVisible(exporting);
+    TreeView_Tag_Logging.setEnabled(!exporting);
+    ListBox_Selected_Tags.setEnabled(!exporting);
+    GroupBox_TZ.setEnabled(!exporting);
+}
+
+void TForm1::FormCreate() {
+    // Long entries can be scrolled sideways.
+    ListBox_Selected_Tags.setHorizontalExtent(scale(kSelectedTagsExtent));
+}
+
+void TForm1::FormShow() {
+    setState(State::Collapsed);
+
+    exporting::fillTimeZoneInfo();
+    GroupBox_TZ.setText(platform::fromAnsi(exporting::timeZoneCaption(exporting::TimeZoneInfo.bias)));
+
+    const exporting::PickerValues defaults = exporting::pickerDefaults(localNow());
+    DateTimePicker_Start_Time.setValue(fromDayCount(defaults.startTime));
+    DateTimePicker_Start_Date.setValue(fromDayCount(defaults.startDate));
+    DateTimePicker_End_Time.setValue(fromDayCount(defaults.endTime));
+    DateTimePicker_End_Date.setValue(fromDayCount(defaults.endDate));
+
+    const std::vector<std::string> projects = catalogue::listProjects(ADOConnection1, ADODataSet1);
+    if (projects.empty()) {
+        Button_Connect.setEnabled(false);
+        ui::dialogs().stopBox(handle(),
+                              ui::StopBox{catalogue::kNoProjectMessage, catalogue::kNoProjectTitle, true});
+        close();
+        return;
+    }
+    for (const std::string& name : projects)
+        ComboBox_Arcives.add(platform::fromAnsi(name));
+    ComboBox_Arcives.setSelected(0);
+}
+
+// The handlers below are filled in with the archive tree, the selection list and the export run.
+
+void TForm1::Button_ConnectClick() {}
+
+void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode) {}
+
+void TForm1::TreeView_Tag_LoggingClick() {}
+
+void TForm1::TreeView_Tag_LoggingDblClick() {}
+
+void TForm1::TreeView_Tag_LoggingKeyDown(unsigned, ui::Shift) {}
+
+void TForm1::ListBox_Selected_TagsDblClick() {}
+
+void TForm1::ListBox_Selected_TagsKeyDown(unsigned, ui::Shift) {}
+
+void TForm1::SpeedButton_SelecrDirectoryClick() {}
+
+void TForm1::Button_ExportClick() {}
+
+} // namespace app

@@ -1,0 +1,90 @@
+#pragma once
+// Form1, the program's one window: its controls, its data components, its three states and its
+// handlers. Handlers stay short: they read controls, call catalogue/ or export/, and write controls.
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataSet.h"
+#include "ui/Controls.h"
+#include "ui/DateTimePicker.h"
+#include "ui/Form.h"
+#include "ui/SpinEdit.h"
+#include "ui/TreeView.h"
+
+namespace app {
+
+class TForm1 : public ui::Form {
+  public:
+    // Creates the window and its controls at the screen's resolution, then runs FormCreate.
+    explicit TForm1(int dpi = ui::screenDpi());
+
+    // Controls, in creation order within each parent.
+    ui::GroupBox GroupBox2;
+    ui::Label Label1;
+    ui::ComboBox ComboBox_Arcives;
+    ui::Button Button_Connect;
+    ui::GroupBox GroupBox1;
+    ui::Label Label2;
+    ui::Label Label3;
+    ui::Label Label11;
+    ui::FlatButton SpeedButton_SelecrDirectory;
+    ui::ListBox ListBox_Selected_Tags;
+    ui::TreeView TreeView_Tag_Logging;
+    ui::Edit Edit_Export_Path;
+    ui::Button Button_Export;
+    ui::ListBox ListBox1;
+    ui::GroupBox GroupBox_TZ;
+    ui::Label Label7;
+    ui::Label Label10;
+    ui::DatePicker DateTimePicker_Start_Date;
+    ui::RadioButton RadioButton_EndTime;
+    ui::DatePicker DateTimePicker_End_Date;
+    ui::RadioButton RadioButton_TimeRange;
+    ui::ComboBox ComboBox_Range_Type;
+    ui::TimePicker DateTimePicker_Start_Time;
+    ui::TimePicker DateTimePicker_End_Time;
+    ui::SpinEdit SpinEdit_x_Factor;
+    ui::CheckBox CheckBox_SplitFiles;
+    ui::GroupBox GroupBox_Export;
+    ui::ProgressBar ProgressBar1;
+    ui::ProgressBar ProgressBar2;
+    ui::StatusBar StatusBar;
+
+    // Data components: each connection with its one command and a data set for its results.
+    datasources::Connection ADOConnection1{"ADOConnection1"};
+    datasources::Command ADOCommand1{"ADOCommand1", ADOConnection1};
+    datasources::DataSet ADODataSet1{"ADODataSet1"};
+    datasources::Connection ADOConnection_TagList{"ADOConnection_TagList"};
+    datasources::Command ADOCommand_TagList{"ADOCommand_TagList", ADOConnection_TagList};
+    datasources::DataSet ADODataSet_TagList{"ADODataSet_TagList"};
+    datasources::Connection ADOConnection_ArchiveData{"ADOConnection_ArchiveData"};
+    datasources::Command ADOCommand_ArchiveData{"ADOCommand_ArchiveData", ADOConnection_ArchiveData,
+                                                datasources::CommandType::Unknown};
+    datasources::DataSet ADODataSet_ArchiveData{"ADODataSet_ArchiveData"};
+
+    // Collapsed: the project row only (outer height 78). Expanded: the whole form with the status
+    // bar (463); the project row stays disabled. Exporting: as Expanded, with the progress panel over
+    // the export row and the tree, the list and the time group disabled.
+    enum class State { Collapsed, Expanded, Exporting };
+    void setState(State state);
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void Button_ConnectClick();
+    void TreeView_Tag_LoggingChange(ui::TreeNode node);
+    void TreeView_Tag_LoggingClick();
+    void TreeView_Tag_LoggingDblClick();
+    void TreeView_Tag_LoggingKeyDown(unsigned key, ui::Shift shift);
+    void ListBox_Selected_TagsDblClick();
+    void ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift);
+    void SpeedButton_SelecrDirectoryClick();
+    void Button_ExportClick();
+
+  private:
+    void buildControls();
+};
+
+// The running program's window, while app::run() runs.
+extern TForm1* Form1;
+
+} // namespace app

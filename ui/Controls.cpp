@@ -1,0 +1,295 @@
+#include "ui/Controls.h"
+
+#include <commctrl.h>
+
+#include "ui/Form.h"
+
+namespace ui {
+
+namespace {
+
+std::wstring itemText(HWND hwnd, UINT lengthMsg, UINT textMsg, int index) {
+    const LRESULT length = SendMessageW(hwnd, lengthMsg, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring s(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(hwnd, textMsg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return s;
+}
+
+LPARAM textParam(const std::wstring& s) {
+    return reinterpret_cast<LPARAM>(s.c_str());
+}
+
+} // namespace
+
+// Group box
+
+void GroupBox::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    registerOwnClass(L"TarvelloGroupBox", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    createOwn(L"TarvelloGroupBox", childStyle(s) | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, place, text);
+}
+
+bool GroupBox::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+    case WM_PAINT:
+        paint();
+        return true;
+    case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wp);
+        return true;
+    case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(font_);
+        return true;
+    case WM_SETTEXT:
+        result = defaultProc(msg, wp, lp);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return true;
+    }
+    return Control::message(msg, wp, lp, result);
+}
+
+void GroupBox::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    RECT frame = client;
+    frame.top = tm.tmHeight / 2 - 1;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    const std::wstring caption = text();
+    if (!caption.empty()) {
+        const int indent = form() ? form()->scale(8) : 8;
+        RECT r{indent, 0, client.right - indent, tm.tmHeight};
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
+                  DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    }
+    SelectObject(dc, old);
+    EndPaint(hwnd_, &ps);
+}
+
+// Label
+
+void Label::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    createSystem(L"STATIC", childStyle(s) | SS_LEFTNOWORDWRAP, 0, parent, place, text);
+}
+
+// Buttons
+
+void Button::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | WS_TABSTOP, 0, parent, place, text);
+}
+
+bool Button::command(unsigned code) {
+    if (code != BN_CLICKED) return false;
+    raise(onClick);
+    return true;
+}
+
+void FlatButton::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | BS_FLAT, 0, parent, place, text);
+}
+
+// Edit box
+
+void Edit::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    createSystem(L"EDIT", childStyle(s) | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, parent, place, text);
+    if (hwnd_ && s.maxLength > 0) SendMessageW(hwnd_, EM_LIMITTEXT, static_cast<WPARAM>(s.maxLength), 0);
+}
+
+// Drop-down list
+
+void ComboBox::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
+    // The window's height includes the dropped-down list; the closed box is given its height below.
+    Rect withList = place;
+    withList.height = place.height * 10;
+    if (!createSystem(L"COMBOBOX", childStyle(s) | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, parent,
+                      withList, L""))
+        return;
+    for (const std::wstring& item : s.items)
+        add(item);
+    if (s.selected >= 0) setSelected(s.selected);
+}
+
+void ComboBox::created(const Rect& place, const Settings&) {
+    // The closed box's height follows the height of its selection field; the frame around it differs
+    // between systems, so measure it once and correct.
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), place.height - 6);
+    const int frame = bounds().height - (place.height - 6);
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), place.height - frame);
+}
+
+void ComboBox::add(std::wstring_view item) {
+    SendMessageW(hwnd_, CB_ADDSTRING, 0, textParam(std::wstring(item)));
+}
+void ComboBox::clear() {
+    SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+}
+int ComboBox::count() const {
+    return static_cast<int>(SendMessageW(hwnd_, CB_GETCOUNT, 0, 0));
+}
+std::wstring ComboBox::item(int index) const {
+    return itemText(hwnd_, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
+}
+int ComboBox::selected() const {
+    return static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
+}
+void ComboBox::setSelected(int index) {
+    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+// List box
+
+void ListBox::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
+    createSystem(L"LISTBOX",
+                 childStyle(s) | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                 WS_EX_CLIENTEDGE, parent, place, L"");
+}
+
+bool ListBox::command(unsigned code) {
+    if (code != LBN_DBLCLK) return false;
+    raise(onDblClick);
+    return true;
+}
+
+void ListBox::add(std::wstring_view item) {
+    SendMessageW(hwnd_, LB_ADDSTRING, 0, textParam(std::wstring(item)));
+}
+void ListBox::remove(int index) {
+    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+void ListBox::clear() {
+    SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+}
+int ListBox::count() const {
+    return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0));
+}
+std::wstring ListBox::item(int index) const {
+    return itemText(hwnd_, LB_GETTEXTLEN, LB_GETTEXT, index);
+}
+int ListBox::selected() const {
+    return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
+}
+void ListBox::setSelected(int index) {
+    SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+void ListBox::setHorizontalExtent(int pixels) {
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0);
+}
+int ListBox::horizontalExtent() const {
+    return static_cast<int>(SendMessageW(hwnd_, LB_GETHORIZONTALEXTENT, 0, 0));
+}
+
+// Radio button and check box
+
+void RadioButton::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    if (createSystem(L"BUTTON", childStyle(s) | BS_AUTORADIOBUTTON | WS_TABSTOP, 0, parent, place, text))
+        setChecked(s.checked);
+}
+bool RadioButton::checked() const {
+    return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+void RadioButton::setChecked(bool checked) {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    if (!createSystem(L"BUTTON", childStyle(s) | BS_AUTOCHECKBOX | WS_TABSTOP, 0, parent, place, text))
+        return;
+    setChecked(s.checked);
+    if (s.hint.empty()) return;
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = parent;
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    std::wstring hint = s.hint;
+    tool.lpszText = hint.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+bool CheckBox::checked() const {
+    return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+void CheckBox::setChecked(bool checked) {
+    SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+std::wstring CheckBox::hint() const {
+    if (!tooltip_) return {};
+    wchar_t buffer[256] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = GetParent(hwnd_);
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    tool.lpszText = buffer;
+    SendMessageW(tooltip_, TTM_GETTEXTW, std::size(buffer), reinterpret_cast<LPARAM>(&tool));
+    return buffer;
+}
+
+// Progress bar
+
+void ProgressBar::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
+    createSystem(PROGRESS_CLASSW, childStyle(s), 0, parent, place, L"");
+}
+void ProgressBar::setRange(int minimum, int maximum) {
+    SendMessageW(hwnd_, PBM_SETRANGE32, minimum, maximum);
+}
+void ProgressBar::setPosition(int position) {
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+int ProgressBar::position() const {
+    return static_cast<int>(SendMessageW(hwnd_, PBM_GETPOS, 0, 0));
+}
+int ProgressBar::maximum() const {
+    return static_cast<int>(SendMessageW(hwnd_, PBM_GETRANGE, FALSE, 0));
+}
+
+// Status bar
+
+void StatusBar::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
+    if (!createSystem(STATUSCLASSNAMEW, childStyle(s) | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0,
+                      parent, place, L""))
+        return;
+    centred_ = s.centred;
+    std::vector<int> edges;
+    int right = 0;
+    for (size_t i = 0; i < s.panels.size(); ++i) {
+        right += s.panels[i];
+        edges.push_back(i + 1 == s.panels.size() ? -1 : right);
+    }
+    if (!edges.empty())
+        SendMessageW(hwnd_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    for (int i = 0; i < panelCount(); ++i)
+        setPanelText(i, L"");
+}
+
+int StatusBar::panelCount() const {
+    return static_cast<int>(SendMessageW(hwnd_, SB_GETPARTS, 0, 0));
+}
+
+void StatusBar::setPanelText(int panel, std::wstring_view text) {
+    // A leading tab centres a panel's text.
+    const std::wstring shown = (centred_ ? L"\t" : L"") + std::wstring(text);
+    SendMessageW(hwnd_, SB_SETTEXTW, static_cast<WPARAM>(panel), textParam(shown));
+}
+
+std::wstring StatusBar::panelText(int panel) const {
+    const LRESULT length = LOWORD(SendMessageW(hwnd_, SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
+    std::wstring s(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(hwnd_, SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(wcslen(s.c_str()));
+    const size_t start = s.find_first_not_of(L'\t');
+    return start == std::wstring::npos ? std::wstring() : s.substr(start);
+}
+
+} // namespace ui

@@ -1,0 +1,153 @@
+#pragma once
+// The plain controls: group box, label, push and flat buttons, edit box, drop-down list, list box,
+// radio button, check box with tooltip, progress bar and status bar.
+#include <string>
+#include <string_view>
+
+#include "ui/Control.h"
+
+namespace ui {
+
+// A real parent window: its controls are its children, so disabling it makes them unusable by mouse
+// and keyboard while they keep their normal look. It paints the etched frame and its caption.
+class GroupBox : public Control {
+  public:
+    Kind kind() const override { return Kind::GroupBox; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+    bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    void paint();
+    HFONT font_ = nullptr;
+};
+
+class Label : public Control {
+  public:
+    Kind kind() const override { return Kind::Label; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+};
+
+class Button : public Control {
+  public:
+    Kind kind() const override { return Kind::Button; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool command(unsigned code) override;
+};
+
+// A flat button outside the tab order.
+class FlatButton : public Button {
+  public:
+    Kind kind() const override { return Kind::FlatButton; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+};
+
+class Edit : public Control {
+  public:
+    Kind kind() const override { return Kind::Edit; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+};
+
+// A drop-down list: the user picks an item and cannot type. text() is the selected item.
+class ComboBox : public Control {
+  public:
+    Kind kind() const override { return Kind::ComboBox; }
+    void add(std::wstring_view item);
+    void clear();
+    int count() const;
+    std::wstring item(int index) const;
+    int selected() const; // -1 when none
+    void setSelected(int index);
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    void created(const Rect& place, const Settings& s) override;
+};
+
+// A list box with a single selection. Double-clicks are onDblClick.
+class ListBox : public Control {
+  public:
+    Kind kind() const override { return Kind::ListBox; }
+    void add(std::wstring_view item);
+    void remove(int index);
+    void clear();
+    int count() const;
+    std::wstring item(int index) const;
+    int selected() const; // -1 when none
+    void setSelected(int index);
+    // How far, in pixels, the items can be scrolled sideways.
+    void setHorizontalExtent(int pixels);
+    int horizontalExtent() const;
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool command(unsigned code) override;
+};
+
+class RadioButton : public Control {
+  public:
+    Kind kind() const override { return Kind::RadioButton; }
+    bool checked() const;
+    void setChecked(bool checked);
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+};
+
+// A check box; its hint shows as a tooltip while the mouse rests on it.
+class CheckBox : public Control {
+  public:
+    Kind kind() const override { return Kind::CheckBox; }
+    bool checked() const;
+    void setChecked(bool checked);
+    std::wstring hint() const;
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+
+  private:
+    HWND tooltip_ = nullptr;
+};
+
+class ProgressBar : public Control {
+  public:
+    Kind kind() const override { return Kind::ProgressBar; }
+    void setRange(int minimum, int maximum);
+    void setPosition(int position);
+    int position() const;
+    int maximum() const;
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+};
+
+// A status bar of panels, the form places it (usually aligned to the bottom).
+class StatusBar : public Control {
+  public:
+    Kind kind() const override { return Kind::StatusBar; }
+    int panelCount() const;
+    void setPanelText(int panel, std::wstring_view text);
+    std::wstring panelText(int panel) const;
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+
+  private:
+    bool centred_ = false;
+};
+
+} // namespace ui

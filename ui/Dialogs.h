@@ -1,0 +1,32 @@
+#pragma once
+// The modal boxes and the shell's folder browser, behind one seam: a test puts its own Dialogs in
+// place, answers what is asked and records it.
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+// A modal box with the stop icon and one OK button that answers both Enter and Escape.
+struct StopBox {
+    std::wstring text;
+    std::wstring title;
+    // The system's message box, with its sound, when false. When true, a box of our own, centred on
+    // the screen, silent.
+    bool quiet = false;
+};
+
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+    virtual void stopBox(HWND owner, const StopBox& box) = 0;
+    // The shell's folder browser, modal over owner, rooted at the desktop, file-system folders only,
+    // nothing preselected, the instruction shown inside it. The chosen path; empty on Cancel.
+    virtual std::wstring browseFolder(HWND owner, const std::wstring& instruction) = 0;
+};
+
+Dialogs& dialogs();
+// Puts a test's dialogs in place of the system's; null restores the system's.
+void setDialogs(Dialogs* replacement);
+
+} // namespace ui

@@ -1,0 +1,105 @@
+// The default error display: its title and text, and that an exception thrown by any kind of handler
+// is shown there while the program goes on.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/TreeView.h"
+#include "ui/tests/Testing.h"
+
+namespace ui {
+namespace {
+
+using testing::RecordingDialogs;
+using testing::TestForm;
+
+TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstFullStopWithTheRestInLowerCase) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* title;
+    } cases[] = {
+        {L"C:\\Tools\\Tarvello.exe", L"Tarvello"},
+        {L"C:\\Tools\\TARVELLO.EXE", L"Tarvello"},
+        {L"C:\\dir.v2\\my.tool.exe", L"my"}, // a full stop in the folder does not count
+        {L"D:/x/NoExtension", L"Noextension"},
+        {L"C:\\\u00c4BC.EXE", L"\u00c4bc"}, // letters beyond ASCII too
+        {L"Tarvello", L"Tarvello"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(applicationTitle(c.path), c.title) << c.path;
+    EXPECT_EQ(applicationTitle(), L"ui_tests");
+}
+
+TEST(ErrorDisplayText, AddsAFullStopWhenTheLastCharacterIsAboveTheFullStop) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"", ""},
+        {"Disk full", "Disk full."},
+        {"Invalid filename", "Invalid filename."},
+        {"I/O error 32", "I/O error 32."},
+        {"Done.", "Done."},
+        {"f(x)", "f(x)"}, // ')' is 41
+        {"a-", "a-"},     // '-' is 45
+        {"a/", "a/."},    // '/' is 47
+        {"trailing blank ", "trailing blank "},
+        {"\xd1\x8f", "\xd1\x8f."}, // 8-bit characters count as above 46
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorDisplayText(c.message), c.shown) << c.message;
+}
+
+// Every path by which an event reaches a handler: a command from a button, a notification from a
+// tree, a key press in a subclassed control, and the form's own show.
+TEST(Dispatch, AHandlerThatThrowsIsShownByTheErrorDisplayAndTheProgramGoesOn) {
+    RecordingDialogs dialogs;
+    TestForm form;
+    Button button;
+    TreeView tree;
+    ListBox list;
+    form.add({button, Kind::Button, form, "Button", {10, 10, 80, 24}, L"Go", {}, 0});
+    form.add({tree, Kind::TreeView, form, "Tree", {10, 40, 150, 120}, L"", {}, 1});
+    form.add({list, Kind::ListBox, form, "List", {170, 40, 150, 120}, L"", {}, 2});
+    const TreeNode first = tree.add({}, L"first");
+    const TreeNode second = tree.add({}, L"second");
+    list.add(L"entry");
+
+    int calls = 0;
+    auto fail = [&](const char* text) {
+        ++calls;
+        throw std::runtime_error(text);
+    };
+    button.onClick = [&] { fail("Button failed"); };
+    tree.onChange = [&](TreeNode) { fail("Tree failed"); };
+    list.onKeyDown = [&](unsigned, Shift) { fail("List failed"); };
+    list.onDblClick = [&] { throw 42; };
+    form.onShow = [&] { fail("Show failed"); };
+
+    form.showNow();
+    testing::click(button);
+    tree.select(first);
+    tree.select(second);
+    testing::key(list.handle(), VK_DOWN);
+    testing::doubleClick(list);
+    testing::click(button);
+
+    const char* expected[] = {"Show failed.", "Button failed.",     "Tree failed.",  "Tree failed.",
+                              "List failed.", "Unknown exception.", "Button failed."};
+    ASSERT_EQ(dialogs.boxes.size(), std::size(expected));
+    for (size_t i = 0; i < dialogs.boxes.size(); ++i) {
+        EXPECT_EQ(dialogs.boxes[i].box.text, platform::fromAnsi(expected[i])) << i;
+        EXPECT_EQ(dialogs.boxes[i].box.title, L"ui_tests");
+        EXPECT_FALSE(dialogs.boxes[i].box.quiet);
+    }
+    EXPECT_EQ(calls, 6);
+    // The window went on: still shown, and the tree took the selection despite its handler's failure.
+    EXPECT_TRUE(IsWindowVisible(form.handle()));
+    EXPECT_EQ(tree.selected(), second);
+}
+
+} // namespace
+} // namespace ui
