@@ -27,30 +27,30 @@ constexpr std::int64_t kGoodQuality = 0x80;
 
 struct FixtureValue {
     platform::SysTime time;
-    std::optional<double> value;  // nullopt: Null
+    std::optional<double> value = {};  // nullopt: Null
     std::int64_t quality = kGoodQuality;
     std::int64_t flags = 0;
 };
 
 struct FixtureTag {
     std::wstring name;
-    std::optional<std::wstring> comment;  // nullopt: Null
-    std::vector<FixtureValue> values;     // any order; one value per time stamp
+    std::optional<std::wstring> comment = {};  // nullopt: Null
+    std::vector<FixtureValue> values = {};  // any order; one value per time stamp
 };
 
 struct FixtureArchive {
     std::wstring name;
-    std::vector<FixtureTag> tags;
+    std::vector<FixtureTag> tags = {};
 };
 
 struct FixtureProject {
     std::wstring name;  // the runtime database's name: CC_..._R
-    std::vector<FixtureArchive> archives;
+    std::vector<FixtureArchive> archives = {};
 };
 
 struct FixtureStation {
-    std::vector<std::wstring> databases;  // extra rows of the master catalogue, first and in order
-    std::vector<FixtureProject> projects;
+    std::vector<std::wstring> databases = {};  // extra rows of the master catalogue, first and in order
+    std::vector<FixtureProject> projects = {};
 };
 
 // Values one second apart from start.

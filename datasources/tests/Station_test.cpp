@@ -1,0 +1,390 @@
+// The stand-in station through the data layer, with the connection strings and command texts that
+// the program sends.
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataError.h"
+#include "datasources/DataSet.h"
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/Faults.h"
+#include "station/Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace datasources {
+namespace {
+
+using platform::SysTime;
+using station::FixtureValue;
+
+const std::wstring kMaster =
+    L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=master;"
+    L"Data Source=\\WINCC";
+const std::wstring kProjectQuery =
+    L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')";
+
+std::wstring configString(const std::wstring& database) {
+    return L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + database +
+           L";Data Source=.\\WINCC";
+}
+
+std::wstring archiveString(const std::wstring& project) {
+    return L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + project + L";";
+}
+
+std::wstring tagQuery(const std::wstring& archivePattern) {
+    return L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '" + archivePattern + L"'";
+}
+
+SysTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
+}
+
+// One connection, command and data set, as the window holds them.
+struct Triple {
+    Connection connection{"ADOConnection_Test"};
+    Command command{"ADOCommand_Test", connection};
+    DataSet data{"ADODataSet_Test"};
+
+    Triple(const std::wstring& connectionString, CommandType type = CommandType::Text) {
+        connection.setConnectionString(connectionString);
+        command.setCommandType(type);
+    }
+    // Executes and reads every row's columns as text (Null as "<null>").
+    std::vector<std::vector<std::wstring>> rows(const std::wstring& text, int columns) {
+        run(text);
+        std::vector<std::vector<std::wstring>> out;
+        if (data.atEnd()) return out;
+        data.moveFirst();
+        const std::int64_t n = data.rowCount();
+        for (std::int64_t i = 0; i < n; ++i) {
+            auto& row = out.emplace_back();
+            for (int c = 0; c < columns; ++c) {
+                const Variant v = data.field(c);
+                row.push_back(v.isNull() ? L"<null>" : v.type() == VarType::WText ? v.textValue() : L"#");
+            }
+            data.moveNext();
+        }
+        EXPECT_TRUE(data.atEnd());
+        return out;
+    }
+    void run(const std::wstring& text) {
+        connection.firstCommand().setText(text);
+        data.attach(connection.firstCommand().execute());
+    }
+};
+
+std::vector<std::wstring> column0(const std::vector<std::vector<std::wstring>>& rows) {
+    std::vector<std::wstring> out;
+    for (const auto& row : rows) out.push_back(row[0]);
+    return out;
+}
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(StationMaster, ListsRuntimeDatabasesInTheServersOrderTrimmed) {
+    station::TempStation station({.databases = {L"master", L"CC_A_1R", L"CC_A_1", L"cc_low_r", L"CC_Pad_R  ",
+                                                L"CCR", L"XCC_B_R", L"CC_B_2R"}});
+    Triple t(kMaster);
+    // LIKE ignores case and the trailing blanks of the name; RTRIM removes them.
+    EXPECT_EQ(column0(t.rows(kProjectQuery, 2)),
+              (std::vector<std::wstring>{L"CC_A_1R", L"cc_low_r", L"CC_Pad_R", L"CCR", L"CC_B_2R"}));
+    EXPECT_THROW(t.data.field(0), DataError) << "no current row past the end";
+}
+
+TEST(StationMaster, NoMatchingDatabaseIsAnEmptyResult) {
+    station::TempStation station({.databases = {L"master", L"tempdb", L"CC_Old"}});
+    Triple t(kMaster);
+    t.run(kProjectQuery);
+    EXPECT_TRUE(t.data.atEnd());
+    EXPECT_EQ(t.data.rowCount(), 0);
+}
+
+TEST(StationMaster, TheMasterConnectionStringsOfBothFormsReachTheCatalogue) {
+    station::TempStation station({.databases = {L"CC_A_1R"}});
+    for (const wchar_t* dataSource : {L"\\WINCC", L".\\WINCC", L"(local)\\wincc"}) {
+        Triple t(std::wstring(L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=") + dataSource);
+        EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
+    }
+}
+
+// A project with the archives and comments that the tree has to cope with.
+station::FixtureStation treeFixture() {
+    return {.projects = {{L"CC_Plant_12_03_01_09_30_00R",
+                          {{L"TagArchive",
+                            {{L"T1", L"Line1\r\nLine2", {}},
+                             {L"T2", L"Setpoint: max", {}},
+                             {L"T3", L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430", {}},
+                             {L"T4", std::nullopt, {}},
+                             {L"T5", L"   ", {}}}},
+                           {L"Padded ", {{L"P1", L"in an archive stored with a trailing blank", {}}}},
+                           {L"Empty", {}},
+                           {L"100%", {{L"C1", L"percent", {}}}},
+                           {L"100x", {{L"C2", L"x", {}}}},
+                           {L"a_b", {{L"U1", L"underscore", {}}}},
+                           {L"axb", {{L"U2", L"x", {}}}},
+                           {L"[x]", {{L"B1", L"bracket", {}}}},
+                           {L"x", {{L"B2", L"plain x", {}}}},
+                           {L"O'Brien", {{L"Q1", L"quote", {}}}}}}}};
+}
+
+TEST(StationConfiguration, ArchivesAndTagsWithTheirComments) {
+    station::TempStation station(treeFixture());
+    Triple t(configString(L"CC_Plant_12_03_01_09_30_00"));
+    EXPECT_EQ(column0(t.rows(L"Select ARCHIVNAME from PDE#ARCHIVES", 1)),
+              (std::vector<std::wstring>{L"TagArchive", L"Padded ", L"Empty", L"100%", L"100x", L"a_b", L"axb",
+                                         L"[x]", L"x", L"O'Brien"}));
+    t.connection.close();
+    const auto tags = t.rows(tagQuery(L"TagArchive"), 2);
+    ASSERT_EQ(tags.size(), 5u);
+    EXPECT_EQ(tags[0], (std::vector<std::wstring>{L"T1", L"Line1\r\nLine2"}));
+    EXPECT_EQ(tags[1][1], L"Setpoint: max");
+    EXPECT_EQ(tags[2][1], L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430");
+    EXPECT_EQ(tags[3][1], L"<null>");
+    EXPECT_EQ(tags[4][1], L"   ");
+}
+
+TEST(StationConfiguration, LikeBehavesAsOnSqlServer) {
+    station::TempStation station(treeFixture());
+    Triple t(configString(L"CC_Plant_12_03_01_09_30_00"));
+    struct Case {
+        std::wstring pattern;
+        std::vector<std::wstring> tags;
+    };
+    const Case cases[] = {
+        {L"Padded", {L"P1"}},        // the stored name's trailing blank does not count
+        {L"tagarchive", {L"T1", L"T2", L"T3", L"T4", L"T5"}},  // nor does case
+        {L"Empty", {}},
+        {L"100%", {L"C1", L"C2"}},  // unescaped, % is a pattern
+        {L"100[%]", {L"C1"}},
+        {L"a_b", {L"U1", L"U2"}},
+        {L"a[_]b", {L"U1"}},
+        {L"[[]x]", {L"B1"}},
+        {L"[x]", {L"B2"}},  // a class of one letter
+        {L"O''Brien", {L"Q1"}},
+    };
+    for (const Case& c : cases) {
+        t.connection.close();
+        EXPECT_EQ(column0(t.rows(tagQuery(c.pattern), 2)), c.tags) << platform::toAnsi(c.pattern);
+    }
+}
+
+TEST(StationConfiguration, AQuoteInAnArchiveNameIsASyntaxError) {
+    station::TempStation station(treeFixture());
+    Triple t(configString(L"CC_Plant_12_03_01_09_30_00"));
+    EXPECT_EQ(failure([&] { t.run(tagQuery(L"O'Brien")); }),
+              "Unclosed quotation mark after the character string ''");
+    EXPECT_EQ(failure([&] { t.run(tagQuery(L"it's 'x")); }), "Incorrect syntax near 's'");
+    EXPECT_FALSE(t.data.isOpen()) << "a failed command attaches nothing";
+}
+
+TEST(StationConfiguration, ServerErrorsNameWhatIsMissing) {
+    station::TempStation station(treeFixture());
+    EXPECT_EQ(failure([] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
+              "Cannot open database \"CC_Nowhere\" requested by the login. The login failed");
+    EXPECT_EQ(failure([] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
+              "Cannot open database \"../CC_Plant_12_03_01_09_30_00\" requested by the login. The login failed");
+    EXPECT_EQ(failure([] { Triple(kMaster).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
+              "Invalid object name 'PDE#ARCHIVES'");
+}
+
+TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
+    station::TempStation station({});
+    struct Case {
+        std::wstring connectionString;
+        std::string error;
+    };
+    const Case cases[] = {
+        {L"Provider=MSDASQL;Data Source=x", "Provider \"MSDASQL\" cannot be found. It may not be properly installed"},
+        {L"Data Source=.\\WINCC;Initial Catalog=master", "The connection string names no provider"},
+        {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=.\\OTHER",
+         "SQL Server \".\\OTHER\" does not exist or access denied"},
+        {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=plc7\\WINCC",
+         "SQL Server \"plc7\\WINCC\" does not exist or access denied"},
+        {L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;",
+         "The archive provider needs a project: the connection string names no Catalog"},
+    };
+    for (const Case& c : cases) {
+        Connection connection("ADOConnection1");
+        connection.setConnectionString(c.connectionString);
+        EXPECT_EQ(failure([&] { connection.open(); }), c.error);
+        EXPECT_FALSE(connection.isOpen());
+    }
+}
+
+TEST(StationConnection, NeverWritesToTheStation) {
+    station::TempStation station({.databases = {L"CC_A_1R"}});
+    Triple t(kMaster);
+    EXPECT_NE(failure([&] { t.run(L"DELETE FROM sysdatabases"); }), "(no error)");
+    EXPECT_NE(failure([&] { t.run(L"CREATE TABLE x (y int)"); }), "(no error)");
+    EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
+}
+
+TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
+    station::TempStation station({.databases = {L"CC_A_1R", L"CC_B_1R"}});
+    Triple t(kMaster);
+    platform::faults::arm(platform::faults::Point::StationQuery, 2, 0x80004005);
+    EXPECT_NO_THROW(t.run(kProjectQuery));
+    EXPECT_EQ(failure([&] { t.run(kProjectQuery); }), "OLE error 80004005");
+    platform::faults::arm(platform::faults::Point::StationFetch, 2, 0x80004005);
+    t.run(kProjectQuery);
+    EXPECT_NO_THROW(t.data.moveNext());
+    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error 80004005");
+    platform::faults::disarmAll();
+}
+
+TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
+    DataSet data("ADODataSet_TagList");
+    const std::string expected = "ADODataSet_TagList: Recordset is not open";
+    EXPECT_EQ(failure([&] { data.atEnd(); }), expected);
+    EXPECT_EQ(failure([&] { data.moveFirst(); }), expected);
+    EXPECT_EQ(failure([&] { data.rowCount(); }), expected);
+    EXPECT_EQ(failure([&] { data.field(0); }), expected);
+    EXPECT_EQ(failure([&] { data.moveNext(); }), expected);
+}
+
+// ---- the archive provider
+
+const SysTime kT0 = at(2008, 11, 5, 7, 0, 0);
+
+station::FixtureStation archiveFixture() {
+    std::vector<FixtureValue> t1;
+    // Stored out of order: the provider returns them in time order.
+    for (int i : {3, 0, 4, 1, 2, 5}) t1.push_back({kT0.addMs(i * 1000LL), i * 1.5});
+    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7});                         // Null, its own quality
+    t1.push_back({at(2008, 11, 6, 12, 30, 0, 999), -0.0});                         // next day
+    t1.push_back({at(2008, 11, 5, 6, 59, 59, 999), 1.0});                          // just before
+    std::vector<FixtureValue> exact;
+    const double specials[] = {0.1, 1.0 / 3.0, 1e-5, 5e-324, std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::infinity(), 123456789.12345678};
+    for (std::size_t i = 0; i < std::size(specials); ++i) exact.push_back({kT0.addMs(static_cast<std::int64_t>(i)), specials[i]});
+    exact.push_back({kT0.addMs(100), std::bit_cast<double>(0x7FF8000000000123ULL)});  // a NaN with payload
+    return {.projects = {{L"CC_Plant_1R",
+                          {{L"TagArchive", {{L"T1", L"Boiler", t1}, {L"Exact", std::nullopt, exact}, {L"None", L"", {}}}},
+                           {L"Padded ", {{L"P1", std::nullopt, {{kT0, 42.0}}}}}}}}};
+}
+
+struct Row {
+    std::int64_t ms;
+    std::optional<double> value;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+std::vector<Row> readAll(DataSet& data) {
+    std::vector<Row> rows;
+    for (; !data.atEnd(); data.moveNext()) {
+        const Variant time = data.field(1);
+        EXPECT_EQ(time.type(), VarType::Date);
+        const Variant value = data.field(2);
+        rows.push_back({platform::msFromDayCount(time.realValue()),
+                        value.isNull() ? std::nullopt : std::optional<double>(value.realValue())});
+    }
+    return rows;
+}
+
+struct ArchiveTest : ::testing::Test {
+    station::TempStation station{archiveFixture()};
+    Triple t{archiveString(L"CC_Plant_1R"), CommandType::Unknown};
+
+    std::vector<Row> read(const std::wstring& command) {
+        t.connection.close();
+        t.run(command);
+        return readAll(t.data);
+    }
+};
+
+TEST_F(ArchiveTest, ReturnsTheRangeInTimeOrderWithBothEndsIncluded) {
+    const auto rows = read(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000");
+    EXPECT_EQ(rows, (std::vector<Row>{{kT0.ms, 0.0},
+                                      {kT0.ms + 250, std::nullopt},
+                                      {kT0.ms + 1000, 1.5},
+                                      {kT0.ms + 2000, 3.0},
+                                      {kT0.ms + 3000, 4.5},
+                                      {kT0.ms + 4000, 6.0}}));
+}
+
+TEST_F(ArchiveTest, RowCountIsExactBeforeTheFirstRowIsRead) {
+    struct Case {
+        std::wstring command;
+        std::int64_t rows;
+    };
+    const Case cases[] = {
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000", 6},
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 7},
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 29:30:00.999", 8},  // hours past 23
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:99:00.000", 7},  // 99 minutes
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", 1},  // a span of 0
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:05.000,2008-11-05 07:00:00.000", 0},  // end before begin
+        {L"TAG:R,'TagArchive\\None',2000-01-01 00:00:00.000,0000-00-99 00:00:00.000", 0},
+        {L"tag:r,'Padded\\P1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", 1},  // names as SQL Server compares
+    };
+    for (const Case& c : cases) {
+        t.connection.close();
+        t.run(c.command);
+        EXPECT_EQ(t.data.rowCount(), c.rows) << platform::toAnsi(c.command);
+        EXPECT_EQ(t.data.atEnd(), c.rows == 0);
+        EXPECT_EQ(static_cast<std::int64_t>(readAll(t.data).size()), c.rows);
+    }
+}
+
+TEST_F(ArchiveTest, ValuesAndTimeStampsArriveExactly) {
+    const auto rows = read(L"TAG:R,'TagArchive\\Exact',2008-11-05 07:00:00.000,0000-00-00 00:00:01.000");
+    const auto fixture = archiveFixture().projects[0].archives[0].tags[1].values;
+    ASSERT_EQ(rows.size(), fixture.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].ms, fixture[i].time.ms);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*rows[i].value), std::bit_cast<std::uint64_t>(*fixture[i].value));
+    }
+    const auto negativeZero = read(L"TAG:R,'TagArchive\\T1',2008-11-06 12:30:00.999,0000-00-00 00:00:00.000");
+    ASSERT_EQ(negativeZero.size(), 1u);
+    EXPECT_TRUE(std::signbit(*negativeZero[0].value));
+}
+
+TEST_F(ArchiveTest, TheOtherColumnsAndTheirLimits) {
+    t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.250,0000-00-00 00:00:00.000");
+    EXPECT_EQ(t.data.field(0).signedValue(), 3) << "value ids count the tag's values in time order";
+    EXPECT_EQ(t.data.field(3).signedValue(), 0x48);
+    EXPECT_EQ(t.data.field(4).signedValue(), 7);
+    EXPECT_TRUE(t.data.field(2).isNull());
+    const std::string noColumn = "Item cannot be found in the collection corresponding to the requested name or ordinal";
+    EXPECT_EQ(failure([&] { t.data.field(5); }), noColumn);
+    EXPECT_EQ(failure([&] { t.data.field(-1); }), noColumn);
+    t.data.moveNext();
+    ASSERT_TRUE(t.data.atEnd());
+    EXPECT_THROW(t.data.field(1), DataError);
+    EXPECT_THROW(t.data.moveNext(), DataError);
+}
+
+TEST_F(ArchiveTest, MoveFirstStartsAgainAndRowsOutliveTheConnection) {
+    t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
+    const auto first = readAll(t.data);
+    t.data.moveFirst();
+    t.connection.close();
+    EXPECT_EQ(readAll(t.data), first);
+}
+
+TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
+    EXPECT_EQ(failure([&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
+              "Tag \"TagArchive\\T9\" not found in project CC_Plant_1R");
+    EXPECT_EQ(failure([&] { read(L"TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000"); }),
+              "Invalid archive command at position 36: expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff) "
+              "(TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000)");
+    Triple missing(archiveString(L"CC_Missing_R"), CommandType::Unknown);
+    EXPECT_EQ(failure([&] { missing.connection.open(); }),
+              "Cannot open database \"CC_Missing_R\" requested by the login. The login failed");
+}
+
+} // namespace
+} // namespace datasources

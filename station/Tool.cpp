@@ -1,0 +1,303 @@
+#include "station/Tool.h"
+
+#include "station/Builder.h"
+#include "station/HostPath.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+namespace station {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: tarvello-station create DIR | demo DIR | "
+    "generate DIR --project P --archive A --tags N --values M | "
+    "import DIR --project P --archive A --tag T [--comment C] FILE.csv";
+
+// A wrong command line or input: reported as it is, without a prefix of ours.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+};
+
+CommandLine parse(const std::vector<std::string>& args, const std::set<std::string>& known) {
+    CommandLine line;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            std::string name = arg, value;
+            const auto equals = arg.find('=');
+            if (equals != std::string::npos) {
+                name = arg.substr(0, equals);
+                value = arg.substr(equals + 1);
+            } else {
+                if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+                value = args[++i];
+            }
+            if (!known.count(name)) throw UsageError("unknown option " + name + " for " + args[0]);
+            if (line.options.count(name)) throw UsageError(name + " is given twice");
+            line.options[name] = value;
+        } else {
+            line.positional.push_back(arg);
+        }
+    }
+    return line;
+}
+
+const std::string& required(const CommandLine& line, const std::string& name) {
+    const auto it = line.options.find(name);
+    if (it == line.options.end()) throw UsageError("missing " + name);
+    return it->second;
+}
+
+void checkName(const std::string& option, const std::string& name) {
+    if (name.empty()) throw UsageError(option + " is empty");
+    for (unsigned char c : name)
+        if (c < 32 || c == '\\')
+            throw UsageError(option + " " + name + ": names hold no control characters and no \\");
+}
+
+std::int64_t count(const CommandLine& line, const std::string& name, std::int64_t most) {
+    const std::string& text = required(line, name);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > most)
+        throw UsageError(name + " " + text + ": expected a whole number from 1 to " + std::to_string(most));
+    return value;
+}
+
+bool hasStation(const fs::path& folder) { return fs::exists(folder / "master.sqlite"); }
+
+fs::path existingStation(const std::string& dir) {
+    const fs::path folder = pathFromUtf8(dir);
+    if (!hasStation(folder))
+        throw UsageError(dir + " holds no station (no master.sqlite); make one with: tarvello-station create " + dir);
+    return folder;
+}
+
+// Runs make in a folder that must not hold a station; on failure removes whatever it added.
+template <class Make> void makeNewStation(const std::string& dir, Make make) {
+    const fs::path folder = pathFromUtf8(dir);
+    if (hasStation(folder)) throw UsageError(dir + " holds a station already");
+    const bool existed = fs::exists(folder);
+    std::set<fs::path> before;
+    if (existed) {
+        if (!fs::is_directory(folder)) throw UsageError(dir + " is not a folder");
+        for (const auto& entry : fs::directory_iterator(folder)) before.insert(entry.path());
+    } else {
+        fs::create_directories(folder);
+    }
+    try {
+        make(hostPath(folder));
+    } catch (...) {
+        std::error_code ignored;
+        if (!existed) {
+            fs::remove_all(folder, ignored);
+        } else {
+            for (const auto& entry : fs::directory_iterator(folder, ignored))
+                if (!before.count(entry.path())) fs::remove_all(entry.path(), ignored);
+        }
+        throw;
+    }
+}
+
+std::int64_t nowMs() {
+    const auto unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return unixMs + 25569LL * platform::kMsPerDay;
+}
+
+std::string timeText(std::int64_t ms) {
+    const platform::CivilTime c = platform::civilFromMs(ms);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second, c.millisecond);
+    return text;
+}
+
+bool isUniqueFailure(const std::exception& e) {
+    return std::string(e.what()).find("UNIQUE constraint failed") != std::string::npos;
+}
+
+int create(const CommandLine& line) {
+    if (line.positional.size() != 1) throw UsageError("create takes one folder: tarvello-station create DIR");
+    makeNewStation(line.positional[0], [](const std::string& host) {
+        Builder builder(host, "");
+        builder.commit();
+    });
+    return 0;
+}
+
+int demo(const CommandLine& line) {
+    if (line.positional.size() != 1) throw UsageError("demo takes one folder: tarvello-station demo DIR");
+    // The week of values ends at this minute, so that the program's default window finds values.
+    const std::int64_t now = nowMs();
+    makeNewStation(line.positional[0], [&](const std::string& host) {
+        buildDemo(host, platform::SysTime{now - now % platform::kMsPerMinute});
+    });
+    return 0;
+}
+
+constexpr std::int64_t kGenerateStart = platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay;
+
+int generate(const CommandLine& line) {
+    if (line.positional.size() != 1) throw UsageError("generate takes one folder");
+    const fs::path folder = existingStation(line.positional[0]);
+    const std::string& project = required(line, "--project");
+    if (const std::string problem = projectNameProblem(project); !problem.empty())
+        throw UsageError("--project " + project + ": " + problem);
+    const std::string& archive = required(line, "--archive");
+    checkName("--archive", archive);
+    const std::int64_t tags = count(line, "--tags", 100'000);
+    const std::int64_t values = count(line, "--values", 1'000'000'000);
+    Builder builder(hostPath(folder), project);
+    for (std::int64_t t = 1; t <= tags; ++t) {
+        const std::string tag = "Tag" + std::to_string(t);
+        builder.addTag(archive, tag);
+        Builder::Values sink = builder.values(archive, tag);
+        const std::int64_t start = sink.lastTime() ? *sink.lastTime() + 1000 : kGenerateStart;
+        for (std::int64_t i = 0; i < values; ++i) {
+            Value v{start + i * 1000, std::nullopt};
+            if (i % 10'007 != 5'000) v.value = std::round((50.0 + 20.0 * std::sin(static_cast<double>(i) / 900.0) +
+                                                           static_cast<double>(t)) * 1000.0) / 1000.0;
+            sink.add(v);
+        }
+    }
+    builder.commit();
+    return 0;
+}
+
+// YYYY-MM-DD HH:MM:SS[.f[f[f]]]
+bool parseTime(std::string_view text, std::int64_t& ms) {
+    auto digits = [&](std::size_t at, std::size_t n, int& value) {
+        value = 0;
+        if (at + n > text.size()) return false;
+        for (std::size_t k = at; k < at + n; ++k) {
+            if (text[k] < '0' || text[k] > '9') return false;
+            value = value * 10 + (text[k] - '0');
+        }
+        return true;
+    };
+    platform::CivilTime c;
+    if (text.size() < 19 || !digits(0, 4, c.year) || text[4] != '-' || !digits(5, 2, c.month) || text[7] != '-' ||
+        !digits(8, 2, c.day) || text[10] != ' ' || !digits(11, 2, c.hour) || text[13] != ':' ||
+        !digits(14, 2, c.minute) || text[16] != ':' || !digits(17, 2, c.second))
+        return false;
+    if (text.size() > 19) {
+        const std::size_t n = text.size() - 20;
+        if (text[19] != '.' || n < 1 || n > 3 || !digits(20, n, c.millisecond)) return false;
+        for (std::size_t k = n; k < 3; ++k) c.millisecond *= 10;
+    }
+    const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
+    if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 ||
+        c.day > lengths[c.month - 1] + (c.month == 2 && leap ? 1 : 0) || c.hour > 23 || c.minute > 59 ||
+        c.second > 59)
+        return false;
+    ms = platform::msFromCivil(c);
+    return true;
+}
+
+Value parseLine(std::string_view line) {
+    const auto comma = line.find(',');
+    if (comma == std::string_view::npos) throw UsageError("expected TIME,VALUE[,QUALITY]");
+    Value v;
+    if (!parseTime(line.substr(0, comma), v.time))
+        throw UsageError("not a time YYYY-MM-DD HH:MM:SS[.fff]: \"" + std::string(line.substr(0, comma)) + "\"");
+    std::string_view rest = line.substr(comma + 1);
+    const auto second = rest.find(',');
+    const std::string_view valueText = rest.substr(0, second);
+    if (!valueText.empty()) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
+        if (error != std::errc() || end != valueText.data() + valueText.size())
+            throw UsageError("not a number: \"" + std::string(valueText) + "\"");
+        v.value = value;
+    }
+    if (second != std::string_view::npos) {
+        const std::string_view qualityText = rest.substr(second + 1);
+        const auto [end, error] =
+            std::from_chars(qualityText.data(), qualityText.data() + qualityText.size(), v.quality);
+        if (qualityText.empty() || error != std::errc() || end != qualityText.data() + qualityText.size() ||
+            v.quality < 0 || v.quality > 0xFFFFFFFFLL)
+            throw UsageError("quality is a whole number from 0 to 4294967295, not \"" + std::string(qualityText) +
+                             "\"");
+    }
+    return v;
+}
+
+int import(const CommandLine& line) {
+    if (line.positional.size() != 2) throw UsageError("import takes a folder and a CSV file");
+    const fs::path folder = existingStation(line.positional[0]);
+    const std::string& file = line.positional[1];
+    const std::string& project = required(line, "--project");
+    if (const std::string problem = projectNameProblem(project); !problem.empty())
+        throw UsageError("--project " + project + ": " + problem);
+    const std::string& archive = required(line, "--archive");
+    checkName("--archive", archive);
+    const std::string& tag = required(line, "--tag");
+    checkName("--tag", tag);
+    std::ifstream in(pathFromUtf8(file), std::ios::binary);
+    if (!in) throw UsageError(file + ": cannot be read");
+
+    Builder builder(hostPath(folder), project);
+    builder.addTag(archive, tag);
+    if (const auto comment = line.options.find("--comment"); comment != line.options.end())
+        builder.setComment(archive, tag, comment->second);
+    Builder::Values sink = builder.values(archive, tag);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        try {
+            const Value v = parseLine(text);
+            try {
+                sink.add(v);
+            } catch (const std::exception& e) {
+                if (!isUniqueFailure(e)) throw;
+                throw UsageError(archive + "\\" + tag + " already has a value at " + timeText(v.time));
+            }
+        } catch (const UsageError& e) {
+            throw UsageError(file + ":" + std::to_string(number) + ": " + e.what());
+        }
+    }
+    if (in.bad()) throw UsageError(file + ": read error");
+    builder.commit();
+    return 0;
+}
+
+} // namespace
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        (args.empty() ? err : out) << kUsage << "\n";
+        return args.empty() ? 2 : 0;
+    }
+    try {
+        const std::string& command = args[0];
+        if (command == "create") return create(parse(args, {}));
+        if (command == "demo") return demo(parse(args, {}));
+        if (command == "generate") return generate(parse(args, {"--project", "--archive", "--tags", "--values"}));
+        if (command == "import") return import(parse(args, {"--project", "--archive", "--tag", "--comment"}));
+        throw UsageError("unknown command \"" + command + "\"; " + kUsage);
+    } catch (const std::exception& e) {
+        err << "tarvello-station: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace station
