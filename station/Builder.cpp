@@ -103,30 +103,35 @@ void Builder::requireProject() const {
 }
 
 void Builder::addDatabase(const std::string& name) {
-    auto insert = db_->prepare("INSERT INTO main.sysdatabases (name, dbid) SELECT ?1, "
-                               "coalesce(max(dbid), 0) + 1 FROM main.sysdatabases "
-                               "WHERE NOT EXISTS (SELECT 1 FROM main.sysdatabases WHERE name = ?1)");
+    // Plain "?" markers throughout: the ODBC driver counts them and knows no numbered ones.
+    auto insert = db_->prepare("INSERT INTO main.sysdatabases (name, dbid) SELECT ?, "
+                               "(SELECT coalesce(max(dbid), 0) + 1 FROM main.sysdatabases) "
+                               "WHERE NOT EXISTS (SELECT 1 FROM main.sysdatabases WHERE name = ?)");
     insert->bind(1, name);
+    insert->bind(2, name);
     insert->step();
 }
 
 void Builder::addArchive(const std::string& archive) {
     requireProject();
-    auto insert = db_->prepare("INSERT INTO cfg.\"PDE#ARCHIVES\" (ARCHIVNAME) SELECT ?1 WHERE NOT EXISTS "
-                               "(SELECT 1 FROM cfg.\"PDE#ARCHIVES\" WHERE ARCHIVNAME = ?1)");
+    auto insert = db_->prepare("INSERT INTO cfg.\"PDE#ARCHIVES\" (ARCHIVNAME) SELECT ? WHERE NOT EXISTS "
+                               "(SELECT 1 FROM cfg.\"PDE#ARCHIVES\" WHERE ARCHIVNAME = ?)");
     insert->bind(1, archive);
+    insert->bind(2, archive);
     insert->step();
 }
 
 void Builder::addTag(const std::string& archive, const std::string& tag) {
     requireProject();
     addArchive(archive);
-    auto config = db_->prepare("INSERT INTO cfg.\"PDE#TAGs\" (VARNAME, ARCNAME) SELECT ?1, ?2 WHERE NOT EXISTS "
-                               "(SELECT 1 FROM cfg.\"PDE#TAGs\" WHERE VARNAME = ?1 AND ARCNAME = ?2)");
+    auto config = db_->prepare("INSERT INTO cfg.\"PDE#TAGs\" (VARNAME, ARCNAME) SELECT ?, ? WHERE NOT EXISTS "
+                               "(SELECT 1 FROM cfg.\"PDE#TAGs\" WHERE VARNAME = ? AND ARCNAME = ?)");
     config->bind(1, tag);
     config->bind(2, archive);
+    config->bind(3, tag);
+    config->bind(4, archive);
     config->step();
-    auto runtime = db_->prepare("INSERT OR IGNORE INTO rt.tags (archive, name) VALUES (?1, ?2)");
+    auto runtime = db_->prepare("INSERT OR IGNORE INTO rt.tags (archive, name) VALUES (?, ?)");
     runtime->bind(1, archive);
     runtime->bind(2, tag);
     runtime->step();
@@ -134,7 +139,7 @@ void Builder::addTag(const std::string& archive, const std::string& tag) {
 
 void Builder::setComment(const std::string& archive, const std::string& tag, const std::optional<std::string>& comment) {
     requireProject();
-    auto update = db_->prepare("UPDATE cfg.\"PDE#TAGs\" SET COMMENTS = ?1 WHERE VARNAME = ?2 AND ARCNAME = ?3");
+    auto update = db_->prepare("UPDATE cfg.\"PDE#TAGs\" SET COMMENTS = ? WHERE VARNAME = ? AND ARCNAME = ?");
     if (comment)
         update->bind(1, *comment);
     else
@@ -145,7 +150,7 @@ void Builder::setComment(const std::string& archive, const std::string& tag, con
 }
 
 std::int64_t Builder::tagId(const std::string& archive, const std::string& tag) {
-    auto query = db_->prepare("SELECT id FROM rt.tags WHERE archive = ?1 AND name = ?2");
+    auto query = db_->prepare("SELECT id FROM rt.tags WHERE archive = ? AND name = ?");
     query->bind(1, archive);
     query->bind(2, tag);
     if (!query->step()) throw std::logic_error("Builder: the tag " + archive + "\\" + tag + " was not added");
@@ -156,7 +161,7 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
     requireProject();
     Values values;
     values.tag_ = tagId(archive, tag);
-    auto last = db_->prepare("SELECT coalesce(max(id), 0), count(*), max(t) FROM rt.vals WHERE tag = ?1");
+    auto last = db_->prepare("SELECT coalesce(max(id), 0), count(*), max(t) FROM rt.vals WHERE tag = ?");
     last->bind(1, values.tag_);
     last->step();
     values.nextId_ = last->columnInt(0) + 1;

@@ -43,7 +43,9 @@ class OdbcStatement : public Statement {
     }
     bool step() override {
         if (!executed_) {
-            run(SQLExecute(statement_.handle()));
+            // SQL_NO_DATA: an INSERT or UPDATE that touched no row.
+            const SQLRETURN r = SQLExecute(statement_.handle());
+            if (r != SQL_NO_DATA) run(r);
             executed_ = true;
             SQLSMALLINT columns = 0;
             run(SQLNumResultCols(statement_.handle(), &columns));

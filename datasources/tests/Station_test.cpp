@@ -232,16 +232,17 @@ TEST(StationConnection, NeverWritesToTheStation) {
     EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
 }
 
+// A code without a system text, so that the text is the same on every system.
 TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
     station::TempStation station({.databases = {L"CC_A_1R", L"CC_B_1R"}});
     Triple t(kMaster);
-    platform::faults::arm(platform::faults::Point::StationQuery, 2, 0x80004005);
+    platform::faults::arm(platform::faults::Point::StationQuery, 2, 0xA000BEEF);
     EXPECT_NO_THROW(t.run(kProjectQuery));
-    EXPECT_EQ(failure([&] { t.run(kProjectQuery); }), "OLE error 80004005");
-    platform::faults::arm(platform::faults::Point::StationFetch, 2, 0x80004005);
+    EXPECT_EQ(failure([&] { t.run(kProjectQuery); }), "OLE error A000BEEF");
+    platform::faults::arm(platform::faults::Point::StationFetch, 2, 0xA000BEEF);
     t.run(kProjectQuery);
     EXPECT_NO_THROW(t.data.moveNext());
-    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error 80004005");
+    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error A000BEEF");
     platform::faults::disarmAll();
 }
 
