@@ -82,8 +82,8 @@ std::wstring fromUtf8(std::string_view text) {
         }
         constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
         if (extra == 0 || k <= extra || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            appendWide(out, kReplacement);
-            ++i;
+            appendWide(out, kReplacement);  // one for the whole broken sequence
+            i += extra > 0 && k <= extra ? static_cast<std::size_t>(k) : 1;
             continue;
         }
         appendWide(out, c);

@@ -1,0 +1,93 @@
+#include "datasources/ArchiveRead.h"
+
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+
+#include <gtest/gtest.h>
+
+namespace datasources {
+namespace {
+
+std::int64_t ms(int y, int mo, int d, int h, int mi, int s, int milli = 0) {
+    return platform::msFromCivil({y, mo, d, h, mi, s, milli});
+}
+
+TEST(ArchiveRead, ValidCommands) {
+    struct Case {
+        std::wstring command;
+        std::wstring archive, tag;
+        std::int64_t begin, end;
+    };
+    const std::int64_t b = ms(2008, 11, 5, 7, 0, 0);
+    const Case cases[] = {
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", L"TagArchive", L"T1", b,
+         b + platform::kMsPerDay},
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 08:30:00.000", L"TagArchive", L"T1", b,
+         ms(2008, 11, 5, 8, 30, 0)},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:15:00.000", L"A", L"T", b, b + 15 * 60'000},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 99:00:00.000", L"A", L"T", b, b + 99 * 3'600'000LL},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-99 00:99:99.999", L"A", L"T", b,
+         b + 99 * platform::kMsPerDay + 99 * 60'000 + 99'999},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", L"A", L"T", b, b},
+        {L"tag:r,'A\\T',2000-02-29 23:59:59.999,1999-01-01 00:00:00.000", L"A", L"T", ms(2000, 2, 29, 23, 59, 59, 999),
+         ms(1999, 1, 1, 0, 0, 0)},  // an end before the begin is the provider's to answer with no rows
+        {L"TAG:R,'Padded \\T - x\\y',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", L"Padded ", L"T - x\\y", b,
+         b + platform::kMsPerDay},
+    };
+    for (const Case& c : cases) {
+        const ArchiveReadParse p = parseArchiveRead(c.command);
+        ASSERT_TRUE(p.read) << platform::toAnsi(c.command) << ": " << p.error;
+        EXPECT_EQ(p.read->archive, c.archive);
+        EXPECT_EQ(p.read->tag, c.tag);
+        EXPECT_EQ(p.read->begin, c.begin) << platform::toAnsi(c.command);
+        EXPECT_EQ(p.read->end, c.end) << platform::toAnsi(c.command);
+    }
+}
+
+TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
+    struct Case {
+        std::wstring command;
+        std::size_t position;
+        std::string error;
+    };
+    const Case cases[] = {
+        {L"", 1, "the command must begin with TAG:R,"},
+        {L"TAG:W,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 5, "the command must begin with TAG:R,"},
+        {L"TAG:R,A\\T,2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 7, "expected ''' before the tag reference"},
+        {L"TAG:R,'A\\T,2008-11-05 07:00:00.000", 7, "the tag reference has no closing quote"},
+        {L"TAG:R,'AT',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 8, "the tag reference must be archive\\tag"},
+        {L"TAG:R,'\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 8, "the tag reference has no archive name"},
+        {L"TAG:R,'A\\',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 10, "the tag reference has no tag name"},
+        {L"TAG:R,'O'Brien\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 8,
+         "the tag reference must be archive\\tag"},
+        {L"TAG:R,'A\\T'2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 12, "expected ',' after the tag reference"},
+        {L"TAG:R,'A\\T',", 13, "the begin time is missing"},
+        {L"TAG:R,'A\\T',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000", 26,
+         "expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff)"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00,0000-00-01 00:00:00.000", 32,
+         "expected '.' in the begin time (yyyy-MM-dd HH:mm:ss.fff)"},
+        {L"TAG:R,'A\\T',2008-1-05 07:00:00.000,0000-00-01 00:00:00.000", 19,
+         "expected a digit in the begin time (yyyy-MM-dd HH:mm:ss.fff)"},
+        {L"TAG:R,'A\\T',2008-13-05 07:00:00.000,0000-00-01 00:00:00.000", 18, "month 13 out of range in the begin time"},
+        {L"TAG:R,'A\\T',2007-02-29 07:00:00.000,0000-00-01 00:00:00.000", 21, "day 29 out of range in the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 24:00:00.000,0000-00-01 00:00:00.000", 24, "hour 24 out of range in the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:60:00.000,0000-00-01 00:00:00.000", 27, "minute 60 out of range in the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:60.000,0000-00-01 00:00:00.000", 30, "second 60 out of range in the begin time"},
+        {L"TAG:R,'A\\T',0000-00-01 00:00:00.000,0000-00-01 00:00:00.000", 13, "year 0000 in the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000", 36, "expected ',' after the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,", 37, "the end time is missing"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-01-01 00:00:00.000", 42,
+         "a relative end time has the month 00 (0000-00-DD HH:MM:SS.fff)"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,2008-11-31 00:00:00.000", 45, "day 31 out of range in the end time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000 ", 60, "unexpected text after the end time"},
+    };
+    for (const Case& c : cases) {
+        const ArchiveReadParse p = parseArchiveRead(c.command);
+        EXPECT_FALSE(p.read) << platform::toAnsi(c.command);
+        EXPECT_EQ(p.error, c.error) << platform::toAnsi(c.command);
+        EXPECT_EQ(p.position, c.position) << platform::toAnsi(c.command);
+    }
+}
+
+} // namespace
+} // namespace datasources

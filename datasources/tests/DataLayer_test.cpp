@@ -1,0 +1,134 @@
+// Connections, commands and errors, over a backend of the test's own.
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataError.h"
+#include "datasources/DataSet.h"
+#include "datasources/Unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace datasources {
+namespace {
+
+class OneRow : public ResultSet {
+  public:
+    explicit OneRow(std::wstring text) : text_(std::move(text)) {}
+    bool atEnd() const override { return done_; }
+    void moveFirst() override { done_ = false; }
+    std::int64_t rowCount() const override { return 1; }
+    Variant field(int) override { return Variant::text(text_); }
+    void moveNext() override { done_ = true; }
+
+  private:
+    std::wstring text_;
+    bool done_ = false;
+};
+
+// Echoes each command's text, tagged with the connection string it was opened with.
+class EchoBackend : public Backend {
+  public:
+    int opened = 0;
+    int live = 0;
+    std::unique_ptr<Session> open(const std::wstring& connectionString) override {
+        ++opened;
+        return std::make_unique<EchoSession>(connectionString, live);
+    }
+
+  private:
+    struct EchoSession : Session {
+        EchoSession(std::wstring cs, int& live) : cs(std::move(cs)), live(live) { ++live; }
+        ~EchoSession() override { --live; }
+        std::unique_ptr<ResultSet> execute(const std::wstring& text, CommandType type) override {
+            return std::make_unique<OneRow>(cs + L"|" + text + L"|" + std::to_wstring(static_cast<int>(type)));
+        }
+        std::wstring cs;
+        int& live;
+    };
+};
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
+    EchoBackend backend;
+    Connection connection("ADOConnection1", &backend);
+    Command command("ADOCommand1", connection);
+    DataSet data("ADODataSet1");
+    EXPECT_EQ(connection.cursorLocation(), 3);
+    connection.setConnectionString(L"cs");
+    command.setText(L"q");
+    EXPECT_FALSE(connection.isOpen());
+    data.attach(connection.firstCommand().execute());
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(data.field(0).textValue(), L"cs|q|1");
+    data.attach(command.execute());
+    EXPECT_EQ(backend.opened, 1) << "an open connection is not opened again";
+    connection.close();
+    EXPECT_EQ(backend.live, 0);
+    EXPECT_EQ(data.field(0).textValue(), L"cs|q|1") << "the result set outlives the connection";
+    command.setCommandType(CommandType::Unknown);
+    connection.setConnectionString(L"other");
+    EXPECT_EQ(command.execute()->field(0).textValue(), L"other|q|8");
+}
+
+TEST(Connection, MisuseFailsWithTheComponentsName) {
+    EchoBackend backend;
+    Connection connection("ADOConnection_TagList", &backend);
+    EXPECT_EQ(failure([&] { connection.firstCommand(); }), "ADOConnection_TagList: no command is bound to the connection");
+    EXPECT_EQ(failure([&] { connection.open(); }), "ADOConnection_TagList: the connection string is empty");
+    connection.setConnectionString(L"cs");
+    connection.open();
+    EXPECT_EQ(failure([&] { connection.setConnectionString(L"x"); }),
+              "ADOConnection_TagList: Operation is not allowed when the object is open");
+    auto orphan = std::make_unique<Connection>("gone", &backend);
+    Command command("ADOCommand_ArchiveData", *orphan);
+    orphan.reset();
+    EXPECT_EQ(failure([&] { command.execute(); }), "ADOCommand_ArchiveData: Missing Connection or ConnectionString");
+}
+
+TEST(Connection, ItsFirstCommandIsTheFirstBoundThatStillExists) {
+    EchoBackend backend;
+    Connection connection("c", &backend);
+    auto first = std::make_unique<Command>("first", connection);
+    Command second("second", connection);
+    EXPECT_EQ(connection.firstCommand().name(), "first");
+    first.reset();
+    EXPECT_EQ(connection.firstCommand().name(), "second");
+}
+
+TEST(DataError, TextIsTheTrimmedDescriptionThenTheSystemsThenTheCode) {
+    struct Case {
+        std::string description;
+        std::uint32_t code;
+        std::string system, text;
+    };
+    const Case cases[] = {
+        {"Invalid object name 'PDE#TAGs'.", 0x80040E37, "ignored", "Invalid object name 'PDE#TAGs'"},
+        {"Login failed. \r\n", 0x80040E4D, "", "Login failed"},
+        {"Ends with dots...\t. .", 1, "", "Ends with dots"},
+        {"(Connect()).", 1, "", "(Connect())"},
+        {" .\r\n", 0x80004005, "Unspecified error", "Unspecified error"},
+        {"", 0x80004005, "", "OLE error 80004005"},
+        {"", 0x0000abcd, "", "OLE error 0000ABCD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorText(c.description, c.code, c.system), c.text) << c.description;
+}
+
+TEST(Unicode, RoundTripsAndReplacesBrokenSequences) {
+    const std::wstring text = L"A\u00e9\u0416\u20ac\U0001F600";
+    EXPECT_EQ(toUtf8(text), "A\xC3\xA9\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(fromUtf8(toUtf8(text)), text);
+    EXPECT_EQ(toUtf16(text), u"A\u00e9\u0416\u20ac\U0001F600");
+    EXPECT_EQ(fromUtf16(toUtf16(text)), text);
+    EXPECT_EQ(fromUtf8("a\xFF" "b\xE2\x82" "c\xC0\x80"), L"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
+    EXPECT_EQ(fromUtf16(u"x\xD800y"), L"x\uFFFDy");
+}
+
+} // namespace
+} // namespace datasources
