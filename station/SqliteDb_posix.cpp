@@ -48,7 +48,7 @@ class SqliteDb : public Db {
             throw std::runtime_error("cannot open " + path + ": " + why);
         }
     }
-    ~SqliteDb() override { sqlite3_close(db_); }
+    ~SqliteDb() override { sqlite3_close_v2(db_); }  // closes once the last statement is finalized
 
     void exec(const std::string& sql) override {
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(db_);
