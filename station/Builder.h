@@ -21,7 +21,7 @@ std::string projectNameProblem(const std::string& project);
 
 struct Value {
     std::int64_t time = 0;             // milliseconds since 1899-12-30 00:00, UTC
-    std::optional<double> value;       // nullopt: Null
+    std::optional<double> value = {};  // nullopt: Null
     std::int64_t quality = 0x80;
     std::int64_t flags = 0;
 };
