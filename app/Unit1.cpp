@@ -166,9 +166,12 @@ void TForm1::FormShow() {
     ComboBox_Arcives.setSelected(0);
 }
 
-// The handlers below are filled in with the archive tree, the selection list and the export run.
+void TForm1::Button_ConnectClick() {
+    setState(State::Expanded);
+    // The archive tree of the chosen project is read here.
+}
 
-void TForm1::Button_ConnectClick() {}
+// The handlers below are filled in with the selection list and the export run.
 
 void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode) {}
 

@@ -81,6 +81,17 @@ void Label::createWindow(HWND parent, const Rect& place, std::wstring_view text,
     createSystem(L"STATIC", childStyle(s) | SS_LEFTNOWORDWRAP, 0, parent, place, text);
 }
 
+void Label::created(const Rect& place, const Settings&) {
+    const std::wstring caption = text();
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    setBounds({place.left, place.top, r.right, r.bottom});
+}
+
 // Buttons
 
 void Button::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {

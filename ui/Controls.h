@@ -24,12 +24,15 @@ class GroupBox : public Control {
     HFONT font_ = nullptr;
 };
 
+// A caption that sizes itself to its text, so that it shows whole whatever font the system
+// substitutes; its position stays where it was put.
 class Label : public Control {
   public:
     Kind kind() const override { return Kind::Label; }
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    void created(const Rect& place, const Settings& s) override;
     bool acceptsFocus() const override { return false; }
 };
 

@@ -139,6 +139,9 @@ bool Form::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         close();
         result = 0;
         return true;
+    case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(font_);
+        return true;
     case WM_SETTINGCHANGE:
         raise(onSettingChange);
         break;

@@ -144,7 +144,9 @@ TEST(WholeNumber, IsAnOptionalSignAndDigits) {
     for (const auto& c : cases) {
         int v = -1;
         EXPECT_EQ(parseWholeNumber(c.text, v), c.ok) << platform::toAnsi(c.text);
-        if (c.ok) EXPECT_EQ(v, c.value) << platform::toAnsi(c.text);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << platform::toAnsi(c.text);
+        }
     }
 }
 

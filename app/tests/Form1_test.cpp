@@ -1,0 +1,430 @@
+// Form1 read back from the real window: every control, the window's settings, tab order, the three
+// states and the scaling to a finer screen.
+#include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/CodePage.h"
+#include "ui/tests/Testing.h"
+
+namespace app {
+namespace {
+
+std::wstring className(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+LOGFONTW fontOf(HWND hwnd) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+SIZE textSize(HWND hwnd) {
+    wchar_t text[64] = {};
+    const int n = GetWindowTextW(hwnd, text, 64);
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, n, &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return size;
+}
+
+DWORD style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+}
+
+std::string nameOf(HWND hwnd) {
+    ui::Control* c = ui::Control::fromHandle(hwnd);
+    return c ? c->name() : "(" + platform::toAnsi(className(hwnd)) + ")";
+}
+
+class Form1Test : public ::testing::Test {
+  protected:
+    ui::Control& control(const char* name) {
+        ui::Control* c = form.find(name);
+        if (!c) throw std::runtime_error(std::string("no control ") + name);
+        return *c;
+    }
+    ui::testing::RecordingDialogs dialogs;
+    TForm1 form{96};
+};
+
+TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
+    // The design, read independently of the form's own table.
+    const struct {
+        const char* name;
+        const wchar_t* windowClass;
+        const char* parent;
+        ui::Rect place;
+        const wchar_t* text; // null where the window text is not a caption
+        bool visible;
+        bool bold;
+        DWORD styleMask;
+        DWORD styleBits;
+    } design[] = {
+        {"GroupBox2", L"TarvelloGroupBox", nullptr, {0, 0, 526, 49}, L"", true, false, 0, 0},
+        {"Label1", L"Static", "GroupBox2", {14, 18, 45, 13}, L"Project:", true, true, 0, 0},
+        {"ComboBox_Arcives",
+         L"ComboBox",
+         "GroupBox2",
+         {72, 16, 369, 21},
+         L"",
+         true,
+         false,
+         CBS_DROPDOWNLIST | CBS_SORT,
+         CBS_DROPDOWNLIST},
+        {"Button_Connect", L"Button", "GroupBox2", {446, 16, 75, 20}, L"Connect", true, false, 0, 0},
+        {"GroupBox1", L"TarvelloGroupBox", nullptr, {0, 49, 526, 387}, L"", false, false, 0, 0},
+        {"Label2", L"Static", "GroupBox1", {12, 18, 54, 13}, L"Archives:", true, true, 0, 0},
+        {"Label3", L"Static", "GroupBox1", {19, 334, 71, 13}, L"Export Path:", true, true, 0, 0},
+        {"Label11", L"Static", "GroupBox1", {252, 18, 87, 13}, L"Selected Tags:", true, true, 0, 0},
+        {"SpeedButton_SelecrDirectory",
+         L"Button",
+         "GroupBox1",
+         {368, 331, 40, 21},
+         L"...",
+         true,
+         false,
+         BS_FLAT | WS_TABSTOP,
+         BS_FLAT},
+        {"ListBox_Selected_Tags",
+         L"ListBox",
+         "GroupBox1",
+         {248, 40, 273, 169},
+         L"",
+         true,
+         false,
+         LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_SORT | LBS_NOTIFY | WS_HSCROLL,
+         LBS_NOTIFY | WS_HSCROLL},
+        {"TreeView_Tag_Logging",
+         L"SysTreeView32",
+         "GroupBox1",
+         {8, 40, 225, 273},
+         L"",
+         true,
+         false,
+         TVS_EDITLABELS | TVS_SHOWSELALWAYS,
+         TVS_SHOWSELALWAYS},
+        {"Edit_Export_Path", L"Edit", "GroupBox1", {96, 331, 265, 21}, L"C:\\", true, false, 0, 0},
+        {"Button_Export", L"Button", "GroupBox1", {440, 331, 81, 21}, L"EXPORT >>", true, false, 0, 0},
+        {"ListBox1", L"ListBox", "GroupBox1", {96, 40, 137, 113}, L"", false, false, 0, 0},
+        {"GroupBox_TZ",
+         L"TarvelloGroupBox",
+         "GroupBox1",
+         {248, 208, 273, 105},
+         L" GMT 00:00  ",
+         true,
+         false,
+         0,
+         0},
+        {"Label7", L"Static", "GroupBox_TZ", {18, 23, 63, 13}, L"Start Time:", true, true, 0, 0},
+        {"Label10", L"Static", "GroupBox_TZ", {180, 72, 7, 13}, L"x", true, true, 0, 0},
+        {"DateTimePicker_Start_Date",
+         L"SysDateTimePick32",
+         "GroupBox_TZ",
+         {112, 20, 81, 21},
+         nullptr,
+         true,
+         false,
+         DTS_TIMEFORMAT,
+         0},
+        {"RadioButton_EndTime",
+         L"Button",
+         "GroupBox_TZ",
+         {16, 46, 113, 17},
+         L"End Time:",
+         true,
+         true,
+         BS_TYPEMASK,
+         BS_AUTORADIOBUTTON},
+        {"DateTimePicker_End_Date",
+         L"SysDateTimePick32",
+         "GroupBox_TZ",
+         {112, 44, 81, 22},
+         nullptr,
+         true,
+         false,
+         DTS_TIMEFORMAT,
+         0},
+        {"RadioButton_TimeRange",
+         L"Button",
+         "GroupBox_TZ",
+         {16, 71, 113, 17},
+         L"Time Range:",
+         true,
+         true,
+         BS_TYPEMASK,
+         BS_AUTORADIOBUTTON},
+        {"ComboBox_Range_Type",
+         L"ComboBox",
+         "GroupBox_TZ",
+         {192, 68, 73, 21},
+         L"Day",
+         true,
+         false,
+         CBS_DROPDOWNLIST | CBS_SORT,
+         CBS_DROPDOWNLIST},
+        {"DateTimePicker_Start_Time",
+         L"SysDateTimePick32",
+         "GroupBox_TZ",
+         {192, 20, 73, 21},
+         nullptr,
+         true,
+         false,
+         DTS_TIMEFORMAT,
+         DTS_TIMEFORMAT},
+        {"DateTimePicker_End_Time",
+         L"SysDateTimePick32",
+         "GroupBox_TZ",
+         {192, 44, 73, 22},
+         nullptr,
+         true,
+         false,
+         DTS_TIMEFORMAT,
+         DTS_TIMEFORMAT},
+        {"SpinEdit_x_Factor", L"Edit", "GroupBox_TZ", {112, 69, 65, 22}, L"1", true, false, 0, 0},
+        {"CheckBox_SplitFiles",
+         L"Button",
+         "GroupBox1",
+         {265, 314, 97, 17},
+         L"Split Files",
+         true,
+         true,
+         BS_TYPEMASK,
+         BS_AUTOCHECKBOX},
+        {"GroupBox_Export",
+         L"TarvelloGroupBox",
+         "GroupBox1",
+         {8, 313, 513, 49},
+         L" Export... ",
+         false,
+         false,
+         0,
+         0},
+        {"ProgressBar1", L"msctls_progress32", "GroupBox_Export", {8, 13, 497, 17}, L"", true, false, 0, 0},
+        {"ProgressBar2", L"msctls_progress32", "GroupBox_Export", {8, 33, 497, 12}, L"", true, false, 0, 0},
+        {"StatusBar",
+         L"msctls_statusbar32",
+         nullptr,
+         {0, 417, 526, 19},
+         nullptr,
+         false,
+         false,
+         SBARS_SIZEGRIP,
+         0},
+    };
+    ASSERT_EQ(form.controls().size(), std::size(design));
+    for (const auto& d : design) {
+        SCOPED_TRACE(d.name);
+        ui::Control& c = control(d.name);
+        const HWND h = c.handle();
+        EXPECT_EQ(_wcsicmp(className(h).c_str(), d.windowClass), 0) << platform::toAnsi(className(h));
+        EXPECT_EQ(GetParent(h), d.parent ? control(d.parent).handle() : form.handle());
+        const ui::Rect at = c.bounds();
+        if (c.kind() == ui::Kind::Label) {
+            // Labels size themselves to their text in the font the system gives.
+            EXPECT_EQ(at.left, d.place.left);
+            EXPECT_EQ(at.top, d.place.top);
+            EXPECT_EQ(at.width, textSize(h).cx);
+            EXPECT_EQ(at.height, textSize(h).cy);
+        } else {
+            EXPECT_EQ(at, d.place) << at.left << "," << at.top << "," << at.width << "," << at.height;
+        }
+        if (d.text) {
+            EXPECT_EQ(c.text(), d.text) << platform::toAnsi(c.text());
+        }
+        EXPECT_EQ((style(h) & WS_VISIBLE) != 0, d.visible);
+        EXPECT_TRUE(c.enabled());
+        EXPECT_EQ(style(h) & d.styleMask, d.styleBits);
+        const LOGFONTW font = fontOf(h);
+        EXPECT_EQ(font.lfWeight >= FW_BOLD, d.bold);
+        EXPECT_EQ(font.lfHeight, -11);
+        EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    }
+
+    // What the table's settings column holds beyond styles.
+    EXPECT_EQ(form.ComboBox_Range_Type.count(), 3);
+    EXPECT_EQ(form.ComboBox_Range_Type.item(0), L"Minute");
+    EXPECT_EQ(form.ComboBox_Range_Type.item(1), L"Hour");
+    EXPECT_EQ(form.ComboBox_Range_Type.selected(), 2);
+    EXPECT_EQ(form.ComboBox_Arcives.count(), 0);
+    EXPECT_TRUE(form.RadioButton_TimeRange.checked());
+    EXPECT_FALSE(form.RadioButton_EndTime.checked());
+    EXPECT_FALSE(form.CheckBox_SplitFiles.checked());
+    EXPECT_EQ(form.CheckBox_SplitFiles.hint(), L"If number of values more than 65000");
+    EXPECT_EQ(SendMessageW(form.TreeView_Tag_Logging.handle(), TVM_GETINDENT, 0, 0), 19);
+    EXPECT_EQ(SendMessageW(form.SpinEdit_x_Factor.handle(), EM_GETLIMITTEXT, 0, 0), 2);
+    EXPECT_EQ(form.SpinEdit_x_Factor.value(), 1);
+    EXPECT_EQ(form.SpinEdit_x_Factor.minimum(), 0);
+    EXPECT_EQ(form.SpinEdit_x_Factor.maximum(), 99);
+    // FormCreate: entries can be scrolled sideways up to 500 pixels.
+    EXPECT_EQ(form.ListBox_Selected_Tags.horizontalExtent(), 500);
+}
+
+TEST_F(Form1Test, TheWindowHasAFixedBorderAndItsDesignSize) {
+    const HWND h = form.handle();
+    wchar_t caption[64] = {};
+    GetWindowTextW(h, caption, 64);
+    EXPECT_STREQ(caption, L"Tarvello");
+    EXPECT_EQ(style(h) & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU | WS_CAPTION),
+              static_cast<DWORD>(WS_MINIMIZEBOX | WS_SYSMENU | WS_CAPTION));
+    RECT client, outer;
+    GetClientRect(h, &client);
+    GetWindowRect(h, &outer);
+    EXPECT_EQ(client.right, 526);
+    EXPECT_EQ(client.bottom, 436);
+    EXPECT_EQ(outer.left, 589);
+    EXPECT_EQ(outer.top, 173);
+    // Face colour of buttons.
+    EXPECT_EQ(GetClassLongPtrW(h, GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+    EXPECT_EQ(fontOf(h).lfHeight, -11);
+}
+
+TEST_F(Form1Test, StatusBarHasThreeCentredPanels) {
+    const HWND bar = form.StatusBar.handle();
+    int edges[4] = {};
+    ASSERT_EQ(SendMessageW(bar, SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)), 3);
+    EXPECT_EQ(edges[0], 50);
+    EXPECT_EQ(edges[1], 100);
+    EXPECT_EQ(edges[2], -1); // the last panel takes the rest of the bar
+    const wchar_t* expected[] = {L"", L"0", L""};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t raw[64] = {};
+        SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(raw));
+        EXPECT_EQ(raw[0], L'\t') << "panel " << i << " is not centred";
+        EXPECT_EQ(form.StatusBar.panelText(i), expected[i]);
+    }
+    form.StatusBar.setPanelText(2, L"3 / 12");
+    EXPECT_EQ(form.StatusBar.panelText(2), L"3 / 12");
+}
+
+TEST_F(Form1Test, TheThreeStates) {
+    form.show();
+    const struct {
+        TForm1::State state;
+        int outerHeight;
+        bool main, statusBar, exportPanel; // shown
+        bool projectRow, treeListTime;     // enabled
+    } states[] = {
+        {TForm1::State::Collapsed, 78, false, false, false, true, true},
+        {TForm1::State::Expanded, 463, true, true, false, false, true},
+        {TForm1::State::Exporting, 463, true, true, true, false, false},
+        {TForm1::State::Expanded, 463, true, true, false, false, true},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(static_cast<int>(s.state));
+        form.setState(s.state);
+        ui::testing::pump();
+        EXPECT_EQ(form.outerHeight(), s.outerHeight);
+        EXPECT_TRUE(form.GroupBox2.visible());
+        EXPECT_EQ(form.GroupBox1.visible(), s.main);
+        EXPECT_EQ(form.StatusBar.visible(), s.statusBar);
+        EXPECT_EQ(form.GroupBox_Export.visible(), s.exportPanel);
+        EXPECT_EQ(form.ComboBox_Arcives.enabled(), s.projectRow);
+        EXPECT_EQ(form.Button_Connect.enabled(), s.projectRow);
+        EXPECT_EQ(form.TreeView_Tag_Logging.enabled(), s.treeListTime);
+        EXPECT_EQ(form.ListBox_Selected_Tags.enabled(), s.treeListTime);
+        EXPECT_EQ(form.GroupBox_TZ.enabled(), s.treeListTime);
+        // Disabling the time group leaves its controls looking as usual.
+        EXPECT_TRUE(form.SpinEdit_x_Factor.enabled());
+    }
+
+    // Expanded, the status bar lies along the bottom and the main group fills what is above it.
+    RECT client;
+    GetClientRect(form.handle(), &client);
+    const ui::Rect bar = form.StatusBar.bounds();
+    EXPECT_EQ(bar.top + bar.height, client.bottom);
+    EXPECT_EQ(bar.height, 19);
+    EXPECT_EQ(form.GroupBox1.bounds(), (ui::Rect{0, 49, 526, bar.top - 49}));
+}
+
+TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsClicks) {
+    form.show();
+    form.setState(TForm1::State::Exporting);
+    ui::testing::pump();
+    int clicks = 0;
+    form.Button_Export.onClick = [&] { ++clicks; };
+    form.SpeedButton_SelecrDirectory.onClick = [&] { ++clicks; };
+    for (ui::Control* c :
+         std::vector<ui::Control*>{&form.Label3, &form.Edit_Export_Path, &form.SpeedButton_SelecrDirectory,
+                                   &form.Button_Export, &form.CheckBox_SplitFiles}) {
+        SCOPED_TRACE(c->name());
+        POINT p = ui::testing::centre(*c);
+        MapWindowPoints(c->handle(), form.GroupBox1.handle(), &p, 1);
+        EXPECT_EQ(nameOf(ChildWindowFromPointEx(form.GroupBox1.handle(), p, CWP_SKIPINVISIBLE)),
+                  "GroupBox_Export");
+        ClientToScreen(form.GroupBox1.handle(), &p);
+        EXPECT_NE(WindowFromPoint(p), c->handle());
+        ui::testing::clickScreen(p);
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(form.CheckBox_SplitFiles.checked());
+
+    form.setState(TForm1::State::Expanded);
+    ui::testing::pump();
+    POINT p = ui::testing::centre(form.Button_Export);
+    ClientToScreen(form.Button_Export.handle(), &p);
+    ui::testing::clickScreen(p);
+    EXPECT_EQ(clicks, 1);
+}
+
+std::vector<std::string> tabCycle(TForm1& form, ui::Control& first) {
+    first.setFocus();
+    std::vector<std::string> names{first.name()};
+    for (int i = 0; i < 30; ++i) {
+        ui::testing::key(VK_TAB);
+        const std::string name = nameOf(GetFocus());
+        if (name == first.name()) break;
+        names.push_back(name);
+    }
+    (void)form;
+    return names;
+}
+
+TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
+    form.show();
+    form.setState(TForm1::State::Collapsed);
+    EXPECT_EQ(tabCycle(form, form.ComboBox_Arcives),
+              (std::vector<std::string>{"ComboBox_Arcives", "Button_Connect"}));
+
+    form.setState(TForm1::State::Expanded);
+    const std::vector<std::string> expanded = {
+        "TreeView_Tag_Logging",      "ListBox_Selected_Tags",
+        "Edit_Export_Path",          "Button_Export",
+        "DateTimePicker_Start_Date", "RadioButton_EndTime",
+        "DateTimePicker_End_Date",   "RadioButton_TimeRange",
+        "ComboBox_Range_Type",       "DateTimePicker_Start_Time",
+        "DateTimePicker_End_Time",   "SpinEdit_x_Factor",
+        "CheckBox_SplitFiles",
+    };
+    EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
+}
+
+TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
+    ui::testing::RecordingDialogs dialogs;
+    TForm1 form{144};
+    RECT client;
+    GetClientRect(form.handle(), &client);
+    EXPECT_EQ(client.right, 789);
+    EXPECT_EQ(client.bottom, 654);
+    EXPECT_EQ(form.Button_Connect.bounds(), (ui::Rect{669, 24, 113, 30}));
+    EXPECT_EQ(form.SpinEdit_x_Factor.bounds(), (ui::Rect{168, 104, 98, 33}));
+    EXPECT_EQ(form.ComboBox_Arcives.bounds().height, 32);
+    EXPECT_EQ(fontOf(form.Label1.handle()).lfHeight, -16);
+    EXPECT_EQ(form.ListBox_Selected_Tags.horizontalExtent(), 750);
+    form.setState(TForm1::State::Collapsed);
+    EXPECT_EQ(form.outerHeight(), 117);
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,109 @@
+// FormShow on stand-in stations: the projects listed, no project at all, and a server out of reach.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/Tarvello.h"
+#include "app/Unit1.h"
+#include "export/TimeWindow.h"
+#include "platform/CodePage.h"
+#include "platform/TimeZone.h"
+#include "station/Fixture.h"
+#include "ui/tests/Testing.h"
+
+namespace app {
+namespace {
+
+using platform::kMsPerDay;
+using ui::testing::RecordingDialogs;
+
+std::int64_t nowMs() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return platform::msFromCivil(platform::CivilTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                                                     st.wSecond, st.wMilliseconds});
+}
+
+TEST(FormShow, ListsTheProjectsInTheServersOrderAndSetsTheTimeGroup) {
+    station::TempStation station({.databases = {L"CC_A_1R", L"CC_A_1", L"CC_B_2R"}});
+    RecordingDialogs dialogs;
+    TForm1 form{96};
+    const std::int64_t before = nowMs();
+    form.show();
+    const std::int64_t after = nowMs();
+
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(form.ComboBox_Arcives.count(), 2);
+    EXPECT_EQ(form.ComboBox_Arcives.item(0), L"CC_A_1R");
+    EXPECT_EQ(form.ComboBox_Arcives.item(1), L"CC_B_2R");
+    EXPECT_EQ(form.ComboBox_Arcives.selected(), 0);
+    EXPECT_EQ(form.ComboBox_Arcives.text(), L"CC_A_1R");
+    EXPECT_TRUE(form.ADOConnection1.isOpen()) << "the archive tree closes it";
+    EXPECT_TRUE(form.Button_Connect.enabled());
+    EXPECT_TRUE(IsWindowVisible(form.handle()));
+    EXPECT_EQ(form.outerHeight(), 78);
+    EXPECT_FALSE(form.GroupBox1.visible());
+
+    EXPECT_EQ(form.GroupBox_TZ.text(),
+              platform::fromAnsi(exporting::timeZoneCaption(platform::readTimeZoneInformation().bias)));
+    // From this moment yesterday; the time pickers on day zero, the date pickers at midnight.
+    const std::int64_t today = before / kMsPerDay * kMsPerDay;
+    EXPECT_EQ(form.DateTimePicker_Start_Date.value().ms, today - kMsPerDay);
+    EXPECT_EQ(form.DateTimePicker_End_Date.value().ms, today);
+    for (const ui::TimePicker* picker : {&form.DateTimePicker_Start_Time, &form.DateTimePicker_End_Time}) {
+        EXPECT_GE(picker->value().ms, before - today);
+        EXPECT_LE(picker->value().ms, after - today);
+    }
+}
+
+TEST(FormShow, WithNoProjectTellsTheUserToStartWinCCAndTheProgramEnds) {
+    station::TempStation station({.databases = {L"master", L"CC_A_1", L"XCC_B_2R", L"CC_C_3"}});
+    RecordingDialogs dialogs;
+    bool connectEnabled = true;
+    bool windowShown = true;
+    dialogs.whileBoxIsUp = [&] {
+        connectEnabled = Form1->Button_Connect.enabled();
+        windowShown = IsWindowVisible(Form1->handle()) != FALSE;
+    };
+
+    // The program's own entry routine: it returns once the message loop has ended.
+    EXPECT_EQ(app::run(SW_SHOWNORMAL), 0);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const ui::StopBox& box = dialogs.boxes[0].box;
+    // "Ошибка соединения. Запустите WinCC.", whatever the ANSI code page.
+    EXPECT_EQ(box.text,
+              L"\u041e\u0448\u0438\u0431\u043a\u0430 \u0441\u043e\u0435\u0434\u0438\u043d\u0435\u043d"
+              L"\u0438\u044f. \u0417\u0430\u043f\u0443\u0441\u0442\u0438\u0442\u0435 WinCC.");
+    EXPECT_EQ(box.title, L"Error");
+    EXPECT_TRUE(box.quiet) << "centred, silent, OK for Enter and Escape";
+    EXPECT_FALSE(connectEnabled) << "Connect is disabled before the box comes up";
+    EXPECT_FALSE(windowShown) << "the box comes up before the window is painted";
+    EXPECT_EQ(Form1, nullptr);
+}
+
+TEST(FormShow, WithTheServerOutOfReachShowsTheErrorAndStaysCollapsed) {
+    const std::wstring missing = L"/nonexistent/tarvello/no-station-here";
+    ASSERT_EQ(_wputenv_s(L"TARVELLO_STATION", missing.c_str()), 0);
+    RecordingDialogs dialogs;
+    TForm1 form{96};
+    form.show();
+    _wputenv_s(L"TARVELLO_STATION", L"");
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const ui::StopBox& box = dialogs.boxes[0].box;
+    EXPECT_FALSE(box.quiet);
+    EXPECT_EQ(box.title, ui::applicationTitle());
+    EXPECT_FALSE(box.text.empty());
+    EXPECT_EQ(box.text.back(), L'.');
+    EXPECT_TRUE(IsWindowVisible(form.handle()));
+    EXPECT_EQ(form.outerHeight(), 78);
+    EXPECT_EQ(form.ComboBox_Arcives.count(), 0);
+    EXPECT_TRUE(form.Button_Connect.enabled());
+    EXPECT_TRUE(form.ComboBox_Arcives.enabled());
+}
+
+} // namespace
+} // namespace app
