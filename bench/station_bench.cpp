@@ -18,8 +18,8 @@
 #include <filesystem>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <sys/resource.h>
 #endif
@@ -37,11 +37,13 @@ double peakMegabytes() {
 #else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 #endif
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void makeStation(const std::filesystem::path& folder) {
     std::printf("making the bench station in %s ...\n", station::utf8FromPath(folder).c_str());
@@ -71,7 +73,8 @@ int main() {
         datasources::Connection connection("ADOConnection_ArchiveData", &backend);
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
-        connection.setConnectionString(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Bench_R;");
+        connection.setConnectionString(
+            L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Bench_R;");
         command.setText(L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000");
 
         const auto begin = std::chrono::steady_clock::now();
@@ -89,13 +92,16 @@ int main() {
         const auto end = std::chrono::steady_clock::now();
         if (rows != kRows || count != kRows) {
             std::fprintf(stderr, "station_bench: expected %lld rows, row count %lld, read %lld\n",
-                         static_cast<long long>(kRows), static_cast<long long>(count), static_cast<long long>(rows));
+                         static_cast<long long>(kRows), static_cast<long long>(count),
+                         static_cast<long long>(rows));
             return 1;
         }
-        std::printf("station_bench: %lld rows in %.2f s = %.2f million rows/s (execute and row count %.2f s); "
-                    "peak memory %.1f MB (checksum %.6g)\n",
-                    static_cast<long long>(rows), seconds(end - begin), static_cast<double>(rows) / seconds(end - begin) / 1e6,
-                    seconds(firstRow - begin), peakMegabytes(), sum);
+        std::printf(
+            "station_bench: %lld rows in %.2f s = %.2f million rows/s (execute and row count %.2f s); "
+            "peak memory %.1f MB (checksum %.6g)\n",
+            static_cast<long long>(rows), seconds(end - begin),
+            static_cast<double>(rows) / seconds(end - begin) / 1e6, seconds(firstRow - begin),
+            peakMegabytes(), sum);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "station_bench: %s\n", e.what());

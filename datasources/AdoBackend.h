@@ -5,8 +5,8 @@
 #include "datasources/Variant.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 #endif
 
 namespace datasources {

@@ -10,13 +10,13 @@ namespace datasources {
 namespace {
 
 // ADO's constants.
-constexpr long kUseClient = 3;     // adUseClient
-constexpr long kPromptNever = 4;   // adPromptNever
-constexpr long kStateOpen = 1;     // adStateOpen
-constexpr DISPID kValue = DISPID_VALUE;  // a Field's and a Property's Value
+constexpr long kUseClient = 3;          // adUseClient
+constexpr long kPromptNever = 4;        // adPromptNever
+constexpr long kStateOpen = 1;          // adStateOpen
+constexpr DISPID kValue = DISPID_VALUE; // a Field's and a Property's Value
 
 struct ComInit {
-    ComInit() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }  // already done by the window: fine
+    ComInit() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); } // already done by the window: fine
 };
 
 class Var {
@@ -55,7 +55,7 @@ class Var {
 class Dispatch {
   public:
     Dispatch() = default;
-    explicit Dispatch(IDispatch* p) : p_(p) {}  // takes the reference
+    explicit Dispatch(IDispatch* p) : p_(p) {} // takes the reference
     ~Dispatch() {
         if (p_) p_->Release();
     }
@@ -73,7 +73,9 @@ class Dispatch {
         CLSID clsid;
         HRESULT hr = CLSIDFromProgID(progId, &clsid);
         IDispatch* p = nullptr;
-        if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&p));
+        if (SUCCEEDED(hr))
+            hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                  reinterpret_cast<void**>(&p));
         if (FAILED(hr)) {
             EXCEPINFO none{};
             fail(hr, none);
@@ -84,7 +86,8 @@ class Dispatch {
     // args in the order of the call; DISPATCH_METHOD or a property get/put.
     Var invoke(DISPID id, WORD kind, std::vector<Var> args = {}) {
         std::vector<VARIANT> reversed;
-        for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->v);
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            reversed.push_back(it->v);
         DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
         DISPID named = DISPID_PROPERTYPUT;
         if (kind == DISPATCH_PROPERTYPUT) {
@@ -111,11 +114,14 @@ class Dispatch {
         args.push_back(std::move(value));
         invoke(name, DISPATCH_PROPERTYPUT, std::move(args));
     }
-    Var call(const wchar_t* name, std::vector<Var> args = {}) { return invoke(name, DISPATCH_METHOD, std::move(args)); }
+    Var call(const wchar_t* name, std::vector<Var> args = {}) {
+        return invoke(name, DISPATCH_METHOD, std::move(args));
+    }
 
     // An object-valued property or result.
     static Dispatch from(Var value) {
-        if (value.v.vt != VT_DISPATCH || !value.v.pdispVal) throw DataError("ADO returned no object where one was expected");
+        if (value.v.vt != VT_DISPATCH || !value.v.pdispVal)
+            throw DataError("ADO returned no object where one was expected");
         return Dispatch(std::exchange(value.v.pdispVal, nullptr));
     }
 
@@ -153,14 +159,17 @@ class AdoRows : public ResultSet {
         return v.v.llVal;
     }
     Variant field(int index) override {
-        if (index < 0) throw DataError("Item cannot be found in the collection corresponding to the requested name or ordinal");
+        if (index < 0)
+            throw DataError(
+                "Item cannot be found in the collection corresponding to the requested name or ordinal");
         const auto i = static_cast<std::size_t>(index);
         if (i >= fields_.size()) fields_.resize(i + 1);
         if (!fields_[i]) {
             Dispatch fields = Dispatch::from(rs_.get(L"Fields"));
             std::vector<Var> args;
             args.emplace_back(static_cast<long>(index));
-            fields_[i] = Dispatch::from(fields.invoke(L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args)));
+            fields_[i] = Dispatch::from(
+                fields.invoke(L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args)));
         }
         const Var value = fields_[i].invoke(kValue, DISPATCH_PROPERTYGET);
         return variantFromOle(value.v);
@@ -169,21 +178,23 @@ class AdoRows : public ResultSet {
 
   private:
     Dispatch rs_;
-    std::vector<Dispatch> fields_;  // ADO's Field objects follow the current row
+    std::vector<Dispatch> fields_; // ADO's Field objects follow the current row
     DISPID eof_ = 0;
     DISPID moveNext_ = 0;
 };
 
 class AdoSession : public Session {
   public:
-    explicit AdoSession(const std::wstring& connectionString) : connection_(Dispatch::create(L"ADODB.Connection")) {
+    explicit AdoSession(const std::wstring& connectionString)
+        : connection_(Dispatch::create(L"ADODB.Connection")) {
         connection_.put(L"CursorLocation", Var(kUseClient));
         connection_.put(L"ConnectionString", Var(connectionString));
         try {
             std::vector<Var> args;
             args.emplace_back(std::wstring(L"Prompt"));
-            Dispatch property = Dispatch::from(
-                Dispatch::from(connection_.get(L"Properties")).invoke(L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args)));
+            Dispatch property =
+                Dispatch::from(Dispatch::from(connection_.get(L"Properties"))
+                                   .invoke(L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args)));
             property.invoke(kValue, DISPATCH_PROPERTYPUT, [] {
                 std::vector<Var> value;
                 value.emplace_back(kPromptNever);
@@ -231,29 +242,48 @@ Backend& adoBackend() {
 
 std::string oleErrorText(const EXCEPINFO& info, HRESULT hr) {
     const HRESULT code = info.scode ? info.scode : hr;
-    const std::wstring description = info.bstrDescription ? std::wstring(info.bstrDescription, SysStringLen(info.bstrDescription)) : std::wstring();
+    const std::wstring description =
+        info.bstrDescription ? std::wstring(info.bstrDescription, SysStringLen(info.bstrDescription))
+                             : std::wstring();
     return errorText(platform::toAnsi(description), static_cast<std::uint32_t>(code));
 }
 
 Variant variantFromOle(const VARIANT& v) {
     switch (v.vt) {
-    case VT_EMPTY: return Variant();
-    case VT_NULL: return Variant::null();
-    case VT_I1: return Variant::fromSigned(VarType::Int8, v.cVal);
-    case VT_I2: return Variant::fromSigned(VarType::Int16, v.iVal);
-    case VT_I4: return Variant::fromSigned(VarType::Int32, v.lVal);
-    case VT_INT: return Variant::fromSigned(VarType::Int32, v.intVal);
-    case VT_I8: return Variant::fromSigned(VarType::Int64, v.llVal);
-    case VT_UI1: return Variant::fromUnsigned(VarType::UInt8, v.bVal);
-    case VT_UI2: return Variant::fromUnsigned(VarType::UInt16, v.uiVal);
-    case VT_UI4: return Variant::fromUnsigned(VarType::UInt32, v.ulVal);
-    case VT_UINT: return Variant::fromUnsigned(VarType::UInt32, v.uintVal);
-    case VT_UI8: return Variant::fromUnsigned(VarType::UInt64, v.ullVal);
-    case VT_R4: return Variant::fromReal(VarType::Real4, v.fltVal);
-    case VT_R8: return Variant::real(v.dblVal);
-    case VT_CY: return Variant::currency(v.cyVal.int64);
-    case VT_DATE: return Variant::date(v.date);
-    case VT_BOOL: return Variant::boolean(v.boolVal != VARIANT_FALSE);
+    case VT_EMPTY:
+        return Variant();
+    case VT_NULL:
+        return Variant::null();
+    case VT_I1:
+        return Variant::fromSigned(VarType::Int8, v.cVal);
+    case VT_I2:
+        return Variant::fromSigned(VarType::Int16, v.iVal);
+    case VT_I4:
+        return Variant::fromSigned(VarType::Int32, v.lVal);
+    case VT_INT:
+        return Variant::fromSigned(VarType::Int32, v.intVal);
+    case VT_I8:
+        return Variant::fromSigned(VarType::Int64, v.llVal);
+    case VT_UI1:
+        return Variant::fromUnsigned(VarType::UInt8, v.bVal);
+    case VT_UI2:
+        return Variant::fromUnsigned(VarType::UInt16, v.uiVal);
+    case VT_UI4:
+        return Variant::fromUnsigned(VarType::UInt32, v.ulVal);
+    case VT_UINT:
+        return Variant::fromUnsigned(VarType::UInt32, v.uintVal);
+    case VT_UI8:
+        return Variant::fromUnsigned(VarType::UInt64, v.ullVal);
+    case VT_R4:
+        return Variant::fromReal(VarType::Real4, v.fltVal);
+    case VT_R8:
+        return Variant::real(v.dblVal);
+    case VT_CY:
+        return Variant::currency(v.cyVal.int64);
+    case VT_DATE:
+        return Variant::date(v.date);
+    case VT_BOOL:
+        return Variant::boolean(v.boolVal != VARIANT_FALSE);
     case VT_DECIMAL: {
         DecimalValue d;
         d.scale = v.decVal.scale;
@@ -264,7 +294,8 @@ Variant variantFromOle(const VARIANT& v) {
     }
     case VT_BSTR:
         return Variant::text(v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring());
-    default: throw DataError("A field of variant type " + std::to_string(v.vt) + " cannot be read");
+    default:
+        throw DataError("A field of variant type " + std::to_string(v.vt) + " cannot be read");
     }
 }
 

@@ -62,8 +62,7 @@ class Parser {
         if (close == std::wstring_view::npos) return fail(open, "the tag reference has no closing quote");
         const std::wstring_view ref = text_.substr(pos_, close - pos_);
         const auto slash = ref.find(L'\\');
-        if (slash == std::wstring_view::npos)
-            return fail(pos_, "the tag reference must be archive\\tag");
+        if (slash == std::wstring_view::npos) return fail(pos_, "the tag reference must be archive\\tag");
         if (slash == 0) return fail(pos_, "the tag reference has no archive name");
         if (slash + 1 == ref.size()) return fail(pos_ + slash + 1, "the tag reference has no tag name");
         read.archive = std::wstring(ref.substr(0, slash));
@@ -92,12 +91,15 @@ class Parser {
 
         if (year == 0) {
             if (!spanAllowed) return fail(start, std::string("year 0000 in the ") + which + " time");
-            if (month != 0) return fail(monthAt, "a relative end time has the month 00 (0000-00-DD HH:MM:SS.fff)");
-            ms = begin + day * platform::kMsPerDay + hour * 3'600'000LL + minute * 60'000LL + second * 1000LL + milli;
+            if (month != 0)
+                return fail(monthAt, "a relative end time has the month 00 (0000-00-DD HH:MM:SS.fff)");
+            ms = begin + day * platform::kMsPerDay + hour * 3'600'000LL + minute * 60'000LL +
+                 second * 1000LL + milli;
             return true;
         }
         const std::string of = std::string(" in the ") + which + " time";
-        if (month < 1 || month > 12) return fail(monthAt, "month " + std::to_string(month) + " out of range" + of);
+        if (month < 1 || month > 12)
+            return fail(monthAt, "month " + std::to_string(month) + " out of range" + of);
         const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         const int days = lengths[month - 1] + (month == 2 && leap ? 1 : 0);

@@ -14,14 +14,14 @@ namespace datasources {
 struct ArchiveRead {
     std::wstring archive;
     std::wstring tag;
-    std::int64_t begin = 0;  // milliseconds since 1899-12-30 00:00, UTC
-    std::int64_t end = 0;    // inclusive; a relative end is already added to begin
+    std::int64_t begin = 0; // milliseconds since 1899-12-30 00:00, UTC
+    std::int64_t end = 0;   // inclusive; a relative end is already added to begin
 };
 
 struct ArchiveReadParse {
     std::optional<ArchiveRead> read;
-    std::string error;         // what is wrong; empty when read holds the command
-    std::size_t position = 0;  // 1-based character where the fault was found
+    std::string error;        // what is wrong; empty when read holds the command
+    std::size_t position = 0; // 1-based character where the fault was found
 };
 
 // Pure: no I/O, no exceptions.

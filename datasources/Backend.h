@@ -10,8 +10,8 @@ namespace datasources {
 
 // ADO's command types that the program uses.
 enum class CommandType : int {
-    Text = 1,     // cmdText: SQL
-    Unknown = 8,  // cmdUnknown: the text reaches the provider unparsed
+    Text = 1,    // cmdText: SQL
+    Unknown = 8, // cmdUnknown: the text reaches the provider unparsed
 };
 
 // An open connection to one source.

@@ -14,7 +14,8 @@ class EnvironmentBackend : public Backend {
     std::unique_ptr<Session> open(const std::wstring& connectionString) override {
         const char* folder = std::getenv("TARVELLO_STATION");
         if (!folder || !*folder)
-            throw DataError("TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
+            throw DataError(
+                "TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
         return StationBackend(folder).open(connectionString);
     }
 };

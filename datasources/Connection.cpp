@@ -8,7 +8,8 @@ namespace datasources {
 Connection::Connection(std::string name, Backend* backend) : name_(std::move(name)), backend_(backend) {}
 
 Connection::~Connection() {
-    for (Command* command : commands_) command->connection_ = nullptr;
+    for (Command* command : commands_)
+        command->connection_ = nullptr;
 }
 
 void Connection::setConnectionString(std::wstring text) {
@@ -23,7 +24,9 @@ void Connection::open() {
     session_ = backend.open(connectionString_);
 }
 
-void Connection::close() { session_.reset(); }
+void Connection::close() {
+    session_.reset();
+}
 
 Command& Connection::firstCommand() {
     if (commands_.empty()) throw DataError(name_ + ": no command is bound to the connection");

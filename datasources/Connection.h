@@ -11,7 +11,7 @@ namespace datasources {
 
 class Command;
 
-constexpr int kUseClient = 3;  // ADO's clUseClient
+constexpr int kUseClient = 3; // ADO's clUseClient
 
 class Connection {
   public:
@@ -27,8 +27,8 @@ class Connection {
     void setConnectionString(std::wstring text);
     int cursorLocation() const { return kUseClient; }
 
-    void open();   // nothing happens when it is open already
-    void close();  // nothing happens when it is closed; attached result sets stay readable
+    void open();  // nothing happens when it is open already
+    void close(); // nothing happens when it is closed; attached result sets stay readable
     bool isOpen() const { return session_ != nullptr; }
 
     // The first command bound to this connection; fails when none is.
@@ -42,7 +42,7 @@ class Connection {
     Backend* backend_;
     std::wstring connectionString_;
     std::unique_ptr<Session> session_;
-    std::vector<Command*> commands_;  // in the order they were bound
+    std::vector<Command*> commands_; // in the order they were bound
 };
 
 } // namespace datasources

@@ -10,7 +10,8 @@ namespace datasources {
 // what() is the final text, as the default error display shows it.
 class DataError : public std::runtime_error {
   public:
-    explicit DataError(const std::string& text, std::uint32_t code = 0) : std::runtime_error(text), code_(code) {}
+    explicit DataError(const std::string& text, std::uint32_t code = 0)
+        : std::runtime_error(text), code_(code) {}
     // The provider's HRESULT or native error code; 0 when there is none.
     std::uint32_t code() const { return code_; }
 
@@ -22,7 +23,7 @@ class DataError : public std::runtime_error {
 // full stops; when nothing is left, the system's text for the code; when that is empty too,
 // "OLE error 80004005" (eight upper-case hexadecimal digits).
 std::string errorText(std::string_view description, std::uint32_t code, std::string_view systemText);
-std::string errorText(std::string_view description, std::uint32_t code);  // asks the system for its text
+std::string errorText(std::string_view description, std::uint32_t code); // asks the system for its text
 
 inline DataError providerError(std::string_view description, std::uint32_t code) {
     return DataError(errorText(description, code), code);

@@ -4,6 +4,8 @@
 
 namespace datasources {
 
-void DataSet::notOpen() const { throw DataError(name_ + ": Recordset is not open"); }
+void DataSet::notOpen() const {
+    throw DataError(name_ + ": Recordset is not open");
+}
 
 } // namespace datasources

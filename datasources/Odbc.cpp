@@ -31,8 +31,8 @@ std::string shorten(std::string text) {
     }
     if (!text.empty() && text.back() == ')') {
         const auto open = text.rfind(" (");
-        if (open != std::string::npos &&
-            text.find_first_not_of("-0123456789", open + 2) == text.size() - 1 && open + 3 < text.size())
+        if (open != std::string::npos && text.find_first_not_of("-0123456789", open + 2) == text.size() - 1 &&
+            open + 3 < text.size())
             text.erase(open);
     }
     return text;
@@ -71,8 +71,8 @@ std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly) {
     const char* hex = "0123456789ABCDEF";
     for (char ch : utf8Path) {
         const auto c = static_cast<unsigned char>(ch == '\\' ? '/' : ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-            c == '_' || c == '-' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '.' || c == '_' || c == '-' || c == '~') {
             uri.push_back(static_cast<char>(c));
         } else {
             uri.push_back('%');
@@ -81,15 +81,16 @@ std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly) {
         }
     }
     uri += readOnly ? "?mode=ro" : "?mode=rwc";
-    return L"DRIVER={SQLite3};Database=" + fromUtf8(uri) + (readOnly ? L";StepAPI=1;NoCreat=1" : L";StepAPI=1");
+    return L"DRIVER={SQLite3};Database=" + fromUtf8(uri) +
+           (readOnly ? L";StepAPI=1;NoCreat=1" : L";StepAPI=1");
 }
 
 Connection::Connection(const std::wstring& connectionString) {
     SQLHENV env = environment();
     check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env, "SQLAllocHandle");
     const std::u16string text = toUtf16(connectionString);
-    const SQLRETURN r = SQLDriverConnectW(dbc_, nullptr, sqlText(text), SQL_NTS, nullptr, 0, nullptr,
-                                          SQL_DRIVER_NOPROMPT);
+    const SQLRETURN r =
+        SQLDriverConnectW(dbc_, nullptr, sqlText(text), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!succeeded(r)) {
         std::string why = message(SQL_HANDLE_DBC, dbc_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -107,13 +108,17 @@ Statement::Statement(Connection& connection) {
                 connection.handle(), "SQLAllocHandle");
 }
 
-Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+Statement::~Statement() {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
 
 void Statement::execute(std::wstring_view sql) {
     const std::u16string text = toUtf16(sql);
     check(SQLExecDirectW(stmt_, sqlText(text), SQL_NTS), "SQLExecDirect");
 }
 
-void Statement::close() { SQLFreeStmt(stmt_, SQL_CLOSE); }
+void Statement::close() {
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+}
 
 } // namespace datasources::odbc

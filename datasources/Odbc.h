@@ -20,7 +20,9 @@ std::string message(SQLSMALLINT handleType, SQLHANDLE handle);
 // reports success.
 void check(SQLRETURN r, SQLSMALLINT handleType, SQLHANDLE handle, std::string_view what);
 
-inline bool succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+inline bool succeeded(SQLRETURN r) {
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
 
 // The driver's connection string for a SQLite file: the path as a file: URI, so that no character
 // of it can reach the driver's own key=value syntax. readOnly: the file must exist and is never
@@ -29,7 +31,7 @@ std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly);
 
 class Connection {
   public:
-    explicit Connection(const std::wstring& connectionString);  // throws DataError
+    explicit Connection(const std::wstring& connectionString); // throws DataError
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -47,8 +49,8 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT handle() const { return stmt_; }
 
-    void execute(std::wstring_view sql);  // throws DataError
-    void close();                         // ends the current result, keeps the handle
+    void execute(std::wstring_view sql); // throws DataError
+    void close();                        // ends the current result, keeps the handle
     void check(SQLRETURN r, std::string_view what) const { odbc::check(r, SQL_HANDLE_STMT, stmt_, what); }
 
   private:

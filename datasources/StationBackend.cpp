@@ -18,10 +18,11 @@ namespace datasources {
 namespace {
 
 // ADO's texts for a result set used without a current row, and for a column that does not exist.
-const char* const kNoCurrentRow =
-    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
-    "record";
-const char* const kNoColumn = "Item cannot be found in the collection corresponding to the requested name or ordinal";
+const char* const kNoCurrentRow = "Either BOF or EOF is True, or the current record has been deleted. "
+                                  "Requested operation requires a current "
+                                  "record";
+const char* const kNoColumn =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal";
 
 std::wstring lowerAscii(std::wstring_view text) {
     std::wstring out(text);
@@ -31,8 +32,10 @@ std::wstring lowerAscii(std::wstring_view text) {
 }
 
 std::wstring_view trimmed(std::wstring_view text) {
-    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -46,31 +49,36 @@ std::map<std::wstring, std::wstring> connectionPairs(std::wstring_view text) {
         const auto equals = item.find(L'=');
         if (equals == std::wstring_view::npos) continue;
         std::wstring_view value = trimmed(item.substr(equals + 1));
-        if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         pairs.emplace(lowerAscii(trimmed(item.substr(0, equals))), std::wstring(value));
     }
     return pairs;
 }
 
-std::string ansi(std::wstring_view text) { return platform::toAnsi(text); }
+std::string ansi(std::wstring_view text) {
+    return platform::toAnsi(text);
+}
 
 // The instance WINCC on this machine: \WINCC, .\WINCC, (local)\WINCC or localhost\WINCC.
 bool isLocalWinCC(std::wstring_view dataSource) {
     const auto slash = dataSource.rfind(L'\\');
-    if (slash == std::wstring_view::npos || lowerAscii(dataSource.substr(slash + 1)) != L"wincc") return false;
+    if (slash == std::wstring_view::npos || lowerAscii(dataSource.substr(slash + 1)) != L"wincc")
+        return false;
     const std::wstring server = lowerAscii(dataSource.substr(0, slash));
     return server.empty() || server == L"." || server == L"(local)" || server == L"localhost" ||
            server == L"127.0.0.1";
 }
 
 [[noreturn]] void cannotOpen(std::wstring_view database) {
-    throw DataError("Cannot open database \"" + ansi(database) + "\" requested by the login. The login failed");
+    throw DataError("Cannot open database \"" + ansi(database) +
+                    "\" requested by the login. The login failed");
 }
 
 void checkDatabaseName(std::wstring_view name) {
-    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"/\\:") != std::wstring_view::npos ||
-        name.find(L'\0') != std::wstring_view::npos)
+    if (name.empty() || name == L"." || name == L".." ||
+        name.find_first_of(L"/\\:") != std::wstring_view::npos || name.find(L'\0') != std::wstring_view::npos)
         cannotOpen(name);
 }
 
@@ -87,13 +95,15 @@ void injectedFetchFault() {
 }
 
 Variant integer(std::int64_t v) {
-    return v >= INT32_MIN && v <= INT32_MAX ? Variant::int32(static_cast<std::int32_t>(v)) : Variant::int64(v);
+    return v >= INT32_MIN && v <= INT32_MAX ? Variant::int32(static_cast<std::int32_t>(v))
+                                            : Variant::int64(v);
 }
 
 // A statement's whole result, read at once: the SQL sources return a few rows each.
 class MemoryRows : public ResultSet {
   public:
-    MemoryRows(std::vector<std::vector<Variant>> rows, int columns) : rows_(std::move(rows)), columns_(columns) {}
+    MemoryRows(std::vector<std::vector<Variant>> rows, int columns)
+        : rows_(std::move(rows)), columns_(columns) {}
 
     bool atEnd() const override { return pos_ >= rows_.size(); }
     void moveFirst() override { pos_ = 0; }
@@ -124,7 +134,8 @@ Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT 
     case SQL_BIGINT:
     case SQL_BIT: {
         SQLBIGINT v = 0;
-        statement.check(SQLGetData(statement.handle(), column, SQL_C_SBIGINT, &v, 0, &indicator), "SQLGetData");
+        statement.check(SQLGetData(statement.handle(), column, SQL_C_SBIGINT, &v, 0, &indicator),
+                        "SQLGetData");
         if (indicator == SQL_NULL_DATA) return Variant::null();
         if (sqlType == SQL_SMALLINT || sqlType == SQL_TINYINT) return Variant::fromSigned(VarType::Int16, v);
         return integer(v);
@@ -135,7 +146,8 @@ Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT 
     case SQL_NUMERIC:
     case SQL_DECIMAL: {
         double v = 0;
-        statement.check(SQLGetData(statement.handle(), column, SQL_C_DOUBLE, &v, 0, &indicator), "SQLGetData");
+        statement.check(SQLGetData(statement.handle(), column, SQL_C_DOUBLE, &v, 0, &indicator),
+                        "SQLGetData");
         return indicator == SQL_NULL_DATA ? Variant::null() : Variant::real(v);
     }
     default: {
@@ -148,9 +160,10 @@ Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT 
             statement.check(r, "SQLGetData");
             if (indicator == SQL_NULL_DATA) return Variant::null();
             const std::size_t room = sizeof chunk / sizeof chunk[0] - 1;
-            const std::size_t got = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / 2 > room
-                                        ? room
-                                        : static_cast<std::size_t>(indicator) / 2;
+            const std::size_t got =
+                indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) / 2 > room
+                    ? room
+                    : static_cast<std::size_t>(indicator) / 2;
             text.append(chunk, got);
             if (r == SQL_SUCCESS) break;
         }
@@ -179,8 +192,8 @@ class SqlSession : public Session {
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, decimals = 0, nullable = 0;
             SQLULEN size = 0;
-            statement.check(SQLDescribeColW(statement.handle(), c, name, 256, &nameLength, &types[c - 1], &size,
-                                            &decimals, &nullable),
+            statement.check(SQLDescribeColW(statement.handle(), c, name, 256, &nameLength, &types[c - 1],
+                                            &size, &decimals, &nullable),
                             "SQLDescribeCol");
         }
         std::vector<std::vector<Variant>> rows;
@@ -239,15 +252,20 @@ class ArchiveRows : public ResultSet {
     Variant field(int index) override {
         if (atEnd()) throw DataError(kNoCurrentRow);
         switch (index) {
-        case 1: return Variant::date(platform::dayCountFromMs(times_[pos_]));
+        case 1:
+            return Variant::date(platform::dayCountFromMs(times_[pos_]));
         case 2:
             return valueIndicators_[pos_] == SQL_NULL_DATA
                        ? Variant::null()
                        : Variant::real(std::bit_cast<double>(static_cast<std::int64_t>(values_[pos_])));
-        case 0: return integer(extra(0));
-        case 3: return integer(extra(1));
-        case 4: return integer(extra(2));
-        default: throw DataError(kNoColumn);
+        case 0:
+            return integer(extra(0));
+        case 3:
+            return integer(extra(1));
+        case 4:
+            return integer(extra(2));
+        default:
+            throw DataError(kNoColumn);
         }
     }
 
@@ -285,8 +303,8 @@ class ArchiveRows : public ResultSet {
             if (!extrasQuery_) extrasQuery_ = std::make_unique<odbc::Statement>(*db_);
             odbc::Statement& q = *extrasQuery_;
             q.close();
-            q.execute(L"SELECT id, quality, flags FROM vals WHERE tag = " + std::to_wstring(tag_) + L" AND t = " +
-                      std::to_wstring(times_[pos_]));
+            q.execute(L"SELECT id, quality, flags FROM vals WHERE tag = " + std::to_wstring(tag_) +
+                      L" AND t = " + std::to_wstring(times_[pos_]));
             q.check(SQLFetch(q.handle()), "SQLFetch");
             for (SQLUSMALLINT c = 1; c <= 3; ++c) {
                 SQLBIGINT v = 0;
@@ -305,7 +323,7 @@ class ArchiveRows : public ResultSet {
     std::wstring select_;
     std::int64_t tag_;
     std::int64_t count_ = 0;
-    std::int64_t row_ = 0;  // rows moved past since the first
+    std::int64_t row_ = 0; // rows moved past since the first
     SQLULEN fetched_ = 0;
     SQLULEN pos_ = 0;
     SQLBIGINT times_[kBlock];
@@ -336,7 +354,8 @@ class ArchiveSession : public Session {
     std::int64_t tagId(const ArchiveRead& read) {
         auto literal = [](const std::wstring& s) {
             std::wstring out = L"'";
-            for (wchar_t c : s) out.append(c == L'\'' ? L"''" : std::wstring(1, c));
+            for (wchar_t c : s)
+                out.append(c == L'\'' ? L"''" : std::wstring(1, c));
             return out + L"'";
         };
         odbc::Statement q(*db_);
@@ -348,8 +367,8 @@ class ArchiveSession : public Session {
         }
         const SQLRETURN r = SQLFetch(q.handle());
         if (r == SQL_NO_DATA)
-            throw DataError("Tag \"" + ansi(read.archive) + "\\" + ansi(read.tag) + "\" not found in project " +
-                            ansi(project_));
+            throw DataError("Tag \"" + ansi(read.archive) + "\\" + ansi(read.tag) +
+                            "\" not found in project " + ansi(project_));
         q.check(r, "SQLFetch");
         SQLBIGINT id = 0;
         SQLLEN indicator = 0;
@@ -383,7 +402,8 @@ StationSource resolveStationSource(std::wstring_view connectionString) {
     } else if (provider.empty()) {
         throw DataError("The connection string names no provider");
     } else {
-        throw DataError("Provider \"" + ansi(provider) + "\" cannot be found. It may not be properly installed");
+        throw DataError("Provider \"" + ansi(provider) +
+                        "\" cannot be found. It may not be properly installed");
     }
     const std::wstring dataSource = value(L"data source");
     if (!isLocalWinCC(dataSource))

@@ -17,7 +17,7 @@ namespace datasources {
 // provider or server, or no usable database.
 struct StationSource {
     bool archive = false;
-    std::wstring database;  // "master" for the master catalogue
+    std::wstring database; // "master" for the master catalogue
 };
 StationSource resolveStationSource(std::wstring_view connectionString);
 

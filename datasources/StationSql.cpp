@@ -8,14 +8,18 @@
 namespace datasources {
 namespace {
 
-bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v'; }
+bool isSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v';
+}
 
 bool isWordChar(wchar_t c) {
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_' ||
            c == L'#' || c == L'@' || c == L'$' || static_cast<unsigned>(c) >= 0x80;
 }
 
-wchar_t upperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t upperAscii(wchar_t c) {
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+}
 
 bool equalsNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -38,8 +42,8 @@ enum class Kind { Space, Word, Identifier, Literal, Other };
 
 struct Token {
     Kind kind;
-    std::wstring text;   // as written to SQLite
-    std::wstring value;  // words: the word; literals: the unquoted text
+    std::wstring text;  // as written to SQLite
+    std::wstring value; // words: the word; literals: the unquoted text
 };
 
 [[noreturn]] void unsupported(const std::string& what) {
@@ -53,10 +57,12 @@ std::vector<Token> tokenize(std::wstring_view sql) {
         const wchar_t c = sql[i];
         const std::size_t start = i;
         if (isSpace(c)) {
-            while (i < sql.size() && isSpace(sql[i])) ++i;
+            while (i < sql.size() && isSpace(sql[i]))
+                ++i;
             tokens.push_back({Kind::Space, std::wstring(sql.substr(start, i - start)), {}});
         } else if (c == L'-' && i + 1 < sql.size() && sql[i + 1] == L'-') {
-            while (i < sql.size() && sql[i] != L'\n') ++i;
+            while (i < sql.size() && sql[i] != L'\n')
+                ++i;
             tokens.push_back({Kind::Space, L" ", {}});
         } else if (c == L'/' && i + 1 < sql.size() && sql[i + 1] == L'*') {
             const auto close = sql.find(L"*/", i + 2);
@@ -81,7 +87,8 @@ std::vector<Token> tokenize(std::wstring_view sql) {
                 value.push_back(sql[i++]);
             }
             // N'text' is a Unicode literal in T-SQL; SQLite's literals are Unicode already.
-            if (!tokens.empty() && tokens.back().kind == Kind::Word && equalsNoCase(tokens.back().value, L"N"))
+            if (!tokens.empty() && tokens.back().kind == Kind::Word &&
+                equalsNoCase(tokens.back().value, L"N"))
                 tokens.pop_back();
             tokens.push_back({Kind::Literal, quoted(value, L'\''), value});
         } else if (c == L'[' || c == L'"') {
@@ -105,7 +112,8 @@ std::vector<Token> tokenize(std::wstring_view sql) {
             }
             tokens.push_back({Kind::Identifier, quoted(name, L'"'), name});
         } else if (isWordChar(c)) {
-            while (i < sql.size() && isWordChar(sql[i])) ++i;
+            while (i < sql.size() && isWordChar(sql[i]))
+                ++i;
             std::wstring word(sql.substr(start, i - start));
             if (word.find(L'#') != std::wstring::npos)
                 tokens.push_back({Kind::Identifier, quoted(word, L'"'), word});
@@ -149,11 +157,12 @@ std::wstring likeToGlob(std::wstring_view pattern) {
         } else if (c == L'[') {
             const auto close = pattern.find(L']', i + 2);
             if (close == std::wstring_view::npos) {
-                glob.append(L"[[]");  // no class follows: a plain "["
+                glob.append(L"[[]"); // no class follows: a plain "["
                 continue;
             }
             glob.push_back(L'[');
-            for (std::size_t k = i + 1; k < close; ++k) glob.push_back(upperAscii(pattern[k]));
+            for (std::size_t k = i + 1; k < close; ++k)
+                glob.push_back(upperAscii(pattern[k]));
             glob.push_back(L']');
             i = close;
         } else {
@@ -178,20 +187,23 @@ std::wstring translateSql(std::wstring_view tsql) {
         if (right == tokens.size() || tokens[right].kind != Kind::Literal)
             unsupported("LIKE with a pattern that is not a quoted literal");
         const std::size_t after = nextToken(tokens, right);
-        if (after < tokens.size() && tokens[after].kind == Kind::Word && equalsNoCase(tokens[after].value, L"ESCAPE"))
+        if (after < tokens.size() && tokens[after].kind == Kind::Word &&
+            equalsNoCase(tokens[after].value, L"ESCAPE"))
             unsupported("LIKE ... ESCAPE");
         tokens[left].text = L"upper(rtrim(" + tokens[left].text + L"))";
         tokens[i].text = L"GLOB";
         tokens[right].text = quoted(likeToGlob(tokens[right].value), L'\'');
     }
     std::wstring out;
-    for (const Token& token : tokens) out += token.text;
+    for (const Token& token : tokens)
+        out += token.text;
     return out;
 }
 
 std::string serverMessage(const std::string& message) {
     auto between = [&](const std::string& prefix, const std::string& suffix, std::string& inner) {
-        if (message.size() < prefix.size() + suffix.size() || message.compare(0, prefix.size(), prefix) != 0 ||
+        if (message.size() < prefix.size() + suffix.size() ||
+            message.compare(0, prefix.size(), prefix) != 0 ||
             message.compare(message.size() - suffix.size(), suffix.size(), suffix) != 0)
             return false;
         inner = message.substr(prefix.size(), message.size() - prefix.size() - suffix.size());

@@ -72,7 +72,10 @@ std::wstring fromUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        const int extra = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+        const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                          : lead >= 0xE0 && lead <= 0xEF ? 2
+                          : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                         : 0;
         char32_t c = lead & (0x3Fu >> extra);
         int k = 1;
         for (; k <= extra && i + k < text.size(); ++k) {
@@ -82,7 +85,7 @@ std::wstring fromUtf8(std::string_view text) {
         }
         constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
         if (extra == 0 || k <= extra || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            appendWide(out, kReplacement);  // one for the whole broken sequence
+            appendWide(out, kReplacement); // one for the whole broken sequence
             i += extra > 0 && k <= extra ? static_cast<std::size_t>(k) : 1;
             continue;
         }
@@ -112,7 +115,8 @@ std::wstring fromUtf16(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -12,7 +12,8 @@ namespace {
 
 std::string sqlLiteral(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out.append(c == '\'' ? "''" : std::string(1, c));
+    for (char c : text)
+        out.append(c == '\'' ? "''" : std::string(1, c));
     return out + "'";
 }
 
@@ -23,15 +24,19 @@ bool fileExists(const std::string& path) {
 
 } // namespace
 
-std::string configurationName(const std::string& project) { return project.substr(0, project.size() - 1); }
+std::string configurationName(const std::string& project) {
+    return project.substr(0, project.size() - 1);
+}
 
 std::string projectNameProblem(const std::string& project) {
     if (project.size() < 4 || project.compare(0, 2, "CC") != 0 || project.back() != 'R')
-        return "a project name begins with CC and ends with R (the runtime database's name), as in CC_Plant_1R";
+        return "a project name begins with CC and ends with R (the runtime database's name), as in "
+               "CC_Plant_1R";
     for (unsigned char c : project)
-        if (c < 32 || c == '/' || c == '\\' || c == ':' || c == '"' || c == '*' || c == '?' || c == '<' || c == '>' ||
-            c == '|')
-            return "a project name is also a file name: no control characters and none of / \\ : \" * ? < > |";
+        if (c < 32 || c == '/' || c == '\\' || c == ':' || c == '"' || c == '*' || c == '?' || c == '<' ||
+            c == '>' || c == '|')
+            return "a project name is also a file name: no control characters and none of / \\ : \" * ? < > "
+                   "|";
     if (project == "CCR") return "a project name needs more than CC and R";
     return {};
 }
@@ -61,10 +66,12 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
             db_->exec(std::string("PRAGMA ") + schema + ".cache_size = -32768");
         }
         db_->exec("BEGIN IMMEDIATE");
-        db_->exec("CREATE TABLE IF NOT EXISTS main.sysdatabases (name TEXT NOT NULL, dbid SMALLINT NOT NULL)");
+        db_->exec(
+            "CREATE TABLE IF NOT EXISTS main.sysdatabases (name TEXT NOT NULL, dbid SMALLINT NOT NULL)");
         if (!project_.empty()) {
             db_->exec("CREATE TABLE IF NOT EXISTS cfg.\"PDE#ARCHIVES\" (ARCHIVNAME TEXT)");
-            db_->exec("CREATE TABLE IF NOT EXISTS cfg.\"PDE#TAGs\" (VARNAME TEXT, COMMENTS TEXT, ARCNAME TEXT)");
+            db_->exec(
+                "CREATE TABLE IF NOT EXISTS cfg.\"PDE#TAGs\" (VARNAME TEXT, COMMENTS TEXT, ARCNAME TEXT)");
             db_->exec("CREATE TABLE IF NOT EXISTS rt.tags (id INTEGER PRIMARY KEY, archive TEXT NOT NULL, "
                       "name TEXT NOT NULL, UNIQUE (archive, name))");
             db_->exec("CREATE TABLE IF NOT EXISTS rt.vals (tag INTEGER NOT NULL, t INTEGER NOT NULL, "
@@ -76,7 +83,8 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
     } catch (...) {
         db_.reset();
         std::error_code ignored;
-        for (const std::string& file : created_) std::filesystem::remove(pathFromUtf8(file), ignored);
+        for (const std::string& file : created_)
+            std::filesystem::remove(pathFromUtf8(file), ignored);
         throw;
     }
 }
@@ -137,7 +145,8 @@ void Builder::addTag(const std::string& archive, const std::string& tag) {
     runtime->step();
 }
 
-void Builder::setComment(const std::string& archive, const std::string& tag, const std::optional<std::string>& comment) {
+void Builder::setComment(const std::string& archive, const std::string& tag,
+                         const std::optional<std::string>& comment) {
     requireProject();
     auto update = db_->prepare("UPDATE cfg.\"PDE#TAGs\" SET COMMENTS = ? WHERE VARNAME = ? AND ARCNAME = ?");
     if (comment)
@@ -166,7 +175,8 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
     last->step();
     values.nextId_ = last->columnInt(0) + 1;
     if (last->columnInt(1) > 0) values.lastTime_ = last->columnInt(2);
-    values.insert_ = db_->prepare("INSERT INTO rt.vals (tag, t, id, value, quality, flags) VALUES (?, ?, ?, ?, ?, ?)");
+    values.insert_ =
+        db_->prepare("INSERT INTO rt.vals (tag, t, id, value, quality, flags) VALUES (?, ?, ?, ?, ?, ?)");
     return values;
 }
 

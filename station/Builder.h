@@ -20,8 +20,8 @@ std::string configurationName(const std::string& project);
 std::string projectNameProblem(const std::string& project);
 
 struct Value {
-    std::int64_t time = 0;             // milliseconds since 1899-12-30 00:00, UTC
-    std::optional<double> value = {};  // nullopt: Null
+    std::int64_t time = 0;            // milliseconds since 1899-12-30 00:00, UTC
+    std::optional<double> value = {}; // nullopt: Null
     std::int64_t quality = 0x80;
     std::int64_t flags = 0;
 };
@@ -37,10 +37,11 @@ class Builder {
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
-    void addDatabase(const std::string& name);  // a row of the master catalogue, unless there is one
+    void addDatabase(const std::string& name); // a row of the master catalogue, unless there is one
     void addArchive(const std::string& archive);
     void addTag(const std::string& archive, const std::string& tag);
-    void setComment(const std::string& archive, const std::string& tag, const std::optional<std::string>& comment);
+    void setComment(const std::string& archive, const std::string& tag,
+                    const std::optional<std::string>& comment);
 
     // Appends values to a tag (added before); a time stamp the tag already has fails.
     class Values {
@@ -67,7 +68,7 @@ class Builder {
     std::string folder_;
     std::string project_;
     std::unique_ptr<Db> db_;
-    std::vector<std::string> created_;  // files to remove when the changes are dropped
+    std::vector<std::string> created_; // files to remove when the changes are dropped
     bool committed_ = false;
 };
 

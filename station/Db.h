@@ -32,7 +32,7 @@ class Db {
 };
 
 // path: as the SQLite library or driver sees it (a POSIX path under Wine); created when missing.
-std::unique_ptr<Db> openDb(const std::string& path);      // the build's own way
-std::unique_ptr<Db> openOdbcDb(const std::string& path);  // through the SQLite ODBC driver
+std::unique_ptr<Db> openDb(const std::string& path);     // the build's own way
+std::unique_ptr<Db> openOdbcDb(const std::string& path); // through the SQLite ODBC driver
 
 } // namespace station

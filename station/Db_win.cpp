@@ -3,6 +3,8 @@
 
 namespace station {
 
-std::unique_ptr<Db> openDb(const std::string& path) { return openOdbcDb(path); }
+std::unique_ptr<Db> openDb(const std::string& path) {
+    return openOdbcDb(path);
+}
 
 } // namespace station

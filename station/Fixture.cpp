@@ -23,7 +23,7 @@ std::optional<std::string> getEnvironment(const char* name) {
 
 void setEnvironment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-    _putenv_s(name, value ? value->c_str() : "");  // "" removes it
+    _putenv_s(name, value ? value->c_str() : ""); // "" removes it
     // The data layer reads the wide copy of the environment.
     const std::wstring wideName = datasources::fromUtf8(name);
     _wputenv_s(wideName.c_str(), value ? datasources::fromUtf8(*value).c_str() : L"");
@@ -37,7 +37,8 @@ void setEnvironment(const char* name, const std::optional<std::string>& value) {
 
 } // namespace
 
-std::vector<FixtureValue> everySecond(platform::SysTime start, const std::vector<std::optional<double>>& values) {
+std::vector<FixtureValue> everySecond(platform::SysTime start,
+                                      const std::vector<std::optional<double>>& values) {
     std::vector<FixtureValue> out;
     for (std::size_t i = 0; i < values.size(); ++i)
         out.push_back({start.addMs(static_cast<std::int64_t>(i) * 1000), values[i]});
@@ -51,7 +52,8 @@ void buildStation(const std::string& folder, const FixtureStation& station) {
         throw std::runtime_error("buildStation: " + folder + " holds a station already");
     {
         Builder master(host, "");
-        for (const std::wstring& name : station.databases) master.addDatabase(toUtf8(name));
+        for (const std::wstring& name : station.databases)
+            master.addDatabase(toUtf8(name));
         master.commit();
     }
     for (const FixtureProject& project : station.projects) {
@@ -63,12 +65,15 @@ void buildStation(const std::string& folder, const FixtureStation& station) {
                 const std::string tagName = toUtf8(tag.name);
                 builder.addTag(archiveName, tagName);
                 builder.setComment(archiveName, tagName,
-                                   tag.comment ? std::optional<std::string>(toUtf8(*tag.comment)) : std::nullopt);
+                                   tag.comment ? std::optional<std::string>(toUtf8(*tag.comment))
+                                               : std::nullopt);
                 Builder::Values values = builder.values(archiveName, tagName);
                 std::vector<FixtureValue> sorted = tag.values;
-                std::stable_sort(sorted.begin(), sorted.end(),
-                                 [](const FixtureValue& a, const FixtureValue& b) { return a.time < b.time; });
-                for (const FixtureValue& v : sorted) values.add({v.time.ms, v.value, v.quality, v.flags});
+                std::stable_sort(
+                    sorted.begin(), sorted.end(),
+                    [](const FixtureValue& a, const FixtureValue& b) { return a.time < b.time; });
+                for (const FixtureValue& v : sorted)
+                    values.add({v.time.ms, v.value, v.quality, v.flags});
             }
         }
         builder.commit();
@@ -78,8 +83,9 @@ void buildStation(const std::string& folder, const FixtureStation& station) {
 TempStation::TempStation(const FixtureStation& station) {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("tarvello-station-" + std::to_string(stamp) + "-" + std::to_string(++serial));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarvello-station-" + std::to_string(stamp) + "-" + std::to_string(++serial));
     folder_ = utf8FromPath(folder);
     buildStation(folder_, station);
     hostFolder_ = hostPath(folder);

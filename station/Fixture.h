@@ -27,15 +27,15 @@ constexpr std::int64_t kGoodQuality = 0x80;
 
 struct FixtureValue {
     platform::SysTime time;
-    std::optional<double> value = {};  // nullopt: Null
+    std::optional<double> value = {}; // nullopt: Null
     std::int64_t quality = kGoodQuality;
     std::int64_t flags = 0;
 };
 
 struct FixtureTag {
     std::wstring name;
-    std::optional<std::wstring> comment = {};  // nullopt: Null
-    std::vector<FixtureValue> values = {};  // any order; one value per time stamp
+    std::optional<std::wstring> comment = {}; // nullopt: Null
+    std::vector<FixtureValue> values = {};    // any order; one value per time stamp
 };
 
 struct FixtureArchive {
@@ -44,17 +44,18 @@ struct FixtureArchive {
 };
 
 struct FixtureProject {
-    std::wstring name;  // the runtime database's name: CC_..._R
+    std::wstring name; // the runtime database's name: CC_..._R
     std::vector<FixtureArchive> archives = {};
 };
 
 struct FixtureStation {
-    std::vector<std::wstring> databases = {};  // extra rows of the master catalogue, first and in order
+    std::vector<std::wstring> databases = {}; // extra rows of the master catalogue, first and in order
     std::vector<FixtureProject> projects = {};
 };
 
 // Values one second apart from start.
-std::vector<FixtureValue> everySecond(platform::SysTime start, const std::vector<std::optional<double>>& values);
+std::vector<FixtureValue> everySecond(platform::SysTime start,
+                                      const std::vector<std::optional<double>>& values);
 
 // Builds the station in folder, which must not hold a station yet (it is created when missing).
 // folder is a path of this program (a Windows path in the Windows build).
@@ -70,7 +71,7 @@ class TempStation {
     TempStation& operator=(const TempStation&) = delete;
 
     const std::string& folder() const { return folder_; }          // this program's path
-    const std::string& stationPath() const { return hostFolder_; }  // as TARVELLO_STATION holds it
+    const std::string& stationPath() const { return hostFolder_; } // as TARVELLO_STATION holds it
 
   private:
     std::string folder_;

@@ -6,7 +6,7 @@
 
 namespace station {
 
-std::string hostPath(const std::filesystem::path& path);  // absolute, UTF-8, with "/"
+std::string hostPath(const std::filesystem::path& path); // absolute, UTF-8, with "/"
 
 // Paths and UTF-8 text, both ways.
 inline std::filesystem::path pathFromUtf8(const std::string& text) {

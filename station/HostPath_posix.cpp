@@ -2,6 +2,8 @@
 
 namespace station {
 
-std::string hostPath(const std::filesystem::path& path) { return std::filesystem::absolute(path).string(); }
+std::string hostPath(const std::filesystem::path& path) {
+    return std::filesystem::absolute(path).string();
+}
 
 } // namespace station

@@ -10,8 +10,8 @@ std::string hostPath(const std::filesystem::path& path) {
     const std::wstring absolute = std::filesystem::absolute(path).wstring();
     // Wine's kernel32 maps its drives back to the host's paths; on Windows itself there is no host.
     using UnixName = char*(CDECL*)(const WCHAR*);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName) {
         if (char* name = unixName(absolute.c_str())) {
             std::string result(name);

@@ -11,7 +11,9 @@ namespace {
 
 namespace odbc = datasources::odbc;
 
-std::wstring wide(const std::string& utf8) { return datasources::fromUtf8(utf8); }
+std::wstring wide(const std::string& utf8) {
+    return datasources::fromUtf8(utf8);
+}
 
 class OdbcStatement : public Statement {
   public:
@@ -25,21 +27,22 @@ class OdbcStatement : public Statement {
         Param& p = params_[index];
         p.integer = value;
         p.indicator = 0;
-        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, SQL_C_SBIGINT,
-                             SQL_BIGINT, 0, 0, &p.integer, 0, &p.indicator));
+        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT,
+                             SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, &p.indicator));
     }
     void bind(int index, const std::string& text) override {
         Param& p = params_[index];
         p.text = datasources::toUtf16(wide(text));
         p.indicator = static_cast<SQLLEN>(p.text.size() * sizeof(char16_t));
-        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                             SQL_WVARCHAR, p.text.size() + 1, 0, p.text.data(), p.indicator, &p.indicator));
+        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT,
+                             SQL_C_WCHAR, SQL_WVARCHAR, p.text.size() + 1, 0, p.text.data(), p.indicator,
+                             &p.indicator));
     }
     void bindNull(int index) override {
         Param& p = params_[index];
         p.indicator = SQL_NULL_DATA;
-        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, SQL_C_SBIGINT,
-                             SQL_BIGINT, 0, 0, &p.integer, 0, &p.indicator));
+        run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT,
+                             SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, &p.indicator));
     }
     bool step() override {
         if (!executed_) {
@@ -85,7 +88,7 @@ class OdbcStatement : public Statement {
     }
 
     odbc::Statement statement_;
-    std::map<int, Param> params_;  // node-based: bound buffers stay where the driver was told they are
+    std::map<int, Param> params_; // node-based: bound buffers stay where the driver was told they are
     bool executed_ = false;
     bool hasRows_ = false;
 };

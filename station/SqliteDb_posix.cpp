@@ -7,7 +7,9 @@
 namespace station {
 namespace {
 
-[[noreturn]] void fail(sqlite3* db) { throw std::runtime_error(sqlite3_errmsg(db)); }
+[[noreturn]] void fail(sqlite3* db) {
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
 
 class SqliteStatement : public Statement {
   public:
@@ -42,13 +44,15 @@ class SqliteStatement : public Statement {
 class SqliteDb : public Db {
   public:
     explicit SqliteDb(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
             throw std::runtime_error("cannot open " + path + ": " + why);
         }
     }
-    ~SqliteDb() override { sqlite3_close_v2(db_); }  // closes once the last statement is finalized
+    ~SqliteDb() override { sqlite3_close_v2(db_); } // closes once the last statement is finalized
 
     void exec(const std::string& sql) override {
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(db_);
@@ -63,6 +67,8 @@ class SqliteDb : public Db {
 
 } // namespace
 
-std::unique_ptr<Db> openDb(const std::string& path) { return std::make_unique<SqliteDb>(path); }
+std::unique_ptr<Db> openDb(const std::string& path) {
+    return std::make_unique<SqliteDb>(path);
+}
 
 } // namespace station

@@ -18,10 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage =
-    "usage: tarvello-station create DIR | demo DIR | "
-    "generate DIR --project P --archive A --tags N --values M | "
-    "import DIR --project P --archive A --tag T [--comment C] FILE.csv";
+const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
+                           "generate DIR --project P --archive A --tags N --values M | "
+                           "import DIR --project P --archive A --tag T [--comment C] FILE.csv";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
 struct UsageError : std::runtime_error {
@@ -79,12 +78,15 @@ std::int64_t count(const CommandLine& line, const std::string& name, std::int64_
     return value;
 }
 
-bool hasStation(const fs::path& folder) { return fs::exists(folder / "master.sqlite"); }
+bool hasStation(const fs::path& folder) {
+    return fs::exists(folder / "master.sqlite");
+}
 
 fs::path existingStation(const std::string& dir) {
     const fs::path folder = pathFromUtf8(dir);
     if (!hasStation(folder))
-        throw UsageError(dir + " holds no station (no master.sqlite); make one with: tarvello-station create " + dir);
+        throw UsageError(
+            dir + " holds no station (no master.sqlite); make one with: tarvello-station create " + dir);
     return folder;
 }
 
@@ -96,7 +98,8 @@ template <class Make> void makeNewStation(const std::string& dir, Make make) {
     std::set<fs::path> before;
     if (existed) {
         if (!fs::is_directory(folder)) throw UsageError(dir + " is not a folder");
-        for (const auto& entry : fs::directory_iterator(folder)) before.insert(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder))
+            before.insert(entry.path());
     } else {
         fs::create_directories(folder);
     }
@@ -124,8 +127,8 @@ std::int64_t nowMs() {
 std::string timeText(std::int64_t ms) {
     const platform::CivilTime c = platform::civilFromMs(ms);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second, c.millisecond);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second, c.millisecond);
     return text;
 }
 
@@ -172,8 +175,11 @@ int generate(const CommandLine& line) {
         const std::int64_t start = sink.lastTime() ? *sink.lastTime() + 1000 : kGenerateStart;
         for (std::int64_t i = 0; i < values; ++i) {
             Value v{start + i * 1000, std::nullopt};
-            if (i % 10'007 != 5'000) v.value = std::round((50.0 + 20.0 * std::sin(static_cast<double>(i) / 900.0) +
-                                                           static_cast<double>(t)) * 1000.0) / 1000.0;
+            if (i % 10'007 != 5'000)
+                v.value = std::round((50.0 + 20.0 * std::sin(static_cast<double>(i) / 900.0) +
+                                      static_cast<double>(t)) *
+                                     1000.0) /
+                          1000.0;
             sink.add(v);
         }
     }
@@ -193,14 +199,15 @@ bool parseTime(std::string_view text, std::int64_t& ms) {
         return true;
     };
     platform::CivilTime c;
-    if (text.size() < 19 || !digits(0, 4, c.year) || text[4] != '-' || !digits(5, 2, c.month) || text[7] != '-' ||
-        !digits(8, 2, c.day) || text[10] != ' ' || !digits(11, 2, c.hour) || text[13] != ':' ||
-        !digits(14, 2, c.minute) || text[16] != ':' || !digits(17, 2, c.second))
+    if (text.size() < 19 || !digits(0, 4, c.year) || text[4] != '-' || !digits(5, 2, c.month) ||
+        text[7] != '-' || !digits(8, 2, c.day) || text[10] != ' ' || !digits(11, 2, c.hour) ||
+        text[13] != ':' || !digits(14, 2, c.minute) || text[16] != ':' || !digits(17, 2, c.second))
         return false;
     if (text.size() > 19) {
         const std::size_t n = text.size() - 20;
         if (text[19] != '.' || n < 1 || n > 3 || !digits(20, n, c.millisecond)) return false;
-        for (std::size_t k = n; k < 3; ++k) c.millisecond *= 10;
+        for (std::size_t k = n; k < 3; ++k)
+            c.millisecond *= 10;
     }
     const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
@@ -217,13 +224,15 @@ Value parseLine(std::string_view line) {
     if (comma == std::string_view::npos) throw UsageError("expected TIME,VALUE[,QUALITY]");
     Value v;
     if (!parseTime(line.substr(0, comma), v.time))
-        throw UsageError("not a time YYYY-MM-DD HH:MM:SS[.fff]: \"" + std::string(line.substr(0, comma)) + "\"");
+        throw UsageError("not a time YYYY-MM-DD HH:MM:SS[.fff]: \"" + std::string(line.substr(0, comma)) +
+                         "\"");
     std::string_view rest = line.substr(comma + 1);
     const auto second = rest.find(',');
     const std::string_view valueText = rest.substr(0, second);
     if (!valueText.empty()) {
         double value = 0;
-        const auto [end, error] = std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
+        const auto [end, error] =
+            std::from_chars(valueText.data(), valueText.data() + valueText.size(), value);
         if (error != std::errc() || end != valueText.data() + valueText.size())
             throw UsageError("not a number: \"" + std::string(valueText) + "\"");
         v.value = value;
@@ -234,8 +243,8 @@ Value parseLine(std::string_view line) {
             std::from_chars(qualityText.data(), qualityText.data() + qualityText.size(), v.quality);
         if (qualityText.empty() || error != std::errc() || end != qualityText.data() + qualityText.size() ||
             v.quality < 0 || v.quality > 0xFFFFFFFFLL)
-            throw UsageError("quality is a whole number from 0 to 4294967295, not \"" + std::string(qualityText) +
-                             "\"");
+            throw UsageError("quality is a whole number from 0 to 4294967295, not \"" +
+                             std::string(qualityText) + "\"");
     }
     return v;
 }
@@ -291,7 +300,8 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         const std::string& command = args[0];
         if (command == "create") return create(parse(args, {}));
         if (command == "demo") return demo(parse(args, {}));
-        if (command == "generate") return generate(parse(args, {"--project", "--archive", "--tags", "--values"}));
+        if (command == "generate")
+            return generate(parse(args, {"--project", "--archive", "--tags", "--values"}));
         if (command == "import") return import(parse(args, {"--project", "--archive", "--tag", "--comment"}));
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {

@@ -47,7 +47,7 @@ TEST(AdoBackend, VariantsBecomeValuesOfTheSameType) {
     VARIANT text;
     VariantInit(&text);
     text.vt = VT_BSTR;
-    text.bstrVal = SysAllocStringLen(L"Line1\0Line2", 11);  // the NUL is kept here; text conversion cuts it
+    text.bstrVal = SysAllocStringLen(L"Line1\0Line2", 11); // the NUL is kept here; text conversion cuts it
     EXPECT_EQ(variantFromOle(text).textValue(), std::wstring(L"Line1\0Line2", 11));
     VariantClear(&text);
 
@@ -80,7 +80,7 @@ TEST(AdoBackend, ErrorTextIsTheTrimmedDescriptionOrTheCode) {
     info.scode = 0;
     EXPECT_EQ(oleErrorText(info, static_cast<HRESULT>(0xA000BEEF)), "OLE error A000BEEF");
 }
- 
+
 // Wine's ADO cannot open providers: opening must fail with a text, never crash or succeed.
 TEST(AdoBackend, AConnectionThatCannotOpenReportsWhy) {
     Connection connection("ADOConnection1", &adoBackend());

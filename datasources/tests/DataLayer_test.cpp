@@ -39,7 +39,8 @@ class EchoBackend : public Backend {
         EchoSession(std::wstring cs, int& live) : cs(std::move(cs)), live(live) { ++live; }
         ~EchoSession() override { --live; }
         std::unique_ptr<ResultSet> execute(const std::wstring& text, CommandType type) override {
-            return std::make_unique<OneRow>(cs + L"|" + text + L"|" + std::to_wstring(static_cast<int>(type)));
+            return std::make_unique<OneRow>(cs + L"|" + text + L"|" +
+                                            std::to_wstring(static_cast<int>(type)));
         }
         std::wstring cs;
         int& live;
@@ -80,7 +81,8 @@ TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
 TEST(Connection, MisuseFailsWithTheComponentsName) {
     EchoBackend backend;
     Connection connection("ADOConnection_TagList", &backend);
-    EXPECT_EQ(failure([&] { connection.firstCommand(); }), "ADOConnection_TagList: no command is bound to the connection");
+    EXPECT_EQ(failure([&] { connection.firstCommand(); }),
+              "ADOConnection_TagList: no command is bound to the connection");
     EXPECT_EQ(failure([&] { connection.open(); }), "ADOConnection_TagList: the connection string is empty");
     connection.setConnectionString(L"cs");
     connection.open();
@@ -89,7 +91,8 @@ TEST(Connection, MisuseFailsWithTheComponentsName) {
     auto orphan = std::make_unique<Connection>("gone", &backend);
     Command command("ADOCommand_ArchiveData", *orphan);
     orphan.reset();
-    EXPECT_EQ(failure([&] { command.execute(); }), "ADOCommand_ArchiveData: Missing Connection or ConnectionString");
+    EXPECT_EQ(failure([&] { command.execute(); }),
+              "ADOCommand_ArchiveData: Missing Connection or ConnectionString");
 }
 
 TEST(Connection, ItsFirstCommandIsTheFirstBoundThatStillExists) {
@@ -117,7 +120,8 @@ TEST(DataError, TextIsTheTrimmedDescriptionThenTheSystemsThenTheCode) {
         {"", 0x80004005, "", "OLE error 80004005"},
         {"", 0x0000abcd, "", "OLE error 0000ABCD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(errorText(c.description, c.code, c.system), c.text) << c.description;
+    for (const Case& c : cases)
+        EXPECT_EQ(errorText(c.description, c.code, c.system), c.text) << c.description;
 }
 
 TEST(Unicode, RoundTripsAndReplacesBrokenSequences) {
@@ -126,7 +130,10 @@ TEST(Unicode, RoundTripsAndReplacesBrokenSequences) {
     EXPECT_EQ(fromUtf8(toUtf8(text)), text);
     EXPECT_EQ(toUtf16(text), u"A\u00e9\u0416\u20ac\U0001F600");
     EXPECT_EQ(fromUtf16(toUtf16(text)), text);
-    EXPECT_EQ(fromUtf8("a\xFF" "b\xE2\x82" "c\xC0\x80"), L"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
+    EXPECT_EQ(fromUtf8("a\xFF"
+                       "b\xE2\x82"
+                       "c\xC0\x80"),
+              L"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
     EXPECT_EQ(fromUtf16(u"x\xD800y"), L"x\uFFFDy");
 }
 

@@ -23,7 +23,8 @@ TEST(StationSql, RewritesWhatSqlServerReadsDifferently) {
          L"select x from \"my table\" where upper(rtrim(y)) not GLOB 'Z'  "},
         {L"select 'it''s', \"q\"\"q\" from t", L"select 'it''s', \"q\"\"q\" from t"},
     };
-    for (const Case& c : cases) EXPECT_EQ(translateSql(c.tsql), c.sqlite) << platform::toAnsi(c.tsql);
+    for (const Case& c : cases)
+        EXPECT_EQ(translateSql(c.tsql), c.sqlite) << platform::toAnsi(c.tsql);
 }
 
 TEST(StationSql, LikePatternsBecomeGlobPatterns) {
@@ -31,11 +32,12 @@ TEST(StationSql, LikePatternsBecomeGlobPatterns) {
         std::wstring like, glob;
     };
     const Case cases[] = {
-        {L"CC%", L"CC*"},       {L"a_b", L"A?B"},         {L"100[%]", L"100[%]"},  {L"a[_]b", L"A[_]B"},
-        {L"[[]x]", L"[[]X]"},   {L"[a-c]x", L"[A-C]X"},   {L"[^a]", L"[^A]"},      {L"*?", L"[*][?]"},
-        {L"x[", L"X[[]"},       {L"]", L"]"},             {L"\u0416k", L"\u0416K"},
+        {L"CC%", L"CC*"},     {L"a_b", L"A?B"},       {L"100[%]", L"100[%]"},   {L"a[_]b", L"A[_]B"},
+        {L"[[]x]", L"[[]X]"}, {L"[a-c]x", L"[A-C]X"}, {L"[^a]", L"[^A]"},       {L"*?", L"[*][?]"},
+        {L"x[", L"X[[]"},     {L"]", L"]"},           {L"\u0416k", L"\u0416K"},
     };
-    for (const Case& c : cases) EXPECT_EQ(likeToGlob(c.like), c.glob) << platform::toAnsi(c.like);
+    for (const Case& c : cases)
+        EXPECT_EQ(likeToGlob(c.like), c.glob) << platform::toAnsi(c.like);
 }
 
 TEST(StationSql, RefusesWhatItCannotTranslate) {
@@ -46,9 +48,12 @@ TEST(StationSql, RefusesWhatItCannotTranslate) {
     const Case cases[] = {
         {L"select x from t where y like 'ab", "Unclosed quotation mark after the character string 'ab'"},
         {L"select [x from t", "Unclosed quotation mark after the character string 'x from t'"},
-        {L"select x from t where rtrim(y) like 'a'", "The stand-in station does not support LIKE after anything but a column name"},
-        {L"select x from t where y like z", "The stand-in station does not support LIKE with a pattern that is not a quoted literal"},
-        {L"select x from t where y like 'a!%' escape '!'", "The stand-in station does not support LIKE ... ESCAPE"},
+        {L"select x from t where rtrim(y) like 'a'",
+         "The stand-in station does not support LIKE after anything but a column name"},
+        {L"select x from t where y like z",
+         "The stand-in station does not support LIKE with a pattern that is not a quoted literal"},
+        {L"select x from t where y like 'a!%' escape '!'",
+         "The stand-in station does not support LIKE ... ESCAPE"},
     };
     for (const Case& c : cases) {
         try {

@@ -29,8 +29,8 @@ const std::wstring kProjectQuery =
     L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')";
 
 std::wstring configString(const std::wstring& database) {
-    return L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + database +
-           L";Data Source=.\\WINCC";
+    return L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" +
+           database + L";Data Source=.\\WINCC";
 }
 
 std::wstring archiveString(const std::wstring& project) {
@@ -81,7 +81,8 @@ struct Triple {
 
 std::vector<std::wstring> column0(const std::vector<std::vector<std::wstring>>& rows) {
     std::vector<std::wstring> out;
-    for (const auto& row : rows) out.push_back(row[0]);
+    for (const auto& row : rows)
+        out.push_back(row[0]);
     return out;
 }
 
@@ -122,30 +123,31 @@ TEST(StationMaster, TheMasterConnectionStringsOfBothFormsReachTheCatalogue) {
 
 // A project with the archives and comments that the tree has to cope with.
 station::FixtureStation treeFixture() {
-    return {.projects = {{L"CC_Plant_12_03_01_09_30_00R",
-                          {{L"TagArchive",
-                            {{L"T1", L"Line1\r\nLine2", {}},
-                             {L"T2", L"Setpoint: max", {}},
-                             {L"T3", L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430", {}},
-                             {L"T4", std::nullopt, {}},
-                             {L"T5", L"   ", {}}}},
-                           {L"Padded ", {{L"P1", L"in an archive stored with a trailing blank", {}}}},
-                           {L"Empty", {}},
-                           {L"100%", {{L"C1", L"percent", {}}}},
-                           {L"100x", {{L"C2", L"x", {}}}},
-                           {L"a_b", {{L"U1", L"underscore", {}}}},
-                           {L"axb", {{L"U2", L"x", {}}}},
-                           {L"[x]", {{L"B1", L"bracket", {}}}},
-                           {L"x", {{L"B2", L"plain x", {}}}},
-                           {L"O'Brien", {{L"Q1", L"quote", {}}}}}}}};
+    return {
+        .projects = {{L"CC_Plant_12_03_01_09_30_00R",
+                      {{L"TagArchive",
+                        {{L"T1", L"Line1\r\nLine2", {}},
+                         {L"T2", L"Setpoint: max", {}},
+                         {L"T3", L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430", {}},
+                         {L"T4", std::nullopt, {}},
+                         {L"T5", L"   ", {}}}},
+                       {L"Padded ", {{L"P1", L"in an archive stored with a trailing blank", {}}}},
+                       {L"Empty", {}},
+                       {L"100%", {{L"C1", L"percent", {}}}},
+                       {L"100x", {{L"C2", L"x", {}}}},
+                       {L"a_b", {{L"U1", L"underscore", {}}}},
+                       {L"axb", {{L"U2", L"x", {}}}},
+                       {L"[x]", {{L"B1", L"bracket", {}}}},
+                       {L"x", {{L"B2", L"plain x", {}}}},
+                       {L"O'Brien", {{L"Q1", L"quote", {}}}}}}}};
 }
 
 TEST(StationConfiguration, ArchivesAndTagsWithTheirComments) {
     station::TempStation station(treeFixture());
     Triple t(configString(L"CC_Plant_12_03_01_09_30_00"));
     EXPECT_EQ(column0(t.rows(L"Select ARCHIVNAME from PDE#ARCHIVES", 1)),
-              (std::vector<std::wstring>{L"TagArchive", L"Padded ", L"Empty", L"100%", L"100x", L"a_b", L"axb",
-                                         L"[x]", L"x", L"O'Brien"}));
+              (std::vector<std::wstring>{L"TagArchive", L"Padded ", L"Empty", L"100%", L"100x", L"a_b",
+                                         L"axb", L"[x]", L"x", L"O'Brien"}));
     t.connection.close();
     const auto tags = t.rows(tagQuery(L"TagArchive"), 2);
     ASSERT_EQ(tags.size(), 5u);
@@ -164,15 +166,15 @@ TEST(StationConfiguration, LikeBehavesAsOnSqlServer) {
         std::vector<std::wstring> tags;
     };
     const Case cases[] = {
-        {L"Padded", {L"P1"}},        // the stored name's trailing blank does not count
-        {L"tagarchive", {L"T1", L"T2", L"T3", L"T4", L"T5"}},  // nor does case
+        {L"Padded", {L"P1"}}, // the stored name's trailing blank does not count
+        {L"tagarchive", {L"T1", L"T2", L"T3", L"T4", L"T5"}}, // nor does case
         {L"Empty", {}},
-        {L"100%", {L"C1", L"C2"}},  // unescaped, % is a pattern
+        {L"100%", {L"C1", L"C2"}}, // unescaped, % is a pattern
         {L"100[%]", {L"C1"}},
         {L"a_b", {L"U1", L"U2"}},
         {L"a[_]b", {L"U1"}},
         {L"[[]x]", {L"B1"}},
-        {L"[x]", {L"B2"}},  // a class of one letter
+        {L"[x]", {L"B2"}}, // a class of one letter
         {L"O''Brien", {L"Q1"}},
     };
     for (const Case& c : cases) {
@@ -192,10 +194,12 @@ TEST(StationConfiguration, AQuoteInAnArchiveNameIsASyntaxError) {
 
 TEST(StationConfiguration, ServerErrorsNameWhatIsMissing) {
     station::TempStation station(treeFixture());
-    EXPECT_EQ(failure([] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
-              "Cannot open database \"CC_Nowhere\" requested by the login. The login failed");
-    EXPECT_EQ(failure([] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
-              "Cannot open database \"../CC_Plant_12_03_01_09_30_00\" requested by the login. The login failed");
+    EXPECT_EQ(
+        failure([] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
+        "Cannot open database \"CC_Nowhere\" requested by the login. The login failed");
+    EXPECT_EQ(
+        failure([] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
+        "Cannot open database \"../CC_Plant_12_03_01_09_30_00\" requested by the login. The login failed");
     EXPECT_EQ(failure([] { Triple(kMaster).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
               "Invalid object name 'PDE#ARCHIVES'");
 }
@@ -207,7 +211,8 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
         std::string error;
     };
     const Case cases[] = {
-        {L"Provider=MSDASQL;Data Source=x", "Provider \"MSDASQL\" cannot be found. It may not be properly installed"},
+        {L"Provider=MSDASQL;Data Source=x",
+         "Provider \"MSDASQL\" cannot be found. It may not be properly installed"},
         {L"Data Source=.\\WINCC;Initial Catalog=master", "The connection string names no provider"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=.\\OTHER",
          "SQL Server \".\\OTHER\" does not exist or access denied"},
@@ -263,17 +268,25 @@ const SysTime kT0 = at(2008, 11, 5, 7, 0, 0);
 station::FixtureStation archiveFixture() {
     std::vector<FixtureValue> t1;
     // Stored out of order: the provider returns them in time order.
-    for (int i : {3, 0, 4, 1, 2, 5}) t1.push_back({kT0.addMs(i * 1000LL), i * 1.5});
-    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7});                         // Null, its own quality
-    t1.push_back({at(2008, 11, 6, 12, 30, 0, 999), -0.0});                         // next day
-    t1.push_back({at(2008, 11, 5, 6, 59, 59, 999), 1.0});                          // just before
+    for (int i : {3, 0, 4, 1, 2, 5})
+        t1.push_back({kT0.addMs(i * 1000LL), i * 1.5});
+    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7}); // Null, its own quality
+    t1.push_back({at(2008, 11, 6, 12, 30, 0, 999), -0.0}); // next day
+    t1.push_back({at(2008, 11, 5, 6, 59, 59, 999), 1.0});  // just before
     std::vector<FixtureValue> exact;
-    const double specials[] = {0.1, 1.0 / 3.0, 1e-5, 5e-324, std::numeric_limits<double>::max(),
-                               -std::numeric_limits<double>::infinity(), 123456789.12345678};
-    for (std::size_t i = 0; i < std::size(specials); ++i) exact.push_back({kT0.addMs(static_cast<std::int64_t>(i)), specials[i]});
-    exact.push_back({kT0.addMs(100), std::bit_cast<double>(0x7FF8000000000123ULL)});  // a NaN with payload
+    const double specials[] = {0.1,
+                               1.0 / 3.0,
+                               1e-5,
+                               5e-324,
+                               std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::infinity(),
+                               123456789.12345678};
+    for (std::size_t i = 0; i < std::size(specials); ++i)
+        exact.push_back({kT0.addMs(static_cast<std::int64_t>(i)), specials[i]});
+    exact.push_back({kT0.addMs(100), std::bit_cast<double>(0x7FF8000000000123ULL)}); // a NaN with payload
     return {.projects = {{L"CC_Plant_1R",
-                          {{L"TagArchive", {{L"T1", L"Boiler", t1}, {L"Exact", std::nullopt, exact}, {L"None", L"", {}}}},
+                          {{L"TagArchive",
+                            {{L"T1", L"Boiler", t1}, {L"Exact", std::nullopt, exact}, {L"None", L"", {}}}},
                            {L"Padded ", {{L"P1", std::nullopt, {{kT0, 42.0}}}}}}}}};
 }
 
@@ -324,12 +337,13 @@ TEST_F(ArchiveTest, RowCountIsExactBeforeTheFirstRowIsRead) {
     const Case cases[] = {
         {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000", 6},
         {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 7},
-        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 29:30:00.999", 8},  // hours past 23
-        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:99:00.000", 7},  // 99 minutes
-        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", 1},  // a span of 0
-        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:05.000,2008-11-05 07:00:00.000", 0},  // end before begin
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 29:30:00.999", 8}, // hours past 23
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:99:00.000", 7}, // 99 minutes
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", 1}, // a span of 0
+        {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:05.000,2008-11-05 07:00:00.000", 0}, // end before begin
         {L"TAG:R,'TagArchive\\None',2000-01-01 00:00:00.000,0000-00-99 00:00:00.000", 0},
-        {L"tag:r,'Padded\\P1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", 1},  // names as SQL Server compares
+        {L"tag:r,'Padded\\P1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000",
+         1}, // names as SQL Server compares
     };
     for (const Case& c : cases) {
         t.connection.close();
@@ -346,7 +360,8 @@ TEST_F(ArchiveTest, ValuesAndTimeStampsArriveExactly) {
     ASSERT_EQ(rows.size(), fixture.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].ms, fixture[i].time.ms);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*rows[i].value), std::bit_cast<std::uint64_t>(*fixture[i].value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*rows[i].value),
+                  std::bit_cast<std::uint64_t>(*fixture[i].value));
     }
     const auto negativeZero = read(L"TAG:R,'TagArchive\\T1',2008-11-06 12:30:00.999,0000-00-00 00:00:00.000");
     ASSERT_EQ(negativeZero.size(), 1u);
@@ -359,7 +374,8 @@ TEST_F(ArchiveTest, TheOtherColumnsAndTheirLimits) {
     EXPECT_EQ(t.data.field(3).signedValue(), 0x48);
     EXPECT_EQ(t.data.field(4).signedValue(), 7);
     EXPECT_TRUE(t.data.field(2).isNull());
-    const std::string noColumn = "Item cannot be found in the collection corresponding to the requested name or ordinal";
+    const std::string noColumn =
+        "Item cannot be found in the collection corresponding to the requested name or ordinal";
     EXPECT_EQ(failure([&] { t.data.field(5); }), noColumn);
     EXPECT_EQ(failure([&] { t.data.field(-1); }), noColumn);
     t.data.moveNext();
@@ -377,11 +393,13 @@ TEST_F(ArchiveTest, MoveFirstStartsAgainAndRowsOutliveTheConnection) {
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
-    EXPECT_EQ(failure([&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
-              "Tag \"TagArchive\\T9\" not found in project CC_Plant_1R");
-    EXPECT_EQ(failure([&] { read(L"TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000"); }),
-              "Invalid archive command at position 36: expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff) "
-              "(TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000)");
+    EXPECT_EQ(
+        failure([&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
+        "Tag \"TagArchive\\T9\" not found in project CC_Plant_1R");
+    EXPECT_EQ(
+        failure([&] { read(L"TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000"); }),
+        "Invalid archive command at position 36: expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff) "
+        "(TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000)");
     Triple missing(archiveString(L"CC_Missing_R"), CommandType::Unknown);
     EXPECT_EQ(failure([&] { missing.connection.open(); }),
               "Cannot open database \"CC_Missing_R\" requested by the login. The login failed");

@@ -38,8 +38,9 @@ Outcome tool(std::vector<std::string> args) {
 
 class ToolTest : public ::testing::Test {
   protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("tarvello-tool-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("tarvello-tool-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string station = utf8FromPath(dir / "station");
 
     void TearDown() override { fs::remove_all(dir); }
@@ -62,9 +63,9 @@ class ToolTest : public ::testing::Test {
     }
 
     // Rows of one query through the stand-in, as (column 0, column 1) pairs.
-    std::vector<std::pair<datasources::Variant, datasources::Variant>> query(const std::wstring& connectionString,
-                                                                             const std::wstring& text,
-                                                                             int first = 0, bool single = false) {
+    std::vector<std::pair<datasources::Variant, datasources::Variant>>
+    query(const std::wstring& connectionString, const std::wstring& text, int first = 0,
+          bool single = false) {
         datasources::StationBackend backend(hostPath(dir / "station"));
         datasources::Connection connection("ADOConnection_Test", &backend);
         datasources::Command command("ADOCommand_Test", connection, datasources::CommandType::Unknown);
@@ -80,15 +81,16 @@ class ToolTest : public ::testing::Test {
 
     std::vector<std::wstring> names(const std::wstring& database, const std::wstring& sql) {
         std::vector<std::wstring> out;
-        for (const auto& row :
-             query(L"Provider=SQLOLEDB.1;Initial Catalog=" + database + L";Data Source=.\\WINCC", sql, 0, true))
+        for (const auto& row : query(
+                 L"Provider=SQLOLEDB.1;Initial Catalog=" + database + L";Data Source=.\\WINCC", sql, 0, true))
             out.push_back(row.first.isNull() ? L"<null>" : row.first.textValue());
         return out;
     }
 
     std::vector<std::pair<datasources::Variant, datasources::Variant>> values(const std::wstring& project,
                                                                               const std::wstring& command) {
-        return query(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + project + L";", command, 1);
+        return query(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + project + L";", command,
+                     1);
     }
 };
 
@@ -115,19 +117,27 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
     const Case cases[] = {
         {{"destroy", station}, "unknown command \"destroy\""},
         {{"create"}, "create takes one folder"},
-        {{"import", missing, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}, "holds no station"},
-        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T"}, "import takes a folder and a CSV file"},
+        {{"import", missing, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file},
+         "holds no station"},
+        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T"},
+         "import takes a folder and a CSV file"},
         {{"import", station, "--archive", "A", "--tag", "T", file}, "missing --project"},
-        {{"import", station, "--project", "CC_P", "--archive", "A", "--tag", "T", file}, "begins with CC and ends with R"},
-        {{"import", station, "--project", "Plant_R", "--archive", "A", "--tag", "T", file}, "begins with CC and ends with R"},
-        {{"import", station, "--project", "CC_a/b_R", "--archive", "A", "--tag", "T", file}, "is also a file name"},
-        {{"import", station, "--project", "CC_P_R", "--archive", "", "--tag", "T", file}, "--archive is empty"},
+        {{"import", station, "--project", "CC_P", "--archive", "A", "--tag", "T", file},
+         "begins with CC and ends with R"},
+        {{"import", station, "--project", "Plant_R", "--archive", "A", "--tag", "T", file},
+         "begins with CC and ends with R"},
+        {{"import", station, "--project", "CC_a/b_R", "--archive", "A", "--tag", "T", file},
+         "is also a file name"},
+        {{"import", station, "--project", "CC_P_R", "--archive", "", "--tag", "T", file},
+         "--archive is empty"},
         {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "X\\Y", file}, "no \\"},
         {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", "--colour", "red", file},
          "unknown option --colour"},
         {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag"}, "--tag needs a value"},
-        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", "--tag", "U", file}, "given twice"},
-        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", missing}, "cannot be read"},
+        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", "--tag", "U", file},
+         "given twice"},
+        {{"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", missing},
+         "cannot be read"},
         {{"generate", station, "--project", "CC_P_R", "--archive", "A", "--tags", "0", "--values", "5"},
          "--tags 0: expected a whole number from 1 to"},
         {{"generate", station, "--project", "CC_P_R", "--archive", "A", "--tags", "2", "--values", "1e3"},
@@ -147,29 +157,34 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
 
 TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
     ASSERT_EQ(tool({"create", station}).status, 0);
-    const std::string file = csv("values.csv",
-                                 "2024-03-01 10:00:00,0.1\r\n"
-                                 "2024-03-01 10:00:00.5,1e-05,192\r\n"
-                                 "2024-03-01 10:00:01.250,-0.0\n"
-                                 "\n"
-                                 "2024-03-01 10:00:02,\n"
-                                 "2024-03-01 10:00:03,inf\n"
-                                 "2024-03-01 10:00:04,-inf\n"
-                                 "2024-03-01 10:00:05,nan\n"
-                                 "2024-03-01 10:00:06,1.7976931348623157e+308\n"
-                                 "2024-03-01 09:59:59.999,0.30000000000000004\n");
-    const Outcome run = tool({"import", station, "--project", "CC_Plant_R", "--archive", "Arch ", "--tag", "T1",
-                          "--comment", "Line1\r\nLine2", file});
+    const std::string file = csv("values.csv", "2024-03-01 10:00:00,0.1\r\n"
+                                               "2024-03-01 10:00:00.5,1e-05,192\r\n"
+                                               "2024-03-01 10:00:01.250,-0.0\n"
+                                               "\n"
+                                               "2024-03-01 10:00:02,\n"
+                                               "2024-03-01 10:00:03,inf\n"
+                                               "2024-03-01 10:00:04,-inf\n"
+                                               "2024-03-01 10:00:05,nan\n"
+                                               "2024-03-01 10:00:06,1.7976931348623157e+308\n"
+                                               "2024-03-01 09:59:59.999,0.30000000000000004\n");
+    const Outcome run = tool({"import", station, "--project", "CC_Plant_R", "--archive", "Arch ", "--tag",
+                              "T1", "--comment", "Line1\r\nLine2", file});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(names(L"master", L"select name from sysdatabases"), (std::vector<std::wstring>{L"CC_Plant_", L"CC_Plant_R"}));
-    EXPECT_EQ(names(L"CC_Plant_", L"select ARCHIVNAME from PDE#ARCHIVES"), std::vector<std::wstring>{L"Arch "});
-    EXPECT_EQ(names(L"CC_Plant_", L"select COMMENTS, VARNAME from PDE#TAGs"), std::vector<std::wstring>{L"Line1\r\nLine2"});
+    EXPECT_EQ(names(L"master", L"select name from sysdatabases"),
+              (std::vector<std::wstring>{L"CC_Plant_", L"CC_Plant_R"}));
+    EXPECT_EQ(names(L"CC_Plant_", L"select ARCHIVNAME from PDE#ARCHIVES"),
+              std::vector<std::wstring>{L"Arch "});
+    EXPECT_EQ(names(L"CC_Plant_", L"select COMMENTS, VARNAME from PDE#TAGs"),
+              std::vector<std::wstring>{L"Line1\r\nLine2"});
 
-    const auto rows = values(L"CC_Plant_R", L"TAG:R,'Arch\\T1',2024-03-01 09:00:00.000,0000-00-00 02:00:00.000");
+    const auto rows =
+        values(L"CC_Plant_R", L"TAG:R,'Arch\\T1',2024-03-01 09:00:00.000,0000-00-00 02:00:00.000");
     const std::int64_t t = ms(2024, 3, 1, 10, 0, 0);
-    const std::int64_t expectedTimes[] = {t - 1, t, t + 500, t + 1250, t + 2000, t + 3000, t + 4000, t + 5000, t + 6000};
-    const char* expectedValues[] = {"0.30000000000000004", "0.1", "1e-05", "-0.0", nullptr, "inf", "-inf", "nan",
-                                    "1.7976931348623157e+308"};
+    const std::int64_t expectedTimes[] = {t - 1,    t,        t + 500,  t + 1250, t + 2000,
+                                          t + 3000, t + 4000, t + 5000, t + 6000};
+    const char* expectedValues[] = {
+        "0.30000000000000004",    "0.1", "1e-05", "-0.0", nullptr, "inf", "-inf", "nan",
+        "1.7976931348623157e+308"};
     ASSERT_EQ(rows.size(), std::size(expectedTimes));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(platform::msFromDayCount(rows[i].first.realValue()), expectedTimes[i]);
@@ -178,7 +193,8 @@ TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
             continue;
         }
         const double expected = std::strtod(expectedValues[i], nullptr);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[i].second.realValue()), std::bit_cast<std::uint64_t>(expected))
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[i].second.realValue()),
+                  std::bit_cast<std::uint64_t>(expected))
             << expectedValues[i];
     }
     // The quality of the line that gave one; the default elsewhere.
@@ -192,16 +208,18 @@ TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
 TEST_F(ToolTest, AFailedImportLeavesTheStationAsItWas) {
     ASSERT_EQ(tool({"create", station}).status, 0);
     const std::string good = csv("good.csv", "2024-03-01 10:00:00,1\n");
-    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", good}).status, 0);
+    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", good}).status,
+              0);
     struct Case {
         std::string csv, error;
-        bool existingOnly = false;  // fails only where the tag has values already
+        bool existingOnly = false; // fails only where the tag has values already
     };
     const Case cases[] = {
         {"2024-03-01 11:00:00,2\n2024-03-01 11:00:01,x\n", ":2: not a number: \"x\""},
-        {"2024-03-01 11:00:00,2\n2024-03-01 10:00:00,3\n", ":2: A\\T already has a value at 2024-03-01 10:00:00.000",
-         true},
-        {"2024-03-01 11:00:00,2\n2024-03-01 11:00:00,3\n", ":2: A\\T already has a value at 2024-03-01 11:00:00.000"},
+        {"2024-03-01 11:00:00,2\n2024-03-01 10:00:00,3\n",
+         ":2: A\\T already has a value at 2024-03-01 10:00:00.000", true},
+        {"2024-03-01 11:00:00,2\n2024-03-01 11:00:00,3\n",
+         ":2: A\\T already has a value at 2024-03-01 11:00:00.000"},
         {"2024-02-30 11:00:00,2\n", ":1: not a time YYYY-MM-DD HH:MM:SS[.fff]: \"2024-02-30 11:00:00\""},
         {"2024-03-01 11:00:00.1234,2\n", ":1: not a time"},
         {"2024-03-01T11:00:00,2\n", ":1: not a time"},
@@ -215,7 +233,8 @@ TEST_F(ToolTest, AFailedImportLeavesTheStationAsItWas) {
         // To the existing project, and to a new one whose files must not stay behind.
         for (const char* project : {"CC_P_R", "CC_New_R"}) {
             if (c.existingOnly && std::string(project) == "CC_New_R") continue;
-            const Outcome run = tool({"import", station, "--project", project, "--archive", "A", "--tag", "T", file});
+            const Outcome run =
+                tool({"import", station, "--project", project, "--archive", "A", "--tag", "T", file});
             EXPECT_EQ(run.status, 1) << project << ": " << c.csv;
             if (std::string(project) == "CC_P_R") {
                 EXPECT_NE(run.err.find(file + c.error), std::string::npos) << run.err;
@@ -227,45 +246,68 @@ TEST_F(ToolTest, AFailedImportLeavesTheStationAsItWas) {
 
 TEST_F(ToolTest, ImportAndGenerateAddToWhatExists) {
     ASSERT_EQ(tool({"create", station}).status, 0);
-    ASSERT_EQ(tool({"generate", station, "--project", "CC_G_R", "--archive", "Gen", "--tags", "2", "--values", "3"}).status, 0);
-    ASSERT_EQ(tool({"generate", station, "--project", "CC_G_R", "--archive", "Gen", "--tags", "3", "--values", "2"}).status, 0);
-    EXPECT_EQ(names(L"CC_G_", L"select VARNAME from PDE#TAGs"), (std::vector<std::wstring>{L"Tag1", L"Tag2", L"Tag3"}));
+    ASSERT_EQ(
+        tool({"generate", station, "--project", "CC_G_R", "--archive", "Gen", "--tags", "2", "--values", "3"})
+            .status,
+        0);
+    ASSERT_EQ(
+        tool({"generate", station, "--project", "CC_G_R", "--archive", "Gen", "--tags", "3", "--values", "2"})
+            .status,
+        0);
+    EXPECT_EQ(names(L"CC_G_", L"select VARNAME from PDE#TAGs"),
+              (std::vector<std::wstring>{L"Tag1", L"Tag2", L"Tag3"}));
     const auto tag1 = values(L"CC_G_R", L"TAG:R,'Gen\\Tag1',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000");
     ASSERT_EQ(tag1.size(), 5u) << "the second run continues after the first";
     EXPECT_EQ(platform::msFromDayCount(tag1[4].first.realValue()), ms(2024, 1, 1, 0, 0, 4));
-    EXPECT_EQ(values(L"CC_G_R", L"TAG:R,'Gen\\Tag3',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000").size(), 2u);
+    EXPECT_EQ(values(L"CC_G_R", L"TAG:R,'Gen\\Tag3',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000").size(),
+              2u);
 
     const std::string more = csv("more.csv", "2024-01-01 00:00:10,7\n");
-    ASSERT_EQ(tool({"import", station, "--project", "CC_G_R", "--archive", "Gen", "--tag", "Tag1", more}).status, 0);
-    EXPECT_EQ(values(L"CC_G_R", L"TAG:R,'Gen\\Tag1',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000").size(), 6u);
-    EXPECT_EQ(names(L"master", L"select name from sysdatabases"), (std::vector<std::wstring>{L"CC_G_", L"CC_G_R"}));
+    ASSERT_EQ(
+        tool({"import", station, "--project", "CC_G_R", "--archive", "Gen", "--tag", "Tag1", more}).status,
+        0);
+    EXPECT_EQ(values(L"CC_G_R", L"TAG:R,'Gen\\Tag1',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000").size(),
+              6u);
+    EXPECT_EQ(names(L"master", L"select name from sysdatabases"),
+              (std::vector<std::wstring>{L"CC_G_", L"CC_G_R"}));
 }
 
-#ifndef _WIN32  // a demo station is 2 million rows: too many to write through ODBC under Wine
+#ifndef _WIN32 // a demo station is 2 million rows: too many to write through ODBC under Wine
 TEST_F(ToolTest, DemoHoldsTheCasesTheProgramMustHandle) {
     ASSERT_EQ(tool({"demo", station}).status, 0);
-    EXPECT_EQ(names(L"master", L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')"),
-              (std::vector<std::wstring>{L"CC_Plant_12_03_01_09_30_00R", L"CC_Mill_24_05_02_08_00_00R"}));
+    EXPECT_EQ(
+        names(L"master",
+              L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')"),
+        (std::vector<std::wstring>{L"CC_Plant_12_03_01_09_30_00R", L"CC_Mill_24_05_02_08_00_00R"}));
     EXPECT_GT(names(L"master", L"select name from sysdatabases").size(), 4u);
     EXPECT_EQ(names(L"CC_Plant_12_03_01_09_30_00", L"Select ARCHIVNAME from PDE#ARCHIVES"),
               (std::vector<std::wstring>{L"TagArchive", L"FastArchive ", L"EmptyArchive"}));
-    EXPECT_EQ(names(L"CC_Plant_12_03_01_09_30_00", L"select COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'TagArchive'"),
-              (std::vector<std::wstring>{L"Boiler temperature", L"Line1\r\nLine2", L"Setpoint: max",
-                                         L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430 "
-                                         L"\u043a\u043e\u0442\u043b\u0430",
-                                         L"<null>", L"   ", L"Spare input", L""}));
+    EXPECT_EQ(
+        names(L"CC_Plant_12_03_01_09_30_00",
+              L"select COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'TagArchive'"),
+        (std::vector<std::wstring>{L"Boiler temperature", L"Line1\r\nLine2", L"Setpoint: max",
+                                   L"\u0422\u0435\u043c\u043f\u0435\u0440\u0430\u0442\u0443\u0440\u0430 "
+                                   L"\u043a\u043e\u0442\u043b\u0430",
+                                   L"<null>", L"   ", L"Spare input", L""}));
     // A week of one-second values up to this minute, with every kind of value in T2.
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch()).count() + 25569LL * platform::kMsPerDay;
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() +
+                             25569LL * platform::kMsPerDay;
     const platform::CivilTime start = platform::civilFromMs(now - 8 * platform::kMsPerDay);
     char command[128];
-    std::snprintf(command, sizeof command, "TAG:R,'TagArchive\\T2',%04d-%02d-%02d 00:00:00.000,0000-00-09 00:00:00.000",
-                  start.year, start.month, start.day);
-    const auto t2 = values(L"CC_Plant_12_03_01_09_30_00R", std::wstring(command, command + std::strlen(command)));
+    std::snprintf(command, sizeof command,
+                  "TAG:R,'TagArchive\\T2',%04d-%02d-%02d 00:00:00.000,0000-00-09 00:00:00.000", start.year,
+                  start.month, start.day);
+    const auto t2 =
+        values(L"CC_Plant_12_03_01_09_30_00R", std::wstring(command, command + std::strlen(command)));
     EXPECT_EQ(t2.size(), 7u * 86400u);
     bool null = false, tiny = false, huge = false, negative = false, fraction = false;
     for (std::size_t i = 0; i < 100; ++i) {
-        if (t2[i].second.isNull()) { null = true; continue; }
+        if (t2[i].second.isNull()) {
+            null = true;
+            continue;
+        }
         const double v = t2[i].second.realValue();
         tiny |= v != 0 && std::fabs(v) < 1e-299;
         huge |= std::fabs(v) > 1e299;
