@@ -18,8 +18,9 @@
 #include <filesystem>
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+// after windows.h
+#include <psapi.h>
 #else
 #include <sys/resource.h>
 #endif

@@ -5,8 +5,9 @@
 #include "datasources/Variant.h"
 
 #ifdef _WIN32
-#include <oaidl.h>
 #include <windows.h>
+// after windows.h
+#include <oaidl.h>
 #endif
 
 namespace datasources {
