@@ -94,6 +94,10 @@ std::vector<WORD> quietBoxTemplate(const std::wstring& title) {
     return t;
 }
 
+template <class F> F procedure(HMODULE module, const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 class SystemDialogs : public Dialogs {
   public:
     void stopBox(HWND owner, const StopBox& box) override {
@@ -107,15 +111,21 @@ class SystemDialogs : public Dialogs {
     }
 
     std::wstring browseFolder(HWND owner, const std::wstring& instruction) override {
+        // The shell is loaded when first needed: it costs the start of the program a tenth of a second.
+        HMODULE shell = LoadLibraryW(L"shell32.dll");
+        if (!shell) return {};
+        const auto browse = procedure<decltype(&SHBrowseForFolderW)>(shell, "SHBrowseForFolderW");
+        const auto pathOf = procedure<decltype(&SHGetPathFromIDListW)>(shell, "SHGetPathFromIDListW");
+        if (!browse || !pathOf) return {};
         BROWSEINFOW info{};
         info.hwndOwner = owner;
         info.pidlRoot = nullptr; // the desktop
         info.lpszTitle = instruction.c_str();
         info.ulFlags = BIF_RETURNONLYFSDIRS;
-        PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+        PIDLIST_ABSOLUTE chosen = browse(&info);
         if (!chosen) return {};
         wchar_t path[MAX_PATH] = {};
-        const bool ok = SHGetPathFromIDListW(chosen, path) != FALSE;
+        const bool ok = pathOf(chosen, path) != FALSE;
         CoTaskMemFree(chosen);
         return ok ? path : L"";
     }

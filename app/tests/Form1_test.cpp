@@ -428,3 +428,33 @@ TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+// The test program carries the same resources as Tarvello.exe.
+TEST(Resources, IconManifestAndVersionAreEmbeddedAndTheProcessIsDpiAware) {
+    HMODULE self = GetModuleHandleW(nullptr);
+    EXPECT_NE(FindResourceW(self, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+    HRSRC manifest = FindResourceW(self, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_NE(manifest, nullptr);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(self, manifest))),
+                           SizeofResource(self, manifest));
+    EXPECT_NE(text.find("Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos);
+    EXPECT_TRUE(IsProcessDPIAware());
+
+    HRSRC version = FindResourceW(self, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    ASSERT_NE(version, nullptr);
+    const void* block = LockResource(LoadResource(self, version));
+    std::vector<char> copy(static_cast<const char*>(block),
+                           static_cast<const char*>(block) + SizeofResource(self, version));
+    wchar_t* product = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(copy.data(), L"\\StringFileInfo\\040904B0\\ProductName",
+                               reinterpret_cast<void**>(&product), &length));
+    EXPECT_STREQ(product, L"Tarvello");
+}
+
+} // namespace
+} // namespace app
