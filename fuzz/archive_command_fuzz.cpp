@@ -1,0 +1,99 @@
+// The archive provider's command parser against a reference that matches the command against a
+// character template and checks dates with the standard library's calendar.
+#include "datasources/ArchiveRead.h"
+#include "fuzz/FuzzCheck.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Ms = std::int64_t;
+
+// Milliseconds since 1899-12-30 of a valid date and time, by the standard library's calendar.
+Ms referenceMs(int y, int mo, int d, int h, int mi, int s, int ms) {
+    using namespace std::chrono;
+    const sys_days day = year{y} / month{static_cast<unsigned>(mo)} / std::chrono::day{static_cast<unsigned>(d)};
+    const sys_days epoch = year{1899} / December / std::chrono::day{30};
+    return (day - epoch).count() * 86'400'000LL + h * 3'600'000LL + mi * 60'000LL + s * 1000LL + ms;
+}
+
+bool validDate(int y, int mo, int d) {
+    using namespace std::chrono;
+    return (year{y} / month{static_cast<unsigned>(mo)} / day{static_cast<unsigned>(d)}).ok();
+}
+
+struct Reference {
+    bool ok = false;
+    datasources::ArchiveRead read;
+};
+
+// Reads "yyyy-MM-dd HH:mm:ss.fff" at text[at]: 'd' in the template stands for a digit.
+bool readTime(const std::wstring& text, size_t at, int* f) {
+    static const std::wstring shape = L"dddd-dd-dd dd:dd:dd.ddd";
+    static const int widths[] = {4, 2, 2, 2, 2, 2, 3};
+    if (text.size() < at + shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const wchar_t c = text[at + i];
+        if (shape[i] == L'd' ? !(c >= L'0' && c <= L'9') : c != shape[i]) return false;
+    }
+    for (int k = 0, pos = static_cast<int>(at); k < 7; pos += widths[k] + 1, ++k)
+        f[k] = std::stoi(text.substr(static_cast<size_t>(pos), static_cast<size_t>(widths[k])));
+    return true;
+}
+
+Reference referenceParse(const std::wstring& text) {
+    Reference r;
+    constexpr size_t timeSize = 23;
+    std::wstring head = text.substr(0, 7);
+    for (wchar_t& c : head)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    if (head != L"TAG:R,'") return r;
+    const size_t close = text.find(L'\'', 7);
+    if (close == std::wstring::npos) return r;
+    const std::wstring ref = text.substr(7, close - 7);
+    const size_t slash = ref.find(L'\\');
+    if (slash == std::wstring::npos || slash == 0 || slash + 1 == ref.size()) return r;
+    int f[14];
+    const size_t begin = close + 2, end = begin + timeSize + 1;
+    if (text.size() != end + timeSize || text[close + 1] != L',' || text[begin + timeSize] != L',') return r;
+    if (!readTime(text, begin, f) || !readTime(text, end, f + 7)) return r;
+    auto timeOk = [](const int* t) { return validDate(t[0], t[1], t[2]) && t[3] < 24 && t[4] < 60 && t[5] < 60; };
+    // Year 0000 marks a span, which only the end may be.
+    if (f[0] == 0 || !timeOk(f)) return r;
+    r.read.archive = ref.substr(0, slash);
+    r.read.tag = ref.substr(slash + 1);
+    r.read.begin = referenceMs(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+    const int* e = f + 7;
+    if (e[0] == 0) {
+        if (e[1] != 0) return r;
+        r.read.end = r.read.begin + e[2] * 86'400'000LL + e[3] * 3'600'000LL + e[4] * 60'000LL + e[5] * 1000LL + e[6];
+    } else {
+        if (!timeOk(e)) return r;
+        r.read.end = referenceMs(e[0], e[1], e[2], e[3], e[4], e[5], e[6]);
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Bytes as Latin-1 characters: the command's own characters are ASCII, names may be anything.
+    std::wstring text(data, data + size);
+    const datasources::ArchiveReadParse got = datasources::parseArchiveRead(text);
+    const Reference want = referenceParse(text);
+    FUZZ_CHECK(got.read.has_value() == want.ok, "parser %s, reference %s; error: %s",
+               got.read ? "accepts" : "refuses", want.ok ? "accepts" : "refuses", got.error.c_str());
+    if (!got.read) {
+        FUZZ_CHECK(!got.error.empty() && got.position >= 1 && got.position <= text.size() + 1,
+                   "a refusal must say what and where (position %zu of %zu)", got.position, text.size());
+        return 0;
+    }
+    FUZZ_CHECK(got.read->archive == want.read.archive && got.read->tag == want.read.tag, "names differ");
+    FUZZ_CHECK(got.read->begin == want.read.begin, "begin %lld, reference %lld",
+               static_cast<long long>(got.read->begin), static_cast<long long>(want.read.begin));
+    FUZZ_CHECK(got.read->end == want.read.end, "end %lld, reference %lld", static_cast<long long>(got.read->end),
+               static_cast<long long>(want.read.end));
+    return 0;
+}
