@@ -114,7 +114,8 @@ Statement::~Statement() {
 
 void Statement::execute(std::wstring_view sql) {
     const std::u16string text = toUtf16(sql);
-    check(SQLExecDirectW(stmt_, sqlText(text), SQL_NTS), "SQLExecDirect");
+    // The length, not a terminator: a NUL inside a name must not cut the statement short.
+    check(SQLExecDirectW(stmt_, sqlText(text), static_cast<SQLINTEGER>(text.size())), "SQLExecDirect");
 }
 
 void Statement::close() {

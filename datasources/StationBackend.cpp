@@ -71,9 +71,11 @@ bool isLocalWinCC(std::wstring_view dataSource) {
            server == L"127.0.0.1";
 }
 
-[[noreturn]] void cannotOpen(std::wstring_view database) {
+// SQL Server's words, and the file that the stand-in looked for.
+[[noreturn]] void cannotOpen(std::wstring_view database, const std::string& file = {}) {
     throw DataError("Cannot open database \"" + ansi(database) +
-                    "\" requested by the login. The login failed");
+                    "\" requested by the login. The login failed" +
+                    (file.empty() ? "" : " (no station file " + file + ")"));
 }
 
 void checkDatabaseName(std::wstring_view name) {
@@ -420,7 +422,7 @@ std::unique_ptr<Session> StationBackend::open(const std::wstring& connectionStri
     try {
         db = std::make_unique<odbc::Connection>(odbc::sqliteConnectionString(path, true));
     } catch (const DataError&) {
-        cannotOpen(source.database);
+        cannotOpen(source.database, path);
     }
     if (source.archive) return std::make_unique<ArchiveSession>(std::move(db), source.database);
     return std::make_unique<SqlSession>(std::move(db));

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace datasources {
 namespace {
@@ -196,7 +197,8 @@ TEST(StationConfiguration, ServerErrorsNameWhatIsMissing) {
     station::TempStation station(treeFixture());
     EXPECT_EQ(
         failure([] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
-        "Cannot open database \"CC_Nowhere\" requested by the login. The login failed");
+        "Cannot open database \"CC_Nowhere\" requested by the login. The login failed (no station file " +
+            station.stationPath() + "/CC_Nowhere.sqlite)");
     EXPECT_EQ(
         failure([] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
         "Cannot open database \"../CC_Plant_12_03_01_09_30_00\" requested by the login. The login failed");
@@ -236,6 +238,20 @@ TEST(StationConnection, NeverWritesToTheStation) {
     EXPECT_NE(failure([&] { t.run(L"CREATE TABLE x (y int)"); }), "(no error)");
     EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
 }
+
+#ifndef _WIN32 // on Windows the connection goes to ADO instead
+TEST(StationConnection, WithoutAStationThereIsNoSourceHere) {
+    unsetenv("TARVELLO_STATION");
+    std::optional<station::TempStation> station(std::in_place, station::FixtureStation{});
+    Connection connection("ADOConnection1");
+    connection.setConnectionString(kMaster);
+    EXPECT_NO_THROW(connection.open());
+    connection.close();
+    station.reset(); // unsets TARVELLO_STATION
+    EXPECT_EQ(failure([&] { connection.open(); }),
+              "TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
+}
+#endif
 
 // A code without a system text, so that the text is the same on every system.
 TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
@@ -401,8 +417,10 @@ TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
         "Invalid archive command at position 36: expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff) "
         "(TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000)");
     Triple missing(archiveString(L"CC_Missing_R"), CommandType::Unknown);
-    EXPECT_EQ(failure([&] { missing.connection.open(); }),
-              "Cannot open database \"CC_Missing_R\" requested by the login. The login failed");
+    EXPECT_EQ(
+        failure([&] { missing.connection.open(); }),
+        "Cannot open database \"CC_Missing_R\" requested by the login. The login failed (no station file " +
+            station.stationPath() + "/CC_Missing_R.sqlite)");
 }
 
 } // namespace
