@@ -149,12 +149,12 @@ class AdoRows : public ResultSet {
     }
 
     bool atEnd() const override {
-        const Var v = const_cast<Dispatch&>(rs_).invoke(eof_, DISPATCH_PROPERTYGET);
+        const Var v = rs_.invoke(eof_, DISPATCH_PROPERTYGET);
         return v.v.vt == VT_BOOL && v.v.boolVal != VARIANT_FALSE;
     }
     void moveFirst() override { rs_.call(L"MoveFirst"); }
     std::int64_t rowCount() const override {
-        Var v = const_cast<Dispatch&>(rs_).get(L"RecordCount");
+        Var v = rs_.get(L"RecordCount");
         if (FAILED(VariantChangeType(&v.v, &v.v, 0, VT_I8))) throw DataError("ADO returned no row count");
         return v.v.llVal;
     }
@@ -177,7 +177,7 @@ class AdoRows : public ResultSet {
     void moveNext() override { rs_.invoke(moveNext_, DISPATCH_METHOD); }
 
   private:
-    Dispatch rs_;
+    mutable Dispatch rs_;          // reading EOF or the count changes nothing, but COM calls are not const
     std::vector<Dispatch> fields_; // ADO's Field objects follow the current row
     DISPID eof_ = 0;
     DISPID moveNext_ = 0;
