@@ -27,8 +27,10 @@ class Connection {
     void setConnectionString(std::wstring text);
     int cursorLocation() const { return kUseClient; }
 
-    void open();  // nothing happens when it is open already
-    void close(); // nothing happens when it is closed; attached result sets stay readable
+    void open(); // nothing happens when it is open already
+    // Nothing happens when it is closed. Result sets are not read after their connection closes: ADO
+    // closes them with it (the stand-in keeps them readable).
+    void close();
     bool isOpen() const { return session_ != nullptr; }
 
     // The first command bound to this connection; fails when none is.
