@@ -1,5 +1,7 @@
 #include "ui/TreeView.h"
 
+#include <iterator>
+
 namespace ui {
 
 void TreeView::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {

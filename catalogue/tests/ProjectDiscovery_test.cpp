@@ -47,17 +47,24 @@ TEST(ProjectDiscovery, ListsTheRuntimeDatabasesInTheServersOrder) {
     }
 }
 
+// Names a station folder for every connection opened from now on; null for none.
+void setStation(const char* folder) {
+#ifdef _WIN32
+    _putenv_s("TARVELLO_STATION", folder ? folder : "");
+#else
+    if (folder)
+        setenv("TARVELLO_STATION", folder, 1);
+    else
+        unsetenv("TARVELLO_STATION");
+#endif
+}
+
 TEST(ProjectDiscovery, AServerOutOfReachIsAnErrorOfTheDataLayer) {
-    const char* previous = std::getenv("TARVELLO_STATION");
-    const std::string kept = previous ? previous : "";
-    setenv("TARVELLO_STATION", "/nonexistent/tarvello/no-station-here", 1);
+    setStation("/nonexistent/tarvello/no-station-here");
     Master master;
     EXPECT_THROW(listProjects(master.connection, master.rows), datasources::DataError);
     EXPECT_FALSE(master.connection.isOpen());
-    if (previous)
-        setenv("TARVELLO_STATION", kept.c_str(), 1);
-    else
-        unsetenv("TARVELLO_STATION");
+    setStation(nullptr);
 }
 
 } // namespace
