@@ -44,6 +44,10 @@ class SqliteStatement : public Statement {
 class SqliteDb : public Db {
   public:
     explicit SqliteDb(const std::string& path) {
+        // Bulk inserts: no allocation statistics (a lock per allocation). Only possible before
+        // SQLite starts; afterwards the call fails harmlessly.
+        static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        (void)configured;
         if (sqlite3_open_v2(path.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
