@@ -19,8 +19,7 @@ namespace {
 
 // ADO's texts for a result set used without a current row, and for a column that does not exist.
 const char* const kNoCurrentRow = "Either BOF or EOF is True, or the current record has been deleted. "
-                                  "Requested operation requires a current "
-                                  "record";
+                                  "Requested operation requires a current record";
 const char* const kNoColumn =
     "Item cannot be found in the collection corresponding to the requested name or ordinal";
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace station {
@@ -81,11 +82,13 @@ void buildStation(const std::string& folder, const FixtureStation& station) {
 }
 
 TempStation::TempStation(const FixtureStation& station) {
+    // Tests run in parallel processes: the clock and a random number keep their folders apart.
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("tarvello-station-" + std::to_string(stamp) + "-" + std::to_string(++serial));
+        ("tarvello-station-" + std::to_string(stamp) + "-" + std::to_string(std::random_device()()) + "-" +
+         std::to_string(++serial));
     folder_ = utf8FromPath(folder);
     buildStation(folder_, station);
     hostFolder_ = hostPath(folder);

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace station {
@@ -40,7 +41,8 @@ class ToolTest : public ::testing::Test {
   protected:
     fs::path dir =
         fs::temp_directory_path() /
-        ("tarvello-tool-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        ("tarvello-tool-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+         "-" + std::to_string(std::random_device()()));
     std::string station = utf8FromPath(dir / "station");
 
     void TearDown() override { fs::remove_all(dir); }
