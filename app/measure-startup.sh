@@ -30,21 +30,21 @@ for i in $(seq "$runs"); do
     marker="$$-$i"
     start=$(date +%s%N)
     TARVELLO_MEASURE=$marker wine "$exe" </dev/null >/dev/null 2>&1 &
-    pid= window= painted=
+    # Cheap polls, so that the measuring takes little of the processor from the program measured.
+    window= painted=
     deadline=$((start + 20000000000))
     while [ -z "$painted" ] && [ "$(date +%s%N)" -lt "$deadline" ]; do
-        [ -n "$pid" ] || pid=$(process_of Tarvello.exe "$marker")
-        if [ -n "$pid" ] && [ -z "$window" ]; then
-            window=$(xdotool search --onlyvisible --pid "$pid" --name '^Tarvello$' 2>/dev/null | head -n 1 || true)
-        fi
-        if [ -n "$window" ]; then
+        if [ -z "$window" ]; then
+            window=$(xdotool search --onlyvisible --name '^Tarvello$' 2>/dev/null | head -n 1 || true)
+        else
             pixel=$(import -window "$window" -crop 1x1+4+4 txt:- 2>/dev/null | tail -n 1 || true)
             case "$pixel" in *"#000000"* | "") ;; *) painted=$(date +%s%N) ;; esac
         fi
-        [ -n "$painted" ] || sleep 0.005
+        [ -n "$painted" ] || sleep 0.01
     done
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    sleep 0.5
+    pid=$(process_of Tarvello.exe "$marker")
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    while [ -n "$(xdotool search --onlyvisible --name '^Tarvello$' 2>/dev/null)" ]; do sleep 0.1; done
     [ -n "$painted" ] || { echo "run $i: the window was not painted within 20 s" >&2; exit 1; }
     ms=$(((painted - start) / 1000000))
     times+=("$ms")

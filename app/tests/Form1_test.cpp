@@ -352,6 +352,7 @@ TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsCli
     form.show();
     form.setState(TForm1::State::Exporting);
     ui::testing::pump();
+    ui::testing::ScreenInput input(form);
     int clicks = 0;
     form.Button_Export.onClick = [&] { ++clicks; };
     form.SpeedButton_SelecrDirectory.onClick = [&] { ++clicks; };

@@ -23,6 +23,7 @@ TEST(GroupBox, DisabledItBlocksItsControlsWithoutGreyingThem) {
     int clicks = 0;
     inside.onClick = [&] { ++clicks; };
     form.showNow();
+    testing::ScreenInput input(form);
 
     auto clickInside = [&] {
         POINT p = testing::centre(inside);

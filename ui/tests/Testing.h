@@ -82,8 +82,30 @@ inline void doubleClick(const Control& c) {
     clickAt(c.handle(), centre(c), true);
 }
 
+// While it lives, this process alone sends input through the system's queue, and the form lies above
+// the windows of other tests that run at the same time (on the same display).
+class ScreenInput {
+  public:
+    explicit ScreenInput(const Form& form)
+        : mutex_(CreateMutexW(nullptr, FALSE, L"Tarvello.Tests.ScreenInput")) {
+        WaitForSingleObject(mutex_, 120000);
+        SetWindowPos(form.handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(form.handle());
+        processMessages();
+    }
+    ~ScreenInput() {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    ScreenInput(const ScreenInput&) = delete;
+    ScreenInput& operator=(const ScreenInput&) = delete;
+
+  private:
+    HANDLE mutex_;
+};
+
 // A click through the system's input queue at a point of the screen: it reaches whatever window the
-// system finds there.
+// system finds there. Hold a ScreenInput meanwhile.
 inline void clickScreen(POINT p) {
     SetCursorPos(p.x, p.y);
     INPUT in[2] = {};
