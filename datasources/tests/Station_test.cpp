@@ -408,6 +408,15 @@ TEST_F(ArchiveTest, MoveFirstStartsAgainAndRowsOutliveTheConnection) {
     EXPECT_EQ(readAll(t.data), first);
 }
 
+TEST_F(ArchiveTest, AnInjectedFetchFaultEndsTheReading) {
+    t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
+    platform::faults::arm(platform::faults::Point::StationFetch, 3, 0xA000BEEF);
+    t.data.moveNext();
+    t.data.moveNext();
+    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error A000BEEF");
+    platform::faults::disarmAll();
+}
+
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
     EXPECT_EQ(
         failure([&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
