@@ -7,6 +7,8 @@
 
 #include "app/Tarvello.h"
 #include "app/Unit1.h"
+#include "catalogue/ProjectDiscovery.h"
+#include "datasources/DataError.h"
 #include "export/TimeWindow.h"
 #include "platform/CodePage.h"
 #include "platform/TimeZone.h"
@@ -85,8 +87,18 @@ TEST(FormShow, WithNoProjectTellsTheUserToStartWinCCAndTheProgramEnds) {
 }
 
 TEST(FormShow, WithTheServerOutOfReachShowsTheErrorAndStaysCollapsed) {
-    const std::wstring missing = L"/nonexistent/tarvello/no-station-here";
-    ASSERT_EQ(_wputenv_s(L"TARVELLO_STATION", missing.c_str()), 0);
+    ASSERT_EQ(_wputenv_s(L"TARVELLO_STATION", L"/nonexistent/tarvello/no-station-here"), 0);
+    // What the data layer says when the master catalogue cannot be reached.
+    std::string error;
+    try {
+        datasources::Connection master("ADOConnection1");
+        master.setConnectionString(platform::fromAnsi(catalogue::kMasterConnectionString));
+        master.open();
+    } catch (const datasources::DataError& e) {
+        error = e.what();
+    }
+    ASSERT_FALSE(error.empty());
+
     RecordingDialogs dialogs;
     TForm1 form{96};
     form.show();
@@ -96,8 +108,7 @@ TEST(FormShow, WithTheServerOutOfReachShowsTheErrorAndStaysCollapsed) {
     const ui::StopBox& box = dialogs.boxes[0].box;
     EXPECT_FALSE(box.quiet);
     EXPECT_EQ(box.title, ui::applicationTitle());
-    EXPECT_FALSE(box.text.empty());
-    EXPECT_EQ(box.text.back(), L'.');
+    EXPECT_EQ(box.text, platform::fromAnsi(ui::errorDisplayText(error)));
     EXPECT_TRUE(IsWindowVisible(form.handle()));
     EXPECT_EQ(form.outerHeight(), 78);
     EXPECT_EQ(form.ComboBox_Arcives.count(), 0);
