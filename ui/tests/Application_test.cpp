@@ -103,3 +103,33 @@ TEST(Dispatch, AHandlerThatThrowsIsShownByTheErrorDisplayAndTheProgramGoesOn) {
 
 } // namespace
 } // namespace ui
+
+namespace ui {
+namespace {
+
+// A handler that works through messages (an export run) keeps a close request waiting until it ends.
+TEST(ProcessMessages, ACloseRequestDuringABusyHandlerTakesEffectWhenItEnds) {
+    testing::TestForm form;
+    Button button;
+    form.add({button, Kind::Button, form, "Button", {10, 10, 80, 24}, L"Go", {}, 0});
+    int rounds = 0;
+    bool shownThroughout = true;
+    button.onClick = [&] {
+        Form::Busy busy(form);
+        PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+        for (; rounds < 5; ++rounds) {
+            processMessages();
+            shownThroughout = shownThroughout && IsWindowVisible(form.handle()) && !form.closed();
+        }
+    };
+    form.showNow();
+    testing::click(button);
+    EXPECT_EQ(rounds, 5);
+    EXPECT_TRUE(shownThroughout);
+    EXPECT_TRUE(form.closed());
+    EXPECT_TRUE(terminated());
+    EXPECT_EQ(runMessageLoop(), 0) << "the loop ends at once";
+}
+
+} // namespace
+} // namespace ui
