@@ -17,7 +17,7 @@ std::wstring fromCodePage(std::string_view text, unsigned codePage);
 inline std::string toAnsi(std::wstring_view text) { return toCodePage(text, ansiCodePage()); }
 inline std::wstring fromAnsi(std::string_view text) { return fromCodePage(text, ansiCodePage()); }
 
-// Native file-system path of an ANSI path (UTF-8 on POSIX, unchanged on Windows).
+// Native file-system path of an ANSI path (UTF-8 with '/' for '\\' on POSIX, unchanged on Windows).
 std::string nativePath(std::string_view ansiPath);
 
 } // namespace platform

@@ -88,8 +88,12 @@ std::string nativePath(std::string_view ansiPath) {
     const std::wstring wide = fromAnsi(ansiPath);
     Converter converter("UTF-8", "WCHAR_T");
     std::string out;
+    // Windows paths separate folders with '\'; here that is '/'.
     for (wchar_t c : wide)
-        if (!converter.convert(reinterpret_cast<const char*>(&c), sizeof c, out)) out.push_back('?');
+        if (c == L'\\')
+            out.push_back('/');
+        else if (!converter.convert(reinterpret_cast<const char*>(&c), sizeof c, out))
+            out.push_back('?');
     return out;
 }
 

@@ -5,10 +5,9 @@
 #include "datasources/DataSet.h"
 #include "platform/CodePage.h"
 #include "station/Fixture.h"
+#include "station/ScriptedBackend.h"
 
-#include <functional>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -99,44 +98,7 @@ TEST(ConnectReading, MissingConfigurationDatabaseIsAnError) {
     EXPECT_TRUE(w.tree.nodes.empty());
 }
 
-// A backend that answers each query text with fixed rows, or with an error.
-class ScriptedBackend : public datasources::Backend {
-  public:
-    using Rows = std::vector<std::vector<Variant>>;
-    std::map<std::wstring, Rows> answers;
-
-    std::unique_ptr<datasources::Session> open(const std::wstring&) override {
-        return std::make_unique<ScriptedSession>(*this);
-    }
-
-  private:
-    class RowsResult : public datasources::ResultSet {
-      public:
-        explicit RowsResult(Rows rows) : rows_(std::move(rows)) {}
-        bool atEnd() const override { return at_ >= rows_.size(); }
-        void moveFirst() override { at_ = 0; }
-        std::int64_t rowCount() const override { return static_cast<std::int64_t>(rows_.size()); }
-        Variant field(int index) override { return rows_.at(at_).at(static_cast<size_t>(index)); }
-        void moveNext() override { ++at_; }
-
-      private:
-        Rows rows_;
-        size_t at_ = 0;
-    };
-    class ScriptedSession : public datasources::Session {
-      public:
-        explicit ScriptedSession(ScriptedBackend& b) : backend_(b) {}
-        std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text, datasources::CommandType) override {
-            const auto found = backend_.answers.find(text);
-            if (found == backend_.answers.end())
-                throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
-            return std::make_unique<RowsResult>(found->second);
-        }
-
-      private:
-        ScriptedBackend& backend_;
-    };
-};
+using station::ScriptedBackend;
 
 TEST(ConnectReading, NullArchiveNameIsAConversionError) {
     ScriptedBackend backend;

@@ -1,0 +1,23 @@
+#pragma once
+// A data source for tests that answers each command text with fixed rows, or with an error: for what
+// a real station cannot hold (Null names and time stamps) and for failures at a chosen query.
+#include "datasources/Backend.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace station {
+
+class ScriptedBackend : public datasources::Backend {
+  public:
+    using Rows = std::vector<std::vector<datasources::Variant>>;
+    // Rows by command text; a text without an entry fails with "Incorrect syntax near '<text>'".
+    std::map<std::wstring, Rows> answers;
+    // Every command text executed, in order.
+    std::vector<std::wstring> executed;
+
+    std::unique_ptr<datasources::Session> open(const std::wstring& connectionString) override;
+};
+
+} // namespace station
