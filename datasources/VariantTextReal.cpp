@@ -1,0 +1,459 @@
+// Reals in general format. The 18 significant digits come from a 64 x 128-bit product with a table
+// of powers of ten; when that estimate cannot decide the rounding (an exact tie with an inexact power,
+// about once in 2^63 values), exact big-integer arithmetic decides. The table itself is built by the
+// same exact arithmetic on first use.
+#include "datasources/VariantText.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace datasources {
+namespace {
+
+constexpr std::uint64_t kPow10_17 = 100'000'000'000'000'000ULL;
+constexpr std::uint64_t kPow10_18 = 1'000'000'000'000'000'000ULL;
+
+struct U128 {
+    std::uint64_t hi = 0, lo = 0;
+};
+
+U128 multiply(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+    const std::uint64_t aLo = a & 0xFFFFFFFFu, aHi = a >> 32, bLo = b & 0xFFFFFFFFu, bHi = b >> 32;
+    const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+    const std::uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+    return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & 0xFFFFFFFFu)};
+#endif
+}
+
+// floor(log10(2^e)) for |e| below 1650.
+int floorLog10Pow2(int e) {
+    return (e * 78913) >> 18;
+}
+
+// An unsigned integer of up to kLimbs 32-bit limbs, least significant first. Only what the digit
+// computation needs; every operation is exact.
+class BigUInt {
+  public:
+    static constexpr int kLimbs = 48;
+
+    explicit BigUInt(std::uint64_t value = 0) {
+        limbs_[0] = static_cast<std::uint32_t>(value);
+        limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+        size_ = limbs_[1] ? 2 : (limbs_[0] ? 1 : 0);
+    }
+
+    void multiplySmall(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (int i = 0; i < size_; ++i) {
+            const std::uint64_t p = static_cast<std::uint64_t>(limbs_[i]) * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(p);
+            carry = p >> 32;
+        }
+        if (carry) {
+            grow(size_ + 1);
+            limbs_[size_ - 1] = static_cast<std::uint32_t>(carry);
+        }
+    }
+
+    void multiplyPow5(int n) {
+        static constexpr std::uint32_t kPow5[] = {1,       5,        25,        125,       625,
+                                                  3125,    15625,    78125,     390625,    1953125,
+                                                  9765625, 48828125, 244140625, 1220703125};
+        for (; n >= 13; n -= 13)
+            multiplySmall(kPow5[13]);
+        if (n > 0) multiplySmall(kPow5[n]);
+    }
+
+    void multiplyPow10(int n) {
+        multiplyPow5(n);
+        shiftLeft(n);
+    }
+
+    void shiftLeft(int bits) {
+        if (size_ == 0 || bits == 0) return;
+        const int words = bits / 32, shift = bits % 32;
+        const int oldSize = size_;
+        grow(size_ + words + (shift ? 1 : 0));
+        for (int i = oldSize - 1; i >= 0; --i) {
+            const std::uint64_t v = static_cast<std::uint64_t>(limbs_[i]) << shift;
+            if (shift) limbs_[i + words + 1] |= static_cast<std::uint32_t>(v >> 32);
+            limbs_[i + words] = static_cast<std::uint32_t>(v);
+        }
+        for (int i = 0; i < words; ++i)
+            limbs_[i] = 0;
+        trim();
+    }
+
+    void shiftRightOne() {
+        for (int i = 0; i < size_; ++i) {
+            const std::uint32_t next = i + 1 < size_ ? limbs_[i + 1] : 0;
+            limbs_[i] = (limbs_[i] >> 1) | (next << 31);
+        }
+        trim();
+    }
+
+    // this -= other; other must not exceed this.
+    void subtract(const BigUInt& other) {
+        std::int64_t borrow = 0;
+        for (int i = 0; i < size_; ++i) {
+            std::int64_t d =
+                static_cast<std::int64_t>(limbs_[i]) - (i < other.size_ ? other.limbs_[i] : 0) - borrow;
+            borrow = d < 0;
+            if (d < 0) d += std::int64_t{1} << 32;
+            limbs_[i] = static_cast<std::uint32_t>(d);
+        }
+        trim();
+    }
+
+    int bitLength() const { return size_ == 0 ? 0 : size_ * 32 - std::countl_zero(limbs_[size_ - 1]); }
+
+    // The 64 bits starting at bit pos (pos >= 0), zeros above the top.
+    std::uint64_t bitsAt(int pos) const {
+        std::uint64_t r = 0;
+        for (int i = 63; i >= 0; --i)
+            r = (r << 1) | bit(pos + i);
+        return r;
+    }
+
+    bool isZero() const { return size_ == 0; }
+
+    friend int compare(const BigUInt& a, const BigUInt& b) {
+        if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+        for (int i = a.size_ - 1; i >= 0; --i)
+            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+        return 0;
+    }
+
+  private:
+    std::uint64_t bit(int pos) const {
+        const int word = pos / 32;
+        return word < size_ ? (limbs_[word] >> (pos % 32)) & 1u : 0;
+    }
+    void grow(int size) {
+        if (size > kLimbs) throw std::logic_error("BigUInt: capacity exceeded");
+        for (int i = size_; i < size; ++i)
+            limbs_[i] = 0;
+        size_ = size;
+    }
+    void trim() {
+        while (size_ > 0 && limbs_[size_ - 1] == 0)
+            --size_;
+    }
+
+    std::array<std::uint32_t, kLimbs> limbs_{};
+    int size_ = 0;
+};
+
+// num / den for a quotient below 2^quotientBits (at most 128); num keeps the remainder.
+U128 divide(BigUInt& num, BigUInt den, int quotientBits) {
+    U128 q;
+    den.shiftLeft(quotientBits - 1);
+    for (int i = quotientBits - 1; i >= 0; --i) {
+        if (compare(num, den) >= 0) {
+            num.subtract(den);
+            if (i >= 64)
+                q.hi |= std::uint64_t{1} << (i - 64);
+            else
+                q.lo |= std::uint64_t{1} << i;
+        }
+        den.shiftRightOne();
+    }
+    return q;
+}
+
+// |value| = mantissa x 2^exponent, mantissa below 2^53 and non-zero for finite non-zero values.
+struct Binary {
+    std::uint64_t mantissa;
+    int exponent;
+};
+
+Binary decompose(double value) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0) return {fraction, -1074};
+    return {fraction | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// 10^q ~ (hi:lo) x 2^exp2 with hi:lo in [2^127, 2^128); exact when 5^q fits in 128 bits (0 <= q <= 55),
+// otherwise rounded down and strictly below the true power.
+struct Pow10 {
+    std::uint64_t hi = 0, lo = 0;
+    int exp2 = 0;
+    bool exact = false;
+};
+
+Pow10 computePow10(int q) {
+    Pow10 p;
+    BigUInt five(1);
+    five.multiplyPow5(q < 0 ? -q : q);
+    const int length = five.bitLength();
+    if (q >= 0) {
+        if (length <= 128) five.shiftLeft(128 - length);
+        const int top = length <= 128 ? 0 : length - 128;
+        p.hi = five.bitsAt(top + 64);
+        p.lo = five.bitsAt(top);
+        p.exp2 = q - 128 + length;
+        p.exact = length <= 128;
+    } else {
+        BigUInt num(1);
+        num.shiftLeft(127 + length);
+        const U128 quotient = divide(num, five, 128);
+        p.hi = quotient.hi;
+        p.lo = quotient.lo;
+        p.exp2 = q - 127 - length;
+    }
+    return p;
+}
+
+// The smallest double not below 10^j: 10^j rounded up at the spacing of doubles there.
+double smallestDoubleFrom(const Pow10& p) {
+    const int quantum = std::max(p.exp2 + 75, -1074);
+    const int shift = quantum - p.exp2; // 75 and more
+    std::uint64_t n = 0;
+    bool remainder = !p.exact;
+    if (shift >= 128) {
+        remainder = true;
+    } else if (shift >= 64) {
+        n = p.hi >> (shift - 64);
+        remainder = remainder || p.lo != 0 || (shift > 64 && (p.hi << (128 - shift)) != 0);
+    }
+    if (remainder) ++n;
+    return std::ldexp(static_cast<double>(n), quantum);
+}
+
+// q = 17 - k for every decimal exponent k of a double (-324 to 308); j = k0 + 1 for every estimate.
+constexpr int kMinQ = -291;
+constexpr int kMaxQ = 341;
+constexpr int kMinJ = -323;
+constexpr int kMaxJ = 308;
+
+struct Tables {
+    std::array<Pow10, kMaxQ - kMinQ + 1> powers;
+    std::array<double, kMaxJ - kMinJ + 1> thresholds;
+    Tables() {
+        for (int q = kMinQ; q <= kMaxQ; ++q)
+            powers[static_cast<std::size_t>(q - kMinQ)] = computePow10(q);
+        for (int j = kMinJ; j <= kMaxJ; ++j)
+            thresholds[static_cast<std::size_t>(j - kMinJ)] = smallestDoubleFrom(computePow10(j));
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+// Two decimal digits per entry, "00" to "99".
+constexpr std::array<char, 200> makePairs() {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr std::array<char, 200> kPairs = makePairs();
+
+inline void writePair(unsigned v, char* out) {
+    std::memcpy(out, &kPairs[2 * v], 2);
+}
+
+// Exactly eight digits of v < 10^8.
+inline void writeEight(std::uint32_t v, char* out) {
+    const std::uint32_t hi = v / 10000, lo = v % 10000;
+    writePair(hi / 100, out);
+    writePair(hi % 100, out + 2);
+    writePair(lo / 100, out + 4);
+    writePair(lo % 100, out + 6);
+}
+
+// Exactly fifteen digits of v < 10^15.
+inline void writeFifteen(std::uint64_t v, char* out) {
+    const auto hi = static_cast<std::uint32_t>(v / 100'000'000);
+    const auto lo = static_cast<std::uint32_t>(v % 100'000'000);
+    char eight[8];
+    writeEight(hi, eight);
+    std::memcpy(out, eight + 1, 7);
+    writeEight(lo, out + 7);
+}
+
+} // namespace
+
+Digits18 digits18Exact(double value) {
+    const Binary b = decompose(value);
+    const int e = b.exponent;
+    int k = floorLog10Pow2(e + std::bit_width(b.mantissa) - 1);
+    for (;;) {
+        const int q = 17 - k;
+        BigUInt num(b.mantissa);
+        BigUInt den(1);
+        if (e > 0) num.shiftLeft(e);
+        if (e < 0) den.shiftLeft(-e);
+        if (q > 0) num.multiplyPow10(q);
+        if (q < 0) den.multiplyPow10(-q);
+        BigUInt low = den;
+        low.multiplyPow10(17);
+        if (compare(num, low) < 0) {
+            --k;
+            continue;
+        }
+        BigUInt high = low;
+        high.multiplySmall(10);
+        if (compare(num, high) >= 0) {
+            ++k;
+            continue;
+        }
+        std::uint64_t n = divide(num, den, 60).lo;
+        num.shiftLeft(1);
+        const int c = compare(num, den);
+        if (c > 0 || (c == 0 && (n & 1))) ++n;
+        if (n == kPow10_18) return {kPow10_17, k + 1};
+        return {n, k};
+    }
+}
+
+Digits18 digits18(double value) {
+    const Binary b = decompose(value);
+    // Normalise the mantissa to the top bit: |value| = m x 2^e2 with m in [2^63, 2^64).
+    const int shift = std::countl_zero(b.mantissa);
+    const std::uint64_t m = b.mantissa << shift;
+    const int e2 = b.exponent - shift;
+    // The decimal exponent of the first digit is k0 or k0 + 1; the smallest double from 10^(k0 + 1)
+    // tells which.
+    const Tables& t = tables();
+    int k = floorLog10Pow2(e2 + 63);
+    if (std::fabs(value) >= t.thresholds[static_cast<std::size_t>(k + 1 - kMinJ)]) ++k;
+    const Pow10& p = t.powers[static_cast<std::size_t>(17 - k - kMinQ)];
+
+    // m x 10^(17 - k) ~ m x (hi:lo) x 2^(e2 + exp2): a 192-bit product w2:w1:w0 shifted right by
+    // 128 + r bits, which leaves 18 digits.
+    const U128 a = multiply(m, p.lo);
+    const U128 c = multiply(m, p.hi);
+    const std::uint64_t w0 = a.lo;
+    const std::uint64_t w1 = a.hi + c.lo;
+    const std::uint64_t w2 = c.hi + (w1 < a.hi);
+    const int r = -(e2 + p.exp2) - 128;
+    if (r <= 0 || r >= 64) return digits18Exact(value); // never for a double
+    const std::uint64_t whole = w2 >> r;
+    // The fraction below the integer part, scaled by 2^128, and whether bits below that are set.
+    const std::uint64_t fHi = (w2 << (64 - r)) | (w1 >> r);
+    const std::uint64_t fLo = (w1 << (64 - r)) | (w0 >> r);
+    const bool rest = (w0 & ((std::uint64_t{1} << r) - 1)) != 0;
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    bool up;
+    if (p.exact) {
+        if (fHi != half)
+            up = fHi > half;
+        else if (fLo != 0 || rest)
+            up = true;
+        else
+            up = (whole & 1) != 0; // an exact tie: to even
+    } else if (fHi >= half) {
+        // The true fraction is strictly above the estimate, by less than 2^65 units of 2^-128.
+        up = true;
+    } else if (fHi < half - 2 || (fHi == half - 2 && fLo == 0)) {
+        up = false;
+    } else {
+        return digits18Exact(value);
+    }
+    const std::uint64_t n = whole + (up ? 1 : 0);
+    if (n == kPow10_18) return {kPow10_17, k + 1};
+    if (n < kPow10_17 || n > kPow10_18) return digits18Exact(value); // never: the estimate is that close
+    return {n, k};
+}
+
+char* formatReal(double value, char decimalSeparator, char* out) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    if (((bits >> 52) & 0x7FF) == 0x7FF) {
+        const char* text = (bits << 12) != 0 ? "NAN" : (negative ? "-INF" : "INF");
+        const std::size_t length = std::strlen(text);
+        std::memcpy(out, text, length);
+        return out + length;
+    }
+    if ((bits << 1) == 0) {
+        *out++ = '0';
+        return out;
+    }
+    if (negative) *out++ = '-';
+
+    const Digits18 d18 = digits18(value);
+    std::uint64_t digits = d18.digits / 1000;
+    if (d18.digits % 1000 >= 500) ++digits;
+    int k = d18.exponent;
+    if (digits == 1'000'000'000'000'000ULL) {
+        digits /= 10;
+        ++k;
+    }
+    // The 15 digits with their trailing zeros; n counts the digits without them. Copies below are of
+    // a fixed 16 bytes, so that the length of the number costs no mispredicted branch: the bytes past
+    // the text's end are scratch, within kNumberTextMax.
+    char text[32];
+    writeFifteen(digits, text);
+    int n = 15;
+    while (text[n - 1] == '0')
+        --n;
+
+    const int e = k + 1; // value = 0.d1d2... x 10^e
+    if (e < -3 || e > 15) {
+        out[0] = text[0];
+        out[1] = decimalSeparator;
+        std::memcpy(out + 2, text + 1, 16);
+        out += n > 1 ? n + 1 : 1;
+        *out++ = 'E';
+        if (k < 0) *out++ = '-';
+        const int x = k < 0 ? -k : k;
+        if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
+        if (x >= 10) *out++ = static_cast<char>('0' + x / 10 % 10);
+        *out++ = static_cast<char>('0' + x % 10);
+    } else if (e <= 0) {
+        std::memcpy(out, "0.000", 5);
+        out[1] = decimalSeparator;
+        std::memcpy(out + 2 - e, text, 16);
+        out += 2 - e + n;
+    } else if (n <= e) {
+        // The digits and the zeros up to the separator's place are the first e of the fifteen.
+        std::memcpy(out, text, 16);
+        out += e;
+    } else {
+        std::memcpy(out, text, 16);
+        out[e] = decimalSeparator;
+        std::memcpy(out + e + 1, text + e, 16);
+        out += n + 1;
+    }
+    return out;
+}
+
+char* formatUnsigned(std::uint64_t value, char* out) {
+    int length = 1;
+    for (std::uint64_t limit = 10; length < 20 && value >= limit; limit *= 10)
+        ++length;
+    char* p = out + length;
+    while (value >= 100) {
+        p -= 2;
+        writePair(static_cast<unsigned>(value % 100), p);
+        value /= 100;
+    }
+    if (value >= 10)
+        writePair(static_cast<unsigned>(value), p - 2);
+    else
+        p[-1] = static_cast<char>('0' + value);
+    return out + length;
+}
+
+char* formatSigned(std::int64_t value, char* out) {
+    if (value >= 0) return formatUnsigned(static_cast<std::uint64_t>(value), out);
+    *out++ = '-';
+    return formatUnsigned(0 - static_cast<std::uint64_t>(value), out);
+}
+
+} // namespace datasources
