@@ -1,0 +1,108 @@
+#pragma once
+// The export files: their names, the header line and the value lines, byte for byte. Text is 8-bit
+// in the system's ANSI code page; every line ends with CR LF.
+#include "datasources/Variant.h"
+#include "datasources/VariantText.h"
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace exporting {
+
+// The text of the export path with "\" appended when it is longer than 3 characters (even when it
+// already ends in one); a drive root such as C:\, a drive C: or an empty path stays as it is.
+std::string exportDirectory(std::string_view pathText);
+
+// The selection entry with each of \ / * : > < ? | and " replaced by '#'.
+std::string baseName(std::string_view entry);
+
+// directory + base + ".txt", and directory + base + "#_" + k + ".txt" for continuation file k >= 1.
+std::string firstFileName(std::string_view directory, std::string_view base);
+std::string continuationFileName(std::string_view directory, std::string_view base, int k);
+
+// A full path must stay below 260 characters (Windows' MAX_PATH with its terminating NUL).
+constexpr std::size_t kMaxPathLength = 259;
+
+class PathTooLongError : public std::runtime_error {
+  public:
+    PathTooLongError(std::string path, std::size_t length);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Throws PathTooLongError when the ANSI path has 260 characters or more.
+void checkPathLength(const std::string& path);
+
+// The four column titles, each in double quotes, two blanks between them, CR LF: the Russian words
+// for number, "UTC" + time, local time + "(" + caption + ")" and value, as their Windows-1251 bytes.
+std::string headerLine(std::string_view caption);
+
+// Room that a time never exceeds ("dd.MM.yyyy HH:mm:ss.z"; a year beyond 9999 takes more digits).
+constexpr std::size_t kTimeTextMax = 32;
+
+// Prints instants in whole milliseconds since 30 December 1899 as "dd.MM.yyyy HH:mm:ss.z": z is the
+// milliseconds without leading zeros, each ':' is the time separator. Remembers the date text of the
+// last day it printed, which the next time stamps of an archive mostly share.
+class TimeFormatter {
+  public:
+    explicit TimeFormatter(char timeSeparator) : separator_(timeSeparator) {}
+    // Writes the time and returns the end; all kTimeTextMax bytes at out may change.
+    char* format(std::int64_t ms, char* out);
+
+  private:
+    char separator_;
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    char date_[kTimeTextMax] = {}; // "dd.MM.yyyy "
+    std::size_t dateLength_ = 0;
+};
+
+inline char* formatTime(std::int64_t ms, char timeSeparator, char* out) {
+    return TimeFormatter(timeSeparator).format(ms, out);
+}
+
+// Room that a line start never exceeds: a row number, two times and three blanks.
+constexpr std::size_t kLineStartMax = 20 + 2 * kTimeTextMax + 3;
+
+// Value lines with one pair of separators: row number + " " + universal time + " " + local time +
+// " " + value + CR LF.
+class LineFormatter {
+  public:
+    explicit LineFormatter(platform::Separators separators)
+        : separators_(separators), universal_(separators.time), local_(separators.time) {}
+
+    // Writes the line up to its value, with the blank before it, and returns the end.
+    char* lineStart(char* out, std::uint64_t row, platform::SysTime universal, platform::LocalTime local) {
+        out = datasources::formatUnsigned(row, out);
+        *out++ = ' ';
+        out = universal_.format(universal.ms, out);
+        *out++ = ' ';
+        out = local_.format(local.ms, out);
+        *out++ = ' ';
+        return out;
+    }
+    // The whole line; reals with the decimal separator, Null and Empty as nothing, other values by
+    // the lenient conversion.
+    std::string line(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                     const datasources::Variant& value);
+    const platform::Separators& separators() const { return separators_; }
+
+  private:
+    platform::Separators separators_;
+    TimeFormatter universal_;
+    TimeFormatter local_;
+};
+
+inline std::string valueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                             const datasources::Variant& value, platform::Separators separators) {
+    return LineFormatter(separators).line(row, universal, local, value);
+}
+
+} // namespace exporting
