@@ -1,0 +1,213 @@
+// Export file lines: formats and buffers complete value lines (row number, universal and local time,
+// value) through the line writer and prints ns per line and lines per second; then writes the same
+// lines to a file and compares every byte with a slow reference built from snprintf and the standard
+// library's calendar.
+//
+// Usage: format_bench [lines]   (10 million by default)
+#include "datasources/Variant.h"
+#include "export/ExportFormat.h"
+#include "export/LineWriter.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+using datasources::Variant;
+using exporting::LineWriter;
+using platform::LocalTime;
+using platform::SysTime;
+
+namespace {
+
+#ifdef _WIN32
+const char* const kNullDevice = "NUL";
+#else
+const char* const kNullDevice = "/dev/null";
+#endif
+const char* const kCaption = " GMT(+03:00) ";
+constexpr std::size_t kValueCount = 1 << 16;
+
+// One time stamp a second from 5 November 2008, with some milliseconds; local time three hours on.
+SysTime universalOf(std::uint64_t i) {
+    return SysTime{3'435'037'200'000 + static_cast<std::int64_t>(i) * 1000 +
+                   static_cast<std::int64_t>(i * 7 % 1000)};
+}
+LocalTime localOf(std::uint64_t i) {
+    return LocalTime{universalOf(i).ms + 10'800'000};
+}
+
+// Process values: measurements with all their digits, values with one to three decimals, whole numbers.
+std::vector<Variant> processValues() {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> reading(-50.0, 950.0);
+    std::vector<Variant> values;
+    for (std::size_t i = 0; i < kValueCount; ++i) {
+        const double x = reading(random);
+        switch (i % 4) {
+        case 0:
+        case 1:
+            values.push_back(Variant::real(x));
+            break;
+        case 2:
+            values.push_back(
+                Variant::real(std::round(x * std::pow(10.0, i % 3 + 1)) / std::pow(10.0, i % 3 + 1)));
+            break;
+        default:
+            values.push_back(Variant::real(std::round(x)));
+            break;
+        }
+    }
+    return values;
+}
+
+// Doubles of every exponent: random bit patterns.
+std::vector<Variant> randomDoubles() {
+    std::mt19937_64 random(7);
+    std::vector<Variant> values;
+    while (values.size() < kValueCount) {
+        const double x = std::bit_cast<double>(random());
+        if (std::isfinite(x)) values.push_back(Variant::real(x));
+    }
+    return values;
+}
+
+void writeLines(LineWriter& writer, const std::vector<Variant>& values, std::uint64_t from,
+                std::uint64_t to) {
+    for (std::uint64_t i = from; i < to; ++i)
+        writer.writeValueLine(i + 1, universalOf(i), localOf(i), values[i % kValueCount]);
+}
+
+// ---- the slow reference ----
+
+std::string referenceTime(std::int64_t ms, char separator) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> t{milliseconds{ms} - days{25569}}; // 1899-12-30 is 25569 days before 1970
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss<milliseconds> hms{t - day};
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d%c%02d%c%02d.%d", static_cast<unsigned>(ymd.day()),
+                  static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
+                  static_cast<int>(hms.hours().count()), separator, static_cast<int>(hms.minutes().count()),
+                  separator, static_cast<int>(hms.seconds().count()),
+                  static_cast<int>(hms.subseconds().count()));
+    return text;
+}
+
+// %.17e gives the 18 significant digits correctly rounded (glibc; MinGW's own printf, which
+// libstdc++ selects); then the second rounding to 15 and the layout.
+std::string referenceReal(double x, char separator) {
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
+    if (x == 0) return "0";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17e", std::fabs(x));
+    std::string digits = std::string(1, text[0]) + std::string(text + 2, 17);
+    int k = std::atoi(text + 20);
+    long long fifteen = std::atoll(digits.substr(0, 15).c_str());
+    if (digits[15] >= '5') ++fifteen;
+    std::string d = std::to_string(fifteen);
+    if (d.size() > 15) {
+        d.pop_back();
+        ++k;
+    }
+    while (d.size() > 1 && d.back() == '0')
+        d.pop_back();
+    const int e = k + 1;
+    std::string s;
+    if (e < -3 || e > 15)
+        s = d.substr(0, 1) + (d.size() > 1 ? separator + d.substr(1) : "") + "E" + std::to_string(k);
+    else if (e <= 0)
+        s = "0" + std::string(1, separator) + std::string(static_cast<std::size_t>(-e), '0') + d;
+    else if (static_cast<int>(d.size()) <= e)
+        s = d + std::string(static_cast<std::size_t>(e) - d.size(), '0');
+    else
+        s = d.substr(0, static_cast<std::size_t>(e)) + separator + d.substr(static_cast<std::size_t>(e));
+    return (x < 0 ? "-" : "") + s;
+}
+
+std::string referenceLine(std::uint64_t i, const Variant& value, platform::Separators separators) {
+    return std::to_string(i + 1) + " " + referenceTime(universalOf(i).ms, separators.time) + " " +
+           referenceTime(localOf(i).ms, separators.time) + " " +
+           referenceReal(value.realValue(), separators.decimal) + "\r\n";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the lines a million at a time into a file and compares each chunk with the reference.
+bool checkBytes(const std::vector<Variant>& values, std::uint64_t lines, platform::Separators separators) {
+    const std::string path = (std::filesystem::temp_directory_path() / "tarvello-format-bench.txt").string();
+    constexpr std::uint64_t kChunk = 1'000'000;
+    bool same = true;
+    for (std::uint64_t from = 0; from < lines && same; from += kChunk) {
+        const std::uint64_t to = std::min(lines, from + kChunk);
+        LineWriter writer(separators);
+        writer.create(path);
+        if (from == 0) writer.writeHeader(kCaption);
+        writeLines(writer, values, from, to);
+        writer.close();
+        const std::string got = readFile(path);
+        std::string want = from == 0 ? exporting::headerLine(kCaption) : std::string();
+        for (std::uint64_t i = from; i < to; ++i)
+            want += referenceLine(i, values[i % kValueCount], separators);
+        if (got != want) {
+            std::size_t at = 0;
+            while (at < got.size() && at < want.size() && got[at] == want[at])
+                ++at;
+            const std::size_t line = want.rfind('\n', at) == std::string::npos ? 0 : want.rfind('\n', at) + 1;
+            std::printf("  MISMATCH in lines %llu..%llu at byte %zu:\n    got  %s\n    want %s\n",
+                        static_cast<unsigned long long>(from), static_cast<unsigned long long>(to), at,
+                        got.substr(line, 80).c_str(), want.substr(line, 80).c_str());
+            same = false;
+        }
+    }
+    std::filesystem::remove(path);
+    return same;
+}
+
+// The best of three passes into the null device: formatting and buffering, the writes cost nothing.
+void run(const char* name, const std::vector<Variant>& values, std::uint64_t lines,
+         platform::Separators separators) {
+    double best = 1e300;
+    for (int pass = 0; pass < 3; ++pass) {
+        LineWriter writer(separators);
+        writer.create(kNullDevice);
+        const auto start = std::chrono::steady_clock::now();
+        writer.writeHeader(kCaption);
+        writeLines(writer, values, 0, lines);
+        writer.close();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("%-32s %llu lines  %.1f ns/line  %.2f million lines/s\n", name,
+                static_cast<unsigned long long>(lines), best * 1e9 / static_cast<double>(lines),
+                static_cast<double>(lines) / best / 1e6);
+    std::fflush(stdout);
+    if (std::getenv("FORMAT_BENCH_NO_CHECK")) return;
+    const auto checkStart = std::chrono::steady_clock::now();
+    const bool same = checkBytes(values, lines, separators);
+    std::printf("  bytes %s the reference (checked in %.1f s)\n", same ? "identical to" : "DIFFER from",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart).count());
+    std::fflush(stdout);
+    if (!same) std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::uint64_t lines = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
+    run("process values, '.' ':'", processValues(), lines, {':', '.'});
+    run("random doubles, ',' '.'", randomDoubles(), lines, {'.', ','});
+    return 0;
+}
