@@ -1,0 +1,80 @@
+#pragma once
+// What the benchmarks share: the bench station (a tag of 10 million values, made once and kept in
+// build/bench-station or TARVELLO_BENCH_STATION), peak memory and timing.
+#include "platform/DateTime.h"
+#include "station/Builder.h"
+#include "station/HostPath.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
+
+namespace bench {
+
+constexpr std::int64_t kRows = 10'000'000;
+inline const char* const kProject = "CC_Bench_R";
+
+inline double peakMegabytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+#endif
+}
+
+inline double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of this process, user and system: steadier than the clock on a busy machine.
+inline double cpuSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto value = [](FILETIME t) { return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7; };
+    return value(kernel) + value(user);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
+inline void makeStation(const std::filesystem::path& folder) {
+    std::printf("making the bench station in %s ...\n", station::utf8FromPath(folder).c_str());
+    std::filesystem::create_directories(folder);
+    const std::string host = station::hostPath(folder);
+    const std::int64_t start = platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay;
+    station::Builder builder(host, kProject);
+    builder.addTag("Bench", "Tag1");
+    station::Builder::Values values = builder.values("Bench", "Tag1");
+    for (std::int64_t i = 0; i < kRows; ++i) {
+        station::Value v{start + i * 1000};
+        if (i % 10'007 != 5'000) v.value = std::round(500.0 * std::sin(static_cast<double>(i) / 900.0)) / 8.0;
+        values.add(v);
+    }
+    builder.commit();
+}
+
+// The bench station's folder, made when missing.
+inline std::filesystem::path benchStation() {
+    const char* configured = std::getenv("TARVELLO_BENCH_STATION");
+    const std::filesystem::path folder = configured ? configured : "build/bench-station";
+    if (!std::filesystem::exists(folder / (std::string(kProject) + ".sqlite"))) makeStation(folder);
+    return folder;
+}
+
+} // namespace bench
