@@ -20,6 +20,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
 using datasources::Variant;
 using exporting::LineWriter;
 using platform::LocalTime;
@@ -83,6 +89,23 @@ void writeLines(LineWriter& writer, const std::vector<Variant>& values, std::uin
                 std::uint64_t to) {
     for (std::uint64_t i = from; i < to; ++i)
         writer.writeValueLine(i + 1, universalOf(i), localOf(i), values[i % kValueCount]);
+}
+
+// Seconds of processor time this process used: on a shared machine the figure that load distorts least.
+double cpuSeconds() {
+#ifdef _WIN32
+    FILETIME creation, exit, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    const auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) *
+               1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
 }
 
 // ---- the slow reference ----
@@ -177,22 +200,25 @@ bool checkBytes(const std::vector<Variant>& values, std::uint64_t lines, platfor
 }
 
 // The best of three passes into the null device: formatting and buffering, the writes cost nothing.
+// Wall-clock and processor time per line.
 void run(const char* name, const std::vector<Variant>& values, std::uint64_t lines,
          platform::Separators separators) {
-    double best = 1e300;
+    double wall = 1e300, cpu = 1e300;
     for (int pass = 0; pass < 3; ++pass) {
         LineWriter writer(separators);
         writer.create(kNullDevice);
+        const double cpuStart = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         writer.writeHeader(kCaption);
         writeLines(writer, values, 0, lines);
         writer.close();
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        wall =
+            std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu = std::min(cpu, cpuSeconds() - cpuStart);
     }
-    std::printf("%-32s %llu lines  %.1f ns/line  %.2f million lines/s\n", name,
-                static_cast<unsigned long long>(lines), best * 1e9 / static_cast<double>(lines),
-                static_cast<double>(lines) / best / 1e6);
+    const double n = static_cast<double>(lines);
+    std::printf("%-26s %llu lines  %.1f ns/line (%.1f ns of processor time)  %.2f million lines/s\n", name,
+                static_cast<unsigned long long>(lines), wall * 1e9 / n, cpu * 1e9 / n, n / wall / 1e6);
     std::fflush(stdout);
     if (std::getenv("FORMAT_BENCH_NO_CHECK")) return;
     const auto checkStart = std::chrono::steady_clock::now();
