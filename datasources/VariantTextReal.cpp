@@ -1,7 +1,7 @@
 // Reals in general format. The 18 significant digits come from a 64 x 128-bit product with a table
-// of powers of ten; when that estimate cannot decide the rounding (an exact tie with an inexact power,
-// about once in 2^63 values), exact big-integer arithmetic decides. The table itself is built by the
-// same exact arithmetic on first use.
+// of powers of ten; when that estimate lies too close to the rounding boundary to decide (about once
+// in 2^62 values), exact big-integer arithmetic decides. The tables themselves are built by the same
+// exact arithmetic on first use.
 #include "datasources/VariantText.h"
 
 #include <algorithm>
