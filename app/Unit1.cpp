@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "app/ExportView.h"
 #include "catalogue/ProjectDiscovery.h"
 #include "export/TimeWindow.h"
 #include "platform/CodePage.h"
@@ -185,8 +186,34 @@ void TForm1::ListBox_Selected_TagsDblClick() {}
 
 void TForm1::ListBox_Selected_TagsKeyDown(unsigned, ui::Shift) {}
 
-void TForm1::SpeedButton_SelecrDirectoryClick() {}
+void TForm1::SpeedButton_SelecrDirectoryClick() {
+    const std::wstring folder = ui::dialogs().browseFolder(handle(), L"Select Directory");
+    if (!folder.empty()) Edit_Export_Path.setText(folder);
+}
 
-void TForm1::Button_ExportClick() {}
+void TForm1::Button_ExportClick() {
+    const int count = ListBox_Selected_Tags.count();
+    if (count == 0) return;
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        entries.push_back(platform::toAnsi(ListBox_Selected_Tags.item(i)));
+
+    // A close request waits for the run's end. Error or not, the window returns to Expanded.
+    Busy busy(*this);
+    setState(State::Exporting);
+    ProgressBar1.setRange(0, count);
+    ProgressBar1.setPosition(0);
+    try {
+        CoveredExportRow row(*this);
+        FormExportView view(*this);
+        exporting::runExport(platform::toAnsi(ComboBox_Arcives.text()), entries,
+                             {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
+    } catch (...) {
+        setState(State::Expanded);
+        throw;
+    }
+    setState(State::Expanded);
+}
 
 } // namespace app

@@ -1,0 +1,47 @@
+#pragma once
+// Form1 as the export run sees it: the settings the run reads from the controls and the progress it
+// shows in them, and the guard that keeps the covered export row out of reach while a run goes on.
+#include <cstdint>
+#include <string>
+
+#include "export/ExportRun.h"
+
+namespace app {
+
+class TForm1;
+
+class FormExportView : public exporting::ExportView {
+  public:
+    explicit FormExportView(TForm1& form) : form_(form) {}
+
+    std::string exportPath() override;
+    exporting::TimeWindow timeWindow() override;
+    std::string timeZoneCaption() override;
+    bool splitFiles() override;
+    void entryStarted(int number, int count) override;
+    void rowsStarted(std::int64_t rowCount) override;
+    void rowsWritten(std::int64_t rows) override;
+    void processMessages() override;
+
+  private:
+    TForm1& form_;
+    // A progress bar counts in int: row counts beyond that are shown in steps of this many rows.
+    std::int64_t rowsPerStep_ = 1;
+    int shownPosition_ = 0;
+};
+
+// While it lives, the export row under the progress panel takes no keys: its controls are disabled
+// (the panel hides them, so nothing looks different) and the focus rests on the panel. Afterwards the
+// row is enabled again and the export button has the focus, as right after its click.
+class CoveredExportRow {
+  public:
+    explicit CoveredExportRow(TForm1& form);
+    ~CoveredExportRow();
+    CoveredExportRow(const CoveredExportRow&) = delete;
+    CoveredExportRow& operator=(const CoveredExportRow&) = delete;
+
+  private:
+    TForm1& form_;
+};
+
+} // namespace app
