@@ -1,0 +1,161 @@
+// Fault loops over Connect: the 1st, 2nd, ... query or fetch of the configuration database fails in
+// turn until the reading goes through. After every failure the error is the data layer's own text,
+// the tree holds exactly what was read before it, and the master catalogue's connection is untouched.
+#include "catalogue/ArchiveTree.h"
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataError.h"
+#include "datasources/DataSet.h"
+#include "platform/CodePage.h"
+#include "platform/Faults.h"
+#include "station/Fixture.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using Point = platform::faults::Point;
+using Tree_t = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+struct Names : catalogue::ScratchList {
+    std::vector<std::string> items;
+    void clear() override { items.clear(); }
+    void append(const std::string& text) override { items.push_back(text); }
+    int count() const override { return static_cast<int>(items.size()); }
+    std::string item(int index) const override { return items[static_cast<size_t>(index)]; }
+};
+
+struct Tree : catalogue::TreeSink {
+    Tree_t nodes;
+    void clear() override { nodes.clear(); }
+    Node addArchive(const std::string& name) override {
+        nodes.push_back({name, {}});
+        return nodes.size() - 1;
+    }
+    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
+};
+
+// The window's components after project discovery: the master catalogue's connection is still open.
+struct Window {
+    datasources::Connection master{"ADOConnection1"};
+    datasources::Command masterCommand{"ADOCommand1", master};
+    datasources::Connection tagList{"ADOConnection_TagList"};
+    datasources::Command tagListCommand{"ADOCommand_TagList", tagList};
+    datasources::DataSet tagListRows{"ADODataSet_TagList"};
+    Names names;
+    Tree tree;
+
+    Window() {
+        master.setConnectionString(
+            L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+            L"Initial Catalog=master;Data Source=\\WINCC");
+        master.open();
+    }
+    // The error text, empty when the reading completed.
+    std::string connect() {
+        try {
+            catalogue::readArchiveTree("CC_Plant_1R", {tagList, tagListRows}, master, names, tree);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+class ConnectFaults : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        using station::FixtureTag;
+        station_ = new station::TempStation({
+            .databases = {},
+            .projects = {{L"CC_Plant_1R",
+                          {{L"A1", {FixtureTag{L"T1", L"one"}, FixtureTag{L"T2", std::nullopt}}},
+                           {L"Empty", {}},
+                           {L"A_3",
+                            {FixtureTag{L"U1", L"a\r\nb"}, FixtureTag{L"U2", L"x"}, FixtureTag{L"U3"}}},
+                           {L"A4", {FixtureTag{L"V1", L"last"}}}}}},
+        });
+    }
+    static void TearDownTestSuite() {
+        delete station_;
+        station_ = nullptr;
+    }
+    void SetUp() override {
+        platform::faults::disarmAll();
+        Window w;
+        ASSERT_EQ(w.connect(), "");
+        reference_ = w.tree.nodes;
+        ASSERT_EQ(reference_.size(), 4u);
+    }
+    void TearDown() override { platform::faults::disarmAll(); }
+
+    static inline station::TempStation* station_ = nullptr;
+    Tree_t reference_;
+};
+
+// Query 1 reads the archives, query k + 1 the tags of archive k: a failure leaves the archives before
+// it complete and the failing archive's node without children.
+TEST_F(ConnectFaults, EveryFailedQueryKeepsTheNodesAddedBeforeIt) {
+    const unsigned long code = 0x80004005;
+    int tried = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("query " + std::to_string(n));
+        ASSERT_LT(n, 100) << "the reading never completed";
+        platform::faults::arm(Point::StationQuery, n, code);
+        Window w;
+        const std::string error = w.connect();
+        platform::faults::disarmAll();
+        if (error.empty()) {
+            EXPECT_EQ(w.tree.nodes, reference_);
+            EXPECT_FALSE(w.master.isOpen());
+            EXPECT_FALSE(w.tagList.isOpen());
+            break;
+        }
+        ++tried;
+        EXPECT_EQ(error, datasources::errorText("", code));
+        Tree_t want(reference_.begin(), reference_.begin() + (n - 1));
+        if (!want.empty()) want.back().second.clear();
+        EXPECT_EQ(w.tree.nodes, want);
+        EXPECT_TRUE(w.master.isOpen()) << "the handler closed the master connection before its end";
+    }
+    EXPECT_EQ(tried, 1 + static_cast<int>(reference_.size()));
+    std::cout << "query fault points tried: " << tried << "\n";
+}
+
+// A failed fetch keeps the rows read before it: the tree is the reference tree cut short.
+TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
+    const unsigned long code = 0x80040E14;
+    int tried = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("fetch " + std::to_string(n));
+        ASSERT_LT(n, 100) << "the reading never completed";
+        platform::faults::arm(Point::StationFetch, n, code);
+        Window w;
+        const std::string error = w.connect();
+        platform::faults::disarmAll();
+        if (error.empty()) {
+            EXPECT_EQ(w.tree.nodes, reference_);
+            break;
+        }
+        ++tried;
+        EXPECT_EQ(error, datasources::errorText("", code));
+        const Tree_t& got = w.tree.nodes;
+        ASSERT_LE(got.size(), reference_.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (i + 1 < got.size()) {
+                EXPECT_EQ(got[i], reference_[i]) << "an archive before the failing one is incomplete";
+                continue;
+            }
+            EXPECT_EQ(got[i].first, reference_[i].first);
+            const auto& tags = got[i].second;
+            ASSERT_LE(tags.size(), reference_[i].second.size());
+            EXPECT_TRUE(std::equal(tags.begin(), tags.end(), reference_[i].second.begin()))
+                << "tags out of order";
+        }
+        EXPECT_TRUE(w.master.isOpen());
+    }
+    std::cout << "fetch fault points tried: " << tried << "\n";
+}
+
+} // namespace
