@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/ExportView.h"
+#include "app/TreeAdapters.h"
 #include "catalogue/ProjectDiscovery.h"
 #include "export/TimeWindow.h"
 #include "platform/CodePage.h"
@@ -169,22 +170,45 @@ void TForm1::FormShow() {
 
 void TForm1::Button_ConnectClick() {
     setState(State::Expanded);
-    // The archive tree of the chosen project is read here.
+    // On an error the window stays expanded and the tree keeps the nodes added so far.
+    ListBoxScratchList archiveNames(ListBox1);
+    TreeViewSink tree(TreeView_Tag_Logging);
+    RedrawOff quiet(TreeView_Tag_Logging);
+    catalogue::readArchiveTree(platform::toAnsi(ComboBox_Arcives.text()),
+                               {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames, tree);
 }
 
-// The handlers below are filled in with the selection list and the export run.
+void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode node) {
+    showChildCount(TreeView_Tag_Logging, node, StatusBar, 0);
+}
 
-void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode) {}
+void TForm1::TreeView_Tag_LoggingClick() {
+    showChildCount(TreeView_Tag_Logging, TreeView_Tag_Logging.selected(), StatusBar, 0);
+}
 
-void TForm1::TreeView_Tag_LoggingClick() {}
+void TForm1::TreeView_Tag_LoggingDblClick() {
+    addEntries(TreeView_Tag_Logging, TreeView_Tag_Logging.selected(), ListBox_Selected_Tags);
+    StatusBar.setPanelText(1, std::to_wstring(ListBox_Selected_Tags.count()));
+}
 
-void TForm1::TreeView_Tag_LoggingDblClick() {}
+void TForm1::TreeView_Tag_LoggingKeyDown(unsigned key, ui::Shift) {
+    if (key == VK_RETURN) TreeView_Tag_LoggingDblClick();
+}
 
-void TForm1::TreeView_Tag_LoggingKeyDown(unsigned, ui::Shift) {}
+void TForm1::ListBox_Selected_TagsDblClick() {
+    deleteSelectedEntry(ListBox_Selected_Tags);
+    StatusBar.setPanelText(1, std::to_wstring(ListBox_Selected_Tags.count()));
+}
 
-void TForm1::ListBox_Selected_TagsDblClick() {}
-
-void TForm1::ListBox_Selected_TagsKeyDown(unsigned, ui::Shift) {}
+void TForm1::ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift) {
+    if (key == VK_DELETE) {
+        if (shift.shift)
+            ListBox_Selected_Tags.clear();
+        else
+            deleteSelectedEntry(ListBox_Selected_Tags);
+    }
+    StatusBar.setPanelText(1, std::to_wstring(ListBox_Selected_Tags.count()));
+}
 
 void TForm1::SpeedButton_SelecrDirectoryClick() {
     const std::wstring folder = ui::dialogs().browseFolder(handle(), L"Select Directory");
