@@ -1,0 +1,381 @@
+// EXPORT >> and "..." driven through Form1 on stand-in stations: the files on disk, the progress, the
+// window during and after a run, a close request during a run, and failures injected and real.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "export/TimeWindow.h"
+#include "platform/CodePage.h"
+#include "platform/Faults.h"
+#include "platform/TimeZone.h"
+#include "station/Fixture.h"
+#include "ui/Application.h"
+#include "ui/tests/Testing.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::faults::Point;
+
+platform::SysTime utc(int y, int mo, int d, int h, int mi, int s) {
+    return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
+}
+
+// The window starts at 2008-11-05 10:00 local, three hours east: 07:00 universal.
+const platform::SysTime kStart = utc(2008, 11, 5, 7, 0, 0);
+
+std::vector<station::FixtureValue> valuesFrom(int count) {
+    std::vector<station::FixtureValue> values;
+    values.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        values.push_back({kStart.addMs(i * 1000LL), static_cast<double>(i)});
+    return values;
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string text = s.str();
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    EXPECT_EQ(at, text.size()) << file.string() << " does not end with CR LF";
+    return lines;
+}
+
+class ExportClick : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        zone_ = platform::zoneFromPosixRule("<+03>-3");
+        exporting::selectZone(*zone_);
+        dir_ = fs::temp_directory_path() /
+               ("tarvello-window-export-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        platform::faults::disarmAll();
+        form_.reset();
+        station_.reset();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // A station with the tags in archive Arc of project CC_P_1R, and Form1 expanded on it.
+    TForm1& open(std::vector<station::FixtureTag> tags) {
+        station_ = std::make_unique<station::TempStation>(station::FixtureStation{
+            .databases = {}, .projects = {{L"CC_P_1R", {{L"Arc", std::move(tags)}}}}});
+        form_ = std::make_unique<TForm1>(96);
+        TForm1& form = *form_;
+        form.show();
+        form.setState(TForm1::State::Expanded);
+        form.Edit_Export_Path.setText(dir_.wstring());
+        form.DateTimePicker_Start_Date.setValue(
+            platform::LocalTime{kStart.ms / platform::kMsPerDay * platform::kMsPerDay});
+        form.DateTimePicker_Start_Time.setValue(platform::LocalTime{10 * 3'600'000LL});
+        form.SpinEdit_x_Factor.setValue(99); // 99 days
+        ui::testing::pump();
+        return form;
+    }
+    void select(const std::vector<std::wstring>& entries) {
+        form_->ListBox_Selected_Tags.clear();
+        for (const std::wstring& e : entries)
+            form_->ListBox_Selected_Tags.add(e);
+    }
+    void clickExport() { ui::testing::click(form_->Button_Export); }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string exported(const std::string& name) const {
+        return platform::toAnsi(dir_.wstring()) + "\\" + name;
+    }
+
+    // Expanded again: the progress panel hidden, the tree, the list, the time group and the export row
+    // usable.
+    void expectIdle() {
+        TForm1& f = *form_;
+        EXPECT_EQ(f.outerHeight(), 463);
+        EXPECT_FALSE(f.GroupBox_Export.visible());
+        for (ui::Control* c :
+             {static_cast<ui::Control*>(&f.TreeView_Tag_Logging),
+              static_cast<ui::Control*>(&f.ListBox_Selected_Tags), static_cast<ui::Control*>(&f.GroupBox_TZ),
+              static_cast<ui::Control*>(&f.Edit_Export_Path),
+              static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
+              static_cast<ui::Control*>(&f.Button_Export),
+              static_cast<ui::Control*>(&f.CheckBox_SplitFiles)}) {
+            EXPECT_TRUE(c->enabled()) << c->name();
+        }
+    }
+
+    ui::testing::RecordingDialogs dialogs_;
+    std::unique_ptr<platform::Zone> zone_;
+    fs::path dir_;
+    std::unique_ptr<station::TempStation> station_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// What a thread timer sees of the window while a run goes on. The timer fires inside the run's passes
+// of the message loop; each tick also presses Tab and Space on whatever has the focus.
+struct DuringRun {
+    TForm1* form = nullptr;
+    std::wstring file; // the export file being written
+    int ticks = 0;
+    bool panelShown = true;
+    bool focusOffTheRow = true;
+    bool othersMayRead = true;
+    bool othersMayNotWrite = true;
+    int writeError = 0;
+};
+DuringRun* g_during = nullptr;
+
+void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
+    DuringRun& d = *g_during;
+    TForm1& f = *d.form;
+    ++d.ticks;
+    d.panelShown = d.panelShown && f.GroupBox_Export.visible();
+    const HWND focus = GetFocus();
+    for (ui::Control* c :
+         {static_cast<ui::Control*>(&f.Edit_Export_Path),
+          static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
+          static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles)})
+        d.focusOffTheRow = d.focusOffTheRow && focus != c->handle();
+    const HWND target = focus ? focus : f.handle();
+    PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(target, WM_KEYUP, VK_TAB, (1u << 30) | (1u << 31) | 1);
+    PostMessageW(target, WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(target, WM_CHAR, L' ', 1);
+    PostMessageW(target, WM_KEYUP, VK_SPACE, (1u << 30) | (1u << 31) | 1);
+
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE reader = CreateFileW(d.file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
+    d.othersMayRead = d.othersMayRead && reader != INVALID_HANDLE_VALUE;
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    HANDLE writer = CreateFileW(d.file.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writer != INVALID_HANDLE_VALUE) {
+        d.othersMayNotWrite = false;
+        CloseHandle(writer);
+    } else {
+        d.writeError = static_cast<int>(GetLastError());
+    }
+}
+
+struct SplitCase {
+    int rows;
+    bool split;
+    std::vector<std::pair<std::string, int>> files; // name and value lines, in order
+};
+
+TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgress) {
+    // The counts at the edges are tested without a window; here the window's part: one run that splits.
+    const SplitCase cases[] = {
+        {2 * 65000 + 1,
+         true,
+         {{"Arc#T1 - c.txt", 65000}, {"Arc#T1 - c#_1.txt", 65000}, {"Arc#T1 - c#_2.txt", 1}}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + (c.split ? " split" : " whole"));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        form_.reset();
+        station_.reset();
+        TForm1& form = open({{L"T1", L"c", valuesFrom(c.rows)}});
+        form.CheckBox_SplitFiles.setChecked(c.split);
+        select({L"Arc\\T1 - c"});
+        form.Button_Export.setFocus();
+
+        DuringRun during;
+        during.form = &form;
+        during.file = (dir_ / "Arc#T1 - c.txt").wstring();
+        g_during = &during;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 10, observe);
+        clickExport();
+        KillTimer(nullptr, timer);
+        g_during = nullptr;
+
+        EXPECT_TRUE(dialogs_.boxes.empty());
+        EXPECT_GT(during.ticks, 0) << "the window took no messages during the run";
+        EXPECT_TRUE(during.panelShown);
+        EXPECT_TRUE(during.focusOffTheRow);
+        EXPECT_TRUE(during.othersMayRead);
+        EXPECT_TRUE(during.othersMayNotWrite);
+        EXPECT_EQ(during.writeError, during.ticks ? ERROR_SHARING_VIOLATION : 0);
+        EXPECT_EQ(form.CheckBox_SplitFiles.checked(), c.split) << "a key reached the covered check box";
+
+        int row = 1;
+        std::vector<std::string> names;
+        for (const auto& [name, count] : c.files) {
+            names.push_back(name);
+            const std::vector<std::string> got = linesOf(dir_ / name);
+            ASSERT_EQ(got.size(), static_cast<size_t>(count) + 1) << name;
+            EXPECT_EQ(got.front().substr(0, 1), "\"") << name << " starts with the header";
+            EXPECT_EQ(got[1].substr(0, got[1].find(' ')), std::to_string(row)) << name;
+            row += count;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(files(), names);
+
+        expectIdle();
+        EXPECT_EQ(form.StatusBar.panelText(2), L"1 / 1");
+        EXPECT_EQ(form.ProgressBar1.maximum(), 1);
+        EXPECT_EQ(form.ProgressBar1.position(), 1);
+        EXPECT_EQ(form.ProgressBar2.maximum(), c.rows);
+        EXPECT_EQ(form.ProgressBar2.position(), c.rows);
+        EXPECT_TRUE(form.Button_Export.focused());
+    }
+}
+
+TEST_F(ExportClick, EveryEntryInListOrderEndingAt12Of12) {
+    TForm1& form = open({{L"Empty", L"none", {}}, {L"T1", L"c", valuesFrom(5)}});
+
+    // An empty list starts nothing.
+    clickExport();
+    EXPECT_EQ(form.StatusBar.panelText(2), L"");
+    EXPECT_TRUE(files().empty());
+
+    // The entry without rows leaves no file; the same entry eleven times writes one file.
+    std::vector<std::wstring> entries{L"Arc\\Empty - none"};
+    entries.resize(12, L"Arc\\T1 - c");
+    select(entries);
+    clickExport();
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
+    EXPECT_EQ(linesOf(dir_ / "Arc#T1 - c.txt").size(), 6u);
+    EXPECT_EQ(form.StatusBar.panelText(2), L"12 / 12");
+    EXPECT_EQ(form.ProgressBar1.position(), 12);
+    expectIdle();
+    EXPECT_FALSE(form.closed());
+}
+
+TEST_F(ExportClick, ACloseRequestDuringARunTakesEffectWhenTheRunHasEnded) {
+    TForm1& form = open({{L"T1", L"c", valuesFrom(5)}, {L"T2", L"d", valuesFrom(7)}});
+    select({L"Arc\\T1 - c", L"Arc\\T2 - d", L"Arc\\T1 - c"});
+    // The close request waits in the queue behind the click; the run's first pass takes it.
+    const POINT p = ui::testing::centre(form.Button_Export);
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+    ui::testing::pump();
+
+    EXPECT_EQ(form.StatusBar.panelText(2), L"3 / 3") << "the run went on to its last entry";
+    EXPECT_EQ(files(), (std::vector<std::string>{"Arc#T1 - c.txt", "Arc#T2 - d.txt"}));
+    EXPECT_TRUE(form.closed());
+    EXPECT_TRUE(ui::terminated());
+    EXPECT_EQ(ui::runMessageLoop(), 0) << "the program ends at once";
+}
+
+struct InjectedCase {
+    Point point;
+    unsigned long code;
+    const char* cause;
+};
+
+// Three entries: the first completes, the second fails at its file, the third is not exported.
+TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyWholeFiles) {
+    const InjectedCase cases[] = {
+        {Point::FileCreate, 3, "Invalid filename"}, {Point::FileCreate, 5, "File access denied"},
+        {Point::FileCreate, 32, "I/O error 32"},    {Point::FileCreate, 112, "I/O error 112"},
+        {Point::FileWrite, 3, "Invalid filename"},  {Point::FileWrite, 5, "File access denied"},
+        {Point::FileWrite, 32, "I/O error 32"},     {Point::FileWrite, 112, "I/O error 112"},
+        {Point::FileClose, 3, "Invalid filename"},  {Point::FileClose, 5, "File access denied"},
+        {Point::FileClose, 32, "I/O error 32"},     {Point::FileClose, 112, "I/O error 112"},
+    };
+    TForm1& form = open({{L"A", L"first", valuesFrom(10)}, {L"B", L"second", valuesFrom(20)}});
+    select({L"Arc\\A - first", L"Arc\\B - second", L"Arc\\A - first"});
+    for (const InjectedCase& c : cases) {
+        SCOPED_TRACE(std::string("point ") + std::to_string(static_cast<int>(c.point)) + " code " +
+                     std::to_string(c.code));
+        for (const std::string& name : files())
+            fs::remove(dir_ / name);
+        dialogs_.boxes.clear();
+        platform::faults::arm(c.point, 2, c.code);
+        clickExport();
+        platform::faults::disarmAll();
+
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text),
+                  std::string(c.cause) + ". File: " + exported("Arc#B - second.txt") +
+                      ". Entry: Arc\\B - second.");
+        EXPECT_EQ(files(), std::vector<std::string>{"Arc#A - first.txt"});
+        EXPECT_EQ(linesOf(dir_ / "Arc#A - first.txt").size(), 11u);
+        EXPECT_EQ(form.StatusBar.panelText(2), L"2 / 3")
+            << "the entries after the failing one are not exported";
+        expectIdle();
+    }
+}
+
+// Failures the system itself reports under Wine: a missing folder, a folder where the file would be,
+// and a file that another program holds open for writing (whose content must stay).
+TEST_F(ExportClick, RealFileFailuresEndTheRunAndLeaveWhatWasThere) {
+    TForm1& form = open({{L"A", L"first", valuesFrom(10)}});
+    select({L"Arc\\A - first"});
+    const fs::path target = dir_ / "Arc#A - first.txt";
+
+    form.Edit_Export_Path.setText((dir_ / "missing").wstring());
+    clickExport();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text),
+              "Invalid filename. File: " + platform::toAnsi((dir_ / "missing").wstring()) +
+                  "\\Arc#A - first.txt. Entry: Arc\\A - first.");
+    EXPECT_TRUE(files().empty());
+    expectIdle();
+
+    form.Edit_Export_Path.setText(dir_.wstring());
+    fs::create_directory(target);
+    clickExport();
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(platform::toAnsi(dialogs_.boxes[1].box.text),
+              "File access denied. File: " + exported("Arc#A - first.txt") + ". Entry: Arc\\A - first.");
+    EXPECT_TRUE(fs::is_directory(target));
+    expectIdle();
+    fs::remove(target);
+
+    {
+        std::ofstream(target, std::ios::binary) << "held";
+        HANDLE held = CreateFileW(target.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        clickExport();
+        CloseHandle(held);
+    }
+    ASSERT_EQ(dialogs_.boxes.size(), 3u);
+    EXPECT_EQ(platform::toAnsi(dialogs_.boxes[2].box.text),
+              "I/O error 32. File: " + exported("Arc#A - first.txt") + ". Entry: Arc\\A - first.");
+    std::ifstream in(target, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "held");
+    expectIdle();
+}
+
+TEST(FolderBrowser, AChosenFolderReplacesTheExportPathAndCancelLeavesIt) {
+    ui::testing::RecordingDialogs dialogs;
+    TForm1 form{96};
+    form.setState(TForm1::State::Expanded);
+    dialogs.folderAnswer = L"D:\\Exports\\Plant";
+    ui::testing::click(form.SpeedButton_SelecrDirectory);
+    EXPECT_EQ(form.Edit_Export_Path.text(), L"D:\\Exports\\Plant");
+    dialogs.folderAnswer = L"";
+    ui::testing::click(form.SpeedButton_SelecrDirectory);
+    EXPECT_EQ(form.Edit_Export_Path.text(), L"D:\\Exports\\Plant");
+    EXPECT_EQ(dialogs.instructions, (std::vector<std::wstring>{L"Select Directory", L"Select Directory"}));
+}
+
+} // namespace
+} // namespace app

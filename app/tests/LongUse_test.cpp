@@ -1,0 +1,127 @@
+// Long use of the window in one process: many export runs leak no handles, GDI or USER objects, and a
+// run over a thousand entries completes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/CodePage.h"
+#include "station/Fixture.h"
+#include "ui/tests/Testing.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Resources {
+    DWORD gdi = 0;
+    DWORD user = 0;
+    DWORD handles = 0;
+};
+
+Resources resources() {
+    Resources r;
+    r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    GetProcessHandleCount(GetCurrentProcess(), &r.handles);
+    return r;
+}
+
+class LongUse : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarvello-long-use-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        form_.reset();
+        station_.reset();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // Form1 expanded on a station of `tags` tags T0, T1, ... of `values` values each, in archive Arc.
+    TForm1& open(int tags, int values) {
+        const platform::SysTime start{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
+        std::vector<station::FixtureTag> fixture;
+        for (int t = 0; t < tags; ++t) {
+            std::vector<station::FixtureValue> v;
+            for (int i = 0; i < values; ++i)
+                v.push_back({start.addMs(i * 1000LL), static_cast<double>(i)});
+            fixture.push_back({L"T" + std::to_wstring(t), L"c", std::move(v)});
+        }
+        station_ = std::make_unique<station::TempStation>(station::FixtureStation{
+            .databases = {}, .projects = {{L"CC_P_1R", {{L"Arc", std::move(fixture)}}}}});
+        form_ = std::make_unique<TForm1>(96);
+        form_->show();
+        form_->setState(TForm1::State::Expanded);
+        form_->Edit_Export_Path.setText(dir_.wstring());
+        // Two days before the values, whatever the time picker and the zone say, for 99 days.
+        form_->DateTimePicker_Start_Date.setValue(
+            platform::LocalTime{(start.ms / platform::kMsPerDay - 2) * platform::kMsPerDay});
+        form_->SpinEdit_x_Factor.setValue(99);
+        form_->RadioButton_TimeRange.setChecked(true);
+        ui::testing::pump();
+        return *form_;
+    }
+
+    ui::testing::RecordingDialogs dialogs_;
+    fs::path dir_;
+    std::unique_ptr<station::TempStation> station_;
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
+    TForm1& form = open(2, 300);
+    form.ListBox_Selected_Tags.add(L"Arc\\T0 - c");
+    form.ListBox_Selected_Tags.add(L"Arc\\T1 - c");
+    constexpr int kWarmUp = 5;
+    constexpr int kRuns = 100;
+    Resources before;
+    for (int run = 0; run < kRuns; ++run) {
+        if (run == kWarmUp) before = resources();
+        form.CheckBox_SplitFiles.setChecked(run % 2 == 0);
+        ui::testing::click(form.Button_Export);
+        ASSERT_TRUE(dialogs_.boxes.empty()) << "run " << run;
+    }
+    const Resources after = resources();
+    std::printf("after %d runs: GDI objects %lu -> %lu, USER objects %lu -> %lu, handles %lu -> %lu\n",
+                kRuns - kWarmUp, before.gdi, after.gdi, before.user, after.user, before.handles,
+                after.handles);
+    // A couple of objects may come and go with the system's own caches; a leak per run would show 95.
+    EXPECT_LE(after.gdi, before.gdi + 2);
+    EXPECT_LE(after.user, before.user + 2);
+    EXPECT_LE(after.handles, before.handles + 2);
+    EXPECT_EQ(form.StatusBar.panelText(2), L"2 / 2");
+    EXPECT_GT(fs::file_size(dir_ / "Arc#T1 - c.txt"), 0u);
+}
+
+TEST_F(LongUse, ARunOfAThousandEntriesCompletes) {
+    TForm1& form = open(10, 20);
+    for (int i = 0; i < 1000; ++i)
+        form.ListBox_Selected_Tags.add(L"Arc\\T" + std::to_wstring(i % 10) + L" - c");
+    ui::testing::click(form.Button_Export);
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_EQ(form.StatusBar.panelText(2), L"1000 / 1000");
+    EXPECT_EQ(form.ProgressBar1.position(), 1000);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        ++files;
+        EXPECT_EQ(fs::file_size(e.path()), fs::file_size(dir_ / "Arc#T0 - c.txt")) << e.path().string();
+    }
+    EXPECT_EQ(files, 10);
+    EXPECT_FALSE(form.GroupBox_Export.visible());
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,122 @@
+// The export through Form1, as a click on EXPORT >> runs it, beside the same export without a window, in
+// one process: 10 million value lines from the bench station. Prints both times and their ratio.
+#include "app/Unit1.h"
+#include "bench/BenchStation.h"
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataSet.h"
+#include "export/ExportRun.h"
+#include "platform/CodePage.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kFolder = "build/bench-window-export";
+
+struct HeadlessView : exporting::ExportView {
+    exporting::TimeWindow window;
+    std::int64_t rows = 0;
+    std::string exportPath() override { return kFolder; }
+    exporting::TimeWindow timeWindow() override { return window; }
+    std::string timeZoneCaption() override {
+        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
+    }
+    bool splitFiles() override { return false; }
+    void entryStarted(int, int) override {}
+    void rowsStarted(std::int64_t) override {}
+    void rowsWritten(std::int64_t n) override { rows = n; }
+    void processMessages() override {}
+};
+
+// Errors are printed, not shown in a box that nobody answers.
+struct PrintingDialogs : ui::Dialogs {
+    int errors = 0;
+    void stopBox(HWND, const ui::StopBox& box) override {
+        ++errors;
+        std::fprintf(stderr, "window_export_bench: %s\n", platform::toAnsi(box.text).c_str());
+    }
+    std::wstring browseFolder(HWND, const std::wstring&) override { return {}; }
+};
+
+const char* const kEntry = "Bench\\Tag1 - bench";
+
+double headlessSeconds() {
+    datasources::Connection connection("ADOConnection_ArchiveData");
+    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
+    datasources::DataSet data("ADODataSet_ArchiveData");
+    HeadlessView view;
+    const platform::LocalTime start{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+    const platform::LocalTime end{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
+    view.window.start = start;
+    view.window.universalStart = exporting::toUniversal(start);
+    view.window.endMode = exporting::EndMode::Absolute;
+    view.window.end = end;
+    view.window.universalEnd = exporting::toUniversal(end);
+    const auto begin = std::chrono::steady_clock::now();
+    exporting::runExport(bench::kProject, {kEntry}, {connection, data}, view);
+    const double s = bench::seconds(std::chrono::steady_clock::now() - begin);
+    if (view.rows != bench::kRows) throw std::runtime_error("the headless run wrote too few rows");
+    return s;
+}
+
+double windowSeconds(app::TForm1& form) {
+    const auto begin = std::chrono::steady_clock::now();
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ui::processMessages();
+    return bench::seconds(std::chrono::steady_clock::now() - begin);
+}
+
+} // namespace
+
+int main() {
+    try {
+        const std::string host = station::hostPath(bench::benchStation());
+        _putenv_s("TARVELLO_STATION", host.c_str());
+        std::filesystem::create_directories(kFolder);
+        PrintingDialogs dialogs;
+        ui::setDialogs(&dialogs);
+
+        app::TForm1 form;
+        app::Form1 = &form;
+        form.show();
+        form.setState(app::TForm1::State::Expanded);
+        for (int i = 0; i < form.ComboBox_Arcives.count(); ++i)
+            if (form.ComboBox_Arcives.item(i) == platform::fromAnsi(bench::kProject))
+                form.ComboBox_Arcives.setSelected(i);
+        form.ListBox_Selected_Tags.add(platform::fromAnsi(kEntry));
+        form.Edit_Export_Path.setText(platform::fromAnsi(kFolder));
+        // 2024-01-01 00:00 to 2025-01-01 00:00 local; the time pickers hold the smallest time they take.
+        form.DateTimePicker_Start_Date.setValue(
+            platform::LocalTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay});
+        form.DateTimePicker_Start_Time.setValue(platform::LocalTime{1000});
+        form.DateTimePicker_End_Date.setValue(
+            platform::LocalTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay});
+        form.DateTimePicker_End_Time.setValue(platform::LocalTime{1000});
+        form.RadioButton_EndTime.setChecked(true);
+        form.RadioButton_TimeRange.setChecked(false);
+        ui::processMessages();
+
+        const double headless = headlessSeconds();
+        const double window = windowSeconds(form);
+        const auto size = std::filesystem::file_size(std::string(kFolder) + "/Bench#Tag1 - bench.txt");
+        std::filesystem::remove_all(kFolder);
+        ui::setDialogs(nullptr);
+        if (dialogs.errors || form.StatusBar.panelText(2) != L"1 / 1" ||
+            form.ProgressBar2.position() != bench::kRows) {
+            std::fprintf(stderr, "window_export_bench: the window's run did not complete\n");
+            return 1;
+        }
+        std::printf("window_export_bench: %lld rows (%.0f MB). Headless %.2f s, through the window %.2f s: "
+                    "%.3f x (at most 1.2 x)\n",
+                    static_cast<long long>(bench::kRows), static_cast<double>(size) / 1e6, headless, window,
+                    window / headless);
+        return window / headless <= 1.2 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "window_export_bench: %s\n", e.what());
+        return 1;
+    }
+}
