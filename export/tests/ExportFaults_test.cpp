@@ -273,4 +273,17 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
     std::cout << "fetch fault points tried: " << tried << "\n";
 }
 
+// A fetch fails while the first file's lines are still buffered, and writing them out on the way
+// to deleting the file fails too (a full disk): the file must still go, and the error is the fetch's.
+TEST_F(ExportFaults, FailedFlushAfterAFetchErrorStillRemovesThePartialFile) {
+    const unsigned long code = 0x80004005;
+    platform::faults::arm(Point::StationFetch, 10, code);
+    platform::faults::arm(Point::FileWrite, 1, 112);
+    View view;
+    const std::string error = run(view);
+    platform::faults::disarmAll();
+    checkFailure(view, error, datasources::errorText("", code));
+    EXPECT_TRUE(onDisk().empty()) << "a partial file stayed";
+}
+
 } // namespace

@@ -1,0 +1,224 @@
+// Bad data from the archive provider and odd selection entries: each gives the file it should, or a
+// clear error and no file; never a crash or a wrong file.
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataSet.h"
+#include "export/ExportRun.h"
+#include "platform/CodePage.h"
+#include "platform/Regional.h"
+#include "platform/TimeZone.h"
+#include "station/Fixture.h"
+#include "station/ScriptedBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using datasources::Variant;
+using platform::SysTime;
+
+namespace {
+
+const SysTime kStart{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
+const std::wstring kCommand = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
+
+struct View : exporting::ExportView {
+    std::string path;
+    std::vector<int> started;
+    std::string exportPath() override { return path; }
+    exporting::TimeWindow timeWindow() override {
+        exporting::TimeWindow w;
+        w.universalStart = kStart;
+        w.endMode = exporting::EndMode::Relative;
+        w.spanCount = 1;
+        w.spanUnit = exporting::SpanUnit::Day;
+        return w;
+    }
+    std::string timeZoneCaption() override { return " GMT(+03:00) "; }
+    bool splitFiles() override { return true; }
+    void entryStarted(int number, int) override { started.push_back(number); }
+    void rowsStarted(std::int64_t) override {}
+    void rowsWritten(std::int64_t) override {}
+    void processMessages() override {}
+};
+
+// "dd.MM.yyyy HH:mm:ss.z" of a universal time and of the same time three hours east.
+std::string stamps(std::int64_t ms) {
+    const char t = platform::separators().time;
+    auto text = [t](std::int64_t at) {
+        const platform::CivilTime c = platform::civilFromMs(at);
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d%c%02d%c%02d.%d", c.day, c.month, c.year,
+                      c.hour, t, c.minute, t, c.second, c.millisecond);
+        return std::string(buffer);
+    };
+    return text(ms) + " " + text(ms + 3 * 3'600'000LL);
+}
+
+Variant at(int seconds) {
+    return Variant::date(platform::dayCountFromMs(kStart.addMs(seconds * 1000LL).ms));
+}
+
+class ExportBadData : public testing::Test {
+  protected:
+    void SetUp() override {
+        zone_ = platform::zoneFromPosixRule("<+03>-3");
+        exporting::selectZone(*zone_);
+        dir_ = fs::temp_directory_path() / ("tarvello-baddata-" + std::to_string(std::random_device()()));
+        fs::create_directories(dir_);
+        view_.path = dir_.string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The error text, empty when the run completed.
+    std::string run(const std::vector<std::string>& entries, datasources::Backend* backend = nullptr) {
+        datasources::Connection connection("ADOConnection_ArchiveData", backend);
+        datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
+        datasources::DataSet rows("ADODataSet_ArchiveData");
+        try {
+            exporting::runExport("CC_P_1R", entries, {connection, rows}, view_);
+        } catch (const exporting::ExportError& e) {
+            return e.what();
+        }
+        return {};
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The value lines of a file, without the header.
+    std::vector<std::string> valueLines(const std::string& name) const {
+        std::ifstream in(dir_ / fs::u8path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        const std::string text = s.str();
+        std::vector<std::string> out;
+        size_t from = text.find("\r\n");
+        if (from == std::string::npos) return out;
+        for (size_t end; (end = text.find("\r\n", from + 2)) != std::string::npos; from = end)
+            out.push_back(text.substr(from + 2, end - from - 2));
+        EXPECT_EQ(from + 2, text.size()) << name << " does not end with CR LF";
+        return out;
+    }
+
+    std::unique_ptr<platform::Zone> zone_;
+    fs::path dir_;
+    View view_;
+};
+
+struct RowsCase {
+    const char* what;
+    station::ScriptedBackend::Rows rows;
+    std::vector<std::string> lines; // the value lines written
+};
+
+// Rows that a station cannot hold or would sort: written as delivered, one line each.
+TEST_F(ExportBadData, ProviderRowsAreWrittenAsDelivered) {
+    const std::string tenThousand(10000, 'v');
+    const RowsCase cases[] = {
+        {"time stamps out of order",
+         {{Variant::int32(1), at(5), Variant::real(1)},
+          {Variant::int32(2), at(1), Variant::real(2)},
+          {Variant::int32(3), at(3), Variant::real(3)}},
+         {"1 " + stamps(kStart.ms + 5000) + " 1", "2 " + stamps(kStart.ms + 1000) + " 2",
+          "3 " + stamps(kStart.ms + 3000) + " 3"}},
+        {"duplicated time stamps",
+         {{Variant::int32(1), at(2), Variant::real(1)}, {Variant::int32(2), at(2), Variant::real(1)}},
+         {"1 " + stamps(kStart.ms + 2000) + " 1", "2 " + stamps(kStart.ms + 2000) + " 1"}},
+        {"value column holding text, Null and Empty",
+         {{Variant::int32(1), at(0), Variant::text(L"12,5 bar")},
+          {Variant::int32(2), at(0), Variant::null()},
+          {Variant::int32(3), at(0), Variant()},
+          {Variant::int32(4), at(0), Variant::text(std::wstring(L"cut\0here", 8))},
+          {Variant::int32(5), at(0), Variant::text(std::wstring(tenThousand.begin(), tenThousand.end()))}},
+         {"1 " + stamps(kStart.ms) + " 12,5 bar", "2 " + stamps(kStart.ms) + " ",
+          "3 " + stamps(kStart.ms) + " ", "4 " + stamps(kStart.ms) + " cut",
+          "5 " + stamps(kStart.ms) + " " + tenThousand}},
+        {"Null in the columns that are not read",
+         {{Variant::null(), at(0), Variant::real(0.5), Variant::null(), Variant::null()}},
+         {"1 " + stamps(kStart.ms) + " 0" + platform::separators().decimal + "5"}},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        station::ScriptedBackend backend;
+        backend.answers[kCommand] = c.rows;
+        ASSERT_EQ(run({"Arc\\T1 - c"}, &backend), "");
+        EXPECT_EQ(valueLines("Arc#T1 - c.txt"), c.lines);
+    }
+}
+
+struct StampCase {
+    const char* what;
+    Variant stamp;
+    std::string error;
+};
+
+// A time stamp that is no date ends the run with a conversion error and leaves no file.
+TEST_F(ExportBadData, TimeStampsThatAreNoDateEndTheRunWithoutAFile) {
+    const StampCase cases[] = {
+        {"text", Variant::text(L"2008-11-05 07:00:00"),
+         "Could not convert variant of type (String) into type (Date)"},
+        {"beyond the year 9999", Variant::date(3e6), ""},
+        {"not a number", Variant::real(std::nan("")), ""},
+        {"infinite", Variant::real(HUGE_VAL), ""},
+    };
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        station::ScriptedBackend backend;
+        backend.answers[kCommand] = {{Variant::int32(1), at(0), Variant::real(1)},
+                                     {Variant::int32(2), c.stamp, Variant::real(2)}};
+        const std::string error = run({"Arc\\T1 - c"}, &backend);
+        const std::string tail = ". File: " + view_.path + "\\Arc#T1 - c.txt. Entry: Arc\\T1 - c";
+        ASSERT_TRUE(error.ends_with(tail)) << error;
+        if (!c.error.empty()) {
+            EXPECT_EQ(error, c.error + tail);
+        }
+        EXPECT_TRUE(files().empty()) << "a partial file stayed";
+    }
+}
+
+// Entries as the tree makes them from names holding pattern characters, a quote, a long comment.
+TEST_F(ExportBadData, OddNamesGiveTheirFilesOrAClearError) {
+    using station::FixtureTag;
+    const std::vector<station::FixtureValue> two = station::everySecond(kStart, {1.5, 2.5});
+    station::TempStation station({.databases = {},
+                                  .projects = {{L"CC_P_1R",
+                                                {{L"100%", {FixtureTag{L"P_1", L"a", two}}},
+                                                 {L"[old]", {FixtureTag{L"B[1]", L"b", two}}},
+                                                 {L"Arc", {FixtureTag{L"T1", L"c", two}}},
+                                                 {L"O'Brien", {FixtureTag{L"Q1", L"d", two}}}}}}});
+    EXPECT_EQ(run({"100%\\P_1 - a", "[old]\\B[1] - b"}), "");
+    EXPECT_EQ(files(), (std::vector<std::string>{"100%#P_1 - a.txt", "[old]#B[1] - b.txt"}));
+    EXPECT_EQ(valueLines("[old]#B[1] - b.txt").size(), 2u);
+
+    // A quote in the name ends the quoted reference early: the provider refuses the command.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    view_.started.clear();
+    const std::string quoted = run({"O'Brien\\Q1 - d", "Arc\\T1 - c"});
+    EXPECT_TRUE(quoted.find("Invalid archive command") == 0 && quoted.ends_with(". Entry: O'Brien\\Q1 - d"))
+        << quoted;
+    EXPECT_TRUE(files().empty());
+
+    // A comment of 10,000 characters makes a path of 260 characters or more: refused before creating.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string longEntry = "Arc\\T1 - " + std::string(10000, 'x');
+    const std::string tooLong = run({longEntry});
+    EXPECT_NE(tooLong.find("260"), std::string::npos) << tooLong.substr(0, 200);
+    EXPECT_TRUE(files().empty());
+}
+
+} // namespace
