@@ -34,12 +34,16 @@ class EntryFiles {
           path_(firstFileName(directory_, base_)), writer_(platform::separators()) {}
 
     // A file that was created but not closed without error is incomplete: it is closed and deleted,
-    // so that no partial file stays under an export name.
+    // so that no partial file stays under an export name. When writing out the buffer fails (a full
+    // disk), the file is still open; the second close has nothing left to write and closes it, for
+    // Windows deletes no open file.
     ~EntryFiles() {
         if (!unfinished_) return;
-        try {
-            if (writer_.isOpen()) writer_.close();
-        } catch (const std::exception&) {
+        for (int attempt = 0; attempt < 2 && writer_.isOpen(); ++attempt) {
+            try {
+                writer_.close();
+            } catch (const std::exception&) {
+            }
         }
         platform::removeFile(path_);
     }
