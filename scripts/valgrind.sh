@@ -19,6 +19,17 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTARVELLO_SANITIZE=OFF -DCMAKE_
 targets=(platform_tests datasources_tests station_tests exporting_tests catalogue_tests)
 cmake --build "$build" -j2 --target "${targets[@]}"
 
+# glibc's AVX2 wmemcmp compares whole 32-byte blocks, within the page, past the end of short strings;
+# this valgrind does not replace it and reports each such read.
+suppressions=$build/glibc-avx2.supp
+cat >"$suppressions" <<'SUPP'
+{
+   glibc-wmemcmp-avx2-reads-whole-blocks
+   Memcheck:Addr32
+   fun:__wmemcmp_avx2_movbe
+}
+SUPP
+
 slow='ExportFaults.Every*:ExportFaults.Fetch*:ExportRunTest.Splits*:ConnectBadData.ArchiveOf100000*'
 export TARVELLO_SOURCE_DIR=$root
 failed=0
@@ -32,6 +43,7 @@ for target in "${targets[@]}"; do
     log=$build/$target.valgrind.log
     start=$SECONDS
     if valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+        --suppressions="$suppressions" \
         --log-file="$log" "$binary" --gtest_filter="-$slow" >"$build/$target.out" 2>&1; then
         echo "valgrind: $target clean ($((SECONDS - start)) s)"
     else
