@@ -136,8 +136,9 @@ class ExportClick : public ::testing::Test {
 // of the message loop; each tick also presses Tab and Space on whatever has the focus.
 struct DuringRun {
     TForm1* form = nullptr;
-    std::wstring file; // the export file being written
+    std::vector<std::wstring> files; // the export files, in the order they are written
     int ticks = 0;
+    int filesTried = 0; // ticks that found a file being written
     bool panelShown = true;
     bool focusOffTheRow = true;
     bool othersMayRead = true;
@@ -165,10 +166,15 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageW(target, WM_KEYUP, VK_SPACE, (1u << 30) | (1u << 31) | 1);
 
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE reader = CreateFileW(d.file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
+    // The file that holds the last row shown; every file holds 65000 rows.
+    const int shown = f.ProgressBar2.position();
+    if (shown == 0) return;
+    const std::wstring& file = d.files[static_cast<size_t>((shown - 1) / 65000)];
+    ++d.filesTried;
+    HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
     d.othersMayRead = d.othersMayRead && reader != INVALID_HANDLE_VALUE;
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
-    HANDLE writer = CreateFileW(d.file.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr);
     if (writer != INVALID_HANDLE_VALUE) {
         d.othersMayNotWrite = false;
         CloseHandle(writer);
@@ -203,9 +209,10 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
 
         DuringRun during;
         during.form = &form;
-        during.file = (dir_ / "Arc#T1 - c.txt").wstring();
+        for (const auto& named : c.files)
+            during.files.push_back((dir_ / named.first).wstring());
         g_during = &during;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 10, observe);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 100, observe);
         clickExport();
         KillTimer(nullptr, timer);
         g_during = nullptr;
@@ -216,7 +223,8 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         EXPECT_TRUE(during.focusOffTheRow);
         EXPECT_TRUE(during.othersMayRead);
         EXPECT_TRUE(during.othersMayNotWrite);
-        EXPECT_EQ(during.writeError, during.ticks ? ERROR_SHARING_VIOLATION : 0);
+        EXPECT_GT(during.filesTried, 0);
+        EXPECT_EQ(during.writeError, ERROR_SHARING_VIOLATION);
         EXPECT_EQ(form.CheckBox_SplitFiles.checked(), c.split) << "a key reached the covered check box";
 
         int row = 1;
