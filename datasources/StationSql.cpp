@@ -3,6 +3,8 @@
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace datasources {
@@ -172,6 +174,24 @@ std::wstring likeToGlob(std::wstring_view pattern) {
     return glob;
 }
 
+// The one name a LIKE pattern matches when it has no wildcard (only bracketed single characters such
+// as [%], [_] and [[]), in upper case; nothing when it has one.
+static std::optional<std::wstring> likeEquality(std::wstring_view pattern) {
+    std::wstring literal;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        if (c == L'%' || c == L'_') return std::nullopt;
+        if (c == L'[') {
+            if (i + 2 >= pattern.size() || pattern[i + 2] != L']' || pattern[i + 1] == L'^') return std::nullopt;
+            literal.push_back(upperAscii(pattern[i + 1]));
+            i += 2;
+        } else {
+            literal.push_back(upperAscii(c));
+        }
+    }
+    return literal;
+}
+
 std::wstring translateSql(std::wstring_view tsql) {
     std::vector<Token> tokens = tokenize(tsql);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -190,9 +210,14 @@ std::wstring translateSql(std::wstring_view tsql) {
         if (after < tokens.size() && tokens[after].kind == Kind::Word &&
             equalsNoCase(tokens[after].value, L"ESCAPE"))
             unsupported("LIKE ... ESCAPE");
-        tokens[left].text = L"upper(rtrim(" + tokens[left].text + L"))";
-        tokens[i].text = L"GLOB";
-        tokens[right].text = quoted(likeToGlob(tokens[right].value), L'\'');
+        const bool negated = left != previousToken(tokens, i);
+        // A pattern without wildcards is an equality, which the station's index answers at once, in the
+        // order the rows were stored. A pattern with wildcards scans the table ("+" keeps SQLite from
+        // reading it through the index), so its rows come in that order too.
+        const std::optional<std::wstring> literal = negated ? std::nullopt : likeEquality(tokens[right].value);
+        tokens[left].text = (literal ? L"upper(rtrim(" : L"+upper(rtrim(") + tokens[left].text + L"))";
+        tokens[i].text = literal ? L"=" : L"GLOB";
+        tokens[right].text = quoted(literal ? *literal : likeToGlob(tokens[right].value), L'\'');
     }
     std::wstring out;
     for (const Token& token : tokens)

@@ -14,13 +14,18 @@ TEST(StationSql, RewritesWhatSqlServerReadsDifferently) {
     };
     const Case cases[] = {
         {L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')",
-         L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (upper(rtrim(name)) GLOB 'CC*') and "
-         L"(upper(rtrim(name)) GLOB '*R')"},
+         L"SELECT RTRIM(name), dbid FROM sysdatabases WHERE (+upper(rtrim(name)) GLOB 'CC*') and "
+         L"(+upper(rtrim(name)) GLOB '*R')"},
         {L"Select ARCHIVNAME from PDE#ARCHIVES", L"Select ARCHIVNAME from \"PDE#ARCHIVES\""},
         {L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'a''b'",
-         L"select VARNAME, COMMENTS from \"PDE#TAGs\" WHERE  upper(rtrim(ARCNAME)) GLOB 'A''B'"},
+         L"select VARNAME, COMMENTS from \"PDE#TAGs\" WHERE  upper(rtrim(ARCNAME)) = 'A''B'"},
+        // Bracketed single characters are no wildcards: still one name, looked up by equality.
+        {L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'a[_]b[%][[]'",
+         L"select VARNAME, COMMENTS from \"PDE#TAGs\" WHERE  upper(rtrim(ARCNAME)) = 'A_B%['"},
+        {L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'a[bc]'",
+         L"select VARNAME, COMMENTS from \"PDE#TAGs\" WHERE  +upper(rtrim(ARCNAME)) GLOB 'A[BC]'"},
         {L"select x from [my table] where y not like N'z' -- it's a comment",
-         L"select x from \"my table\" where upper(rtrim(y)) not GLOB 'Z'  "},
+         L"select x from \"my table\" where +upper(rtrim(y)) not GLOB 'Z'  "},
         {L"select 'it''s', \"q\"\"q\" from t", L"select 'it''s', \"q\"\"q\" from t"},
     };
     for (const Case& c : cases)
