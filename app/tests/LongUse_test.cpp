@@ -25,11 +25,32 @@ struct Resources {
     DWORD handles = 0;
 };
 
+// Wine counts neither (GetGuiResources and GetProcessHandleCount give 0). There the slot of a fresh
+// object stands in: Wine hands out freed slots first, so objects that leak push new ones further up.
+DWORD slotOfFreshObject(HANDLE h) {
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h) & 0xFFFF);
+}
+
 Resources resources() {
     Resources r;
     r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     GetProcessHandleCount(GetCurrentProcess(), &r.handles);
+    if (r.gdi == 0) {
+        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        r.gdi = slotOfFreshObject(brush);
+        DeleteObject(brush);
+    }
+    if (r.user == 0) {
+        HMENU menu = CreateMenu();
+        r.user = slotOfFreshObject(menu);
+        DestroyMenu(menu);
+    }
+    if (r.handles == 0) {
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        r.handles = slotOfFreshObject(event) / 4; // kernel handles step by 4
+        CloseHandle(event);
+    }
     return r;
 }
 
@@ -95,7 +116,8 @@ TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
         ASSERT_TRUE(dialogs_.boxes.empty()) << "run " << run;
     }
     const Resources after = resources();
-    std::printf("after %d runs: GDI objects %lu -> %lu, USER objects %lu -> %lu, handles %lu -> %lu\n",
+    std::printf("after %d runs (counts, or under Wine slots of a fresh object): GDI %lu -> %lu, USER %lu -> "
+                "%lu, handles %lu -> %lu\n",
                 kRuns - kWarmUp, before.gdi, after.gdi, before.user, after.user, before.handles,
                 after.handles);
     // A couple of objects may come and go with the system's own caches; a leak per run would show 95.
