@@ -2,6 +2,7 @@
 // text under either code page, and an archive of 100,000 tags. Texts are read through a real fixture
 // station, so that the data layer's reading of long texts is part of what is tested.
 #include "catalogue/ArchiveTree.h"
+#include "catalogue/tests/TreeFakes.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
@@ -19,23 +20,8 @@ namespace {
 
 using datasources::Variant;
 
-struct Names : catalogue::ScratchList {
-    std::vector<std::string> items;
-    void clear() override { items.clear(); }
-    void append(const std::string& text) override { items.push_back(text); }
-    int count() const override { return static_cast<int>(items.size()); }
-    std::string item(int index) const override { return items[static_cast<size_t>(index)]; }
-};
-
-struct Tree : catalogue::TreeSink {
-    std::vector<std::pair<std::string, std::vector<std::string>>> nodes;
-    void clear() override { nodes.clear(); }
-    Node addArchive(const std::string& name) override {
-        nodes.push_back({name, {}});
-        return nodes.size() - 1;
-    }
-    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
-};
+using treefakes::Names;
+using treefakes::Tree;
 
 Tree connect(const std::string& project, datasources::Backend* backend = nullptr) {
     datasources::Connection master("ADOConnection1");

@@ -2,6 +2,7 @@
 // turn until the reading goes through. After every failure the error is the data layer's own text,
 // the tree holds exactly what was read before it, and the master catalogue's connection is untouched.
 #include "catalogue/ArchiveTree.h"
+#include "catalogue/tests/TreeFakes.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
@@ -16,25 +17,10 @@
 namespace {
 
 using Point = platform::faults::Point;
-using Tree_t = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using treefakes::Tree_t;
 
-struct Names : catalogue::ScratchList {
-    std::vector<std::string> items;
-    void clear() override { items.clear(); }
-    void append(const std::string& text) override { items.push_back(text); }
-    int count() const override { return static_cast<int>(items.size()); }
-    std::string item(int index) const override { return items[static_cast<size_t>(index)]; }
-};
-
-struct Tree : catalogue::TreeSink {
-    Tree_t nodes;
-    void clear() override { nodes.clear(); }
-    Node addArchive(const std::string& name) override {
-        nodes.push_back({name, {}});
-        return nodes.size() - 1;
-    }
-    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
-};
+using treefakes::Names;
+using treefakes::Tree;
 
 // The window's components after project discovery: the master catalogue's connection is still open.
 struct Window {

@@ -1,4 +1,5 @@
 #include "catalogue/ArchiveTree.h"
+#include "catalogue/tests/TreeFakes.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
@@ -13,26 +14,11 @@ namespace {
 
 using datasources::Variant;
 
-using Tree_t = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using treefakes::Tree_t;
 
 // The window's scratch list and tree, as plain vectors.
-struct Names : catalogue::ScratchList {
-    std::vector<std::string> items;
-    void clear() override { items.clear(); }
-    void append(const std::string& text) override { items.push_back(text); }
-    int count() const override { return static_cast<int>(items.size()); }
-    std::string item(int index) const override { return items[static_cast<size_t>(index)]; }
-};
-
-struct Tree : catalogue::TreeSink {
-    Tree_t nodes;
-    void clear() override { nodes.clear(); }
-    Node addArchive(const std::string& name) override {
-        nodes.push_back({name, {}});
-        return nodes.size() - 1;
-    }
-    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
-};
+using treefakes::Names;
+using treefakes::Tree;
 
 struct Window {
     datasources::Connection master{"ADOConnection1"};
