@@ -4,12 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j2
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j2
+bash scripts/build.sh
 
 station="$root/build/demo-station"
 if [ ! -e "$station/master.sqlite" ]; then
