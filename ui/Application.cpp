@@ -96,8 +96,12 @@ int runMessageLoop() {
 }
 
 void processMessages() {
+    // A pass ends after a while even when messages keep coming: a timer whose handler outlasts its
+    // period always has the next tick waiting, and the caller must get on with its work.
+    constexpr DWORD kPassMs = 50;
+    const DWORD started = GetTickCount();
     MSG m;
-    while (!g_quitTaken && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    while (!g_quitTaken && GetTickCount() - started < kPassMs && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
             g_quitRequested = g_quitTaken = true;
             g_exitCode = static_cast<int>(m.wParam);

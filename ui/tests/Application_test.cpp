@@ -131,5 +131,20 @@ TEST(ProcessMessages, ACloseRequestDuringABusyHandlerTakesEffectWhenItEnds) {
     EXPECT_EQ(runMessageLoop(), 0) << "the loop ends at once";
 }
 
+TEST(ProcessMessages, ReturnsWhileATimerThatOutlastsItsPeriodKeepsTicking) {
+    testing::TestForm form;
+    form.showNow();
+    static int ticks;
+    ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        ++ticks;
+        Sleep(20);
+    });
+    Sleep(20);
+    for (int pass = 0; pass < 3; ++pass) processMessages();
+    KillTimer(nullptr, timer);
+    EXPECT_GE(ticks, 1) << "the timer was served";
+}
+
 } // namespace
 } // namespace ui
