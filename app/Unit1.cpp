@@ -175,7 +175,8 @@ void TForm1::Button_ConnectClick() {
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
     catalogue::readArchiveTree(platform::toAnsi(ComboBox_Arcives.text()),
-                               {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames, tree);
+                               {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames,
+                               tree);
 }
 
 void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode node) {

@@ -15,7 +15,9 @@ struct HeadlessView : exporting::ExportView {
     std::int64_t rows = 0;
     std::string exportPath() override { return "build/bench-export"; }
     exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override { return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias); }
+    std::string timeZoneCaption() override {
+        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
+    }
     bool splitFiles() override { return false; }
     void entryStarted(int, int) override {}
     void rowsStarted(std::int64_t) override {}
@@ -34,8 +36,8 @@ void useStation(const std::string& hostPath) {
 const wchar_t* const kCommand = L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000";
 
 struct Rates {
-    double wall = 0;  // rows per second of the clock
-    double cpu = 0;   // rows per second of this process's CPU time
+    double wall = 0; // rows per second of the clock
+    double cpu = 0;  // rows per second of this process's CPU time
 };
 
 Rates rates(std::int64_t rows, std::chrono::steady_clock::time_point begin, double cpuBegin) {
@@ -74,9 +76,11 @@ int main() {
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
         HeadlessView view;
-        view.window.universalStart = platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+        view.window.universalStart =
+            platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
         view.window.endMode = exporting::EndMode::Absolute;
-        view.window.universalEnd = platform::SysTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
+        view.window.universalEnd =
+            platform::SysTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
         const auto begin = std::chrono::steady_clock::now();
         const double cpu = bench::cpuSeconds();
         exporting::runExport(bench::kProject, {"Bench\\Tag1 - bench"}, {connection, data}, view);
@@ -84,15 +88,17 @@ int main() {
         const auto size = std::filesystem::file_size("build/bench-export/Bench#Tag1 - bench.txt");
         std::filesystem::remove_all("build/bench-export");
         if (view.rows != bench::kRows) {
-            std::fprintf(stderr, "export_bench: wrote %lld rows, expected %lld\n", static_cast<long long>(view.rows),
-                         static_cast<long long>(bench::kRows));
+            std::fprintf(stderr, "export_bench: wrote %lld rows, expected %lld\n",
+                         static_cast<long long>(view.rows), static_cast<long long>(bench::kRows));
             return 1;
         }
-        std::printf("export_bench: %lld rows (%.0f MB). Read only: %.2f million rows/s (%.2f per CPU second). "
-                    "Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by CPU time). "
-                    "Peak memory %.1f MB\n",
-                    static_cast<long long>(view.rows), static_cast<double>(size) / 1e6, read.wall / 1e6, read.cpu / 1e6,
-                    rate.wall / 1e6, rate.cpu / 1e6, rate.wall / read.wall, rate.cpu / read.cpu, bench::peakMegabytes());
+        std::printf(
+            "export_bench: %lld rows (%.0f MB). Read only: %.2f million rows/s (%.2f per CPU second). "
+            "Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by CPU time). "
+            "Peak memory %.1f MB\n",
+            static_cast<long long>(view.rows), static_cast<double>(size) / 1e6, read.wall / 1e6,
+            read.cpu / 1e6, rate.wall / 1e6, rate.cpu / 1e6, rate.wall / read.wall, rate.cpu / read.cpu,
+            bench::peakMegabytes());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export_bench: %s\n", e.what());

@@ -3,10 +3,10 @@
 //
 // The station is made once and kept in build/bench-station (or TARVELLO_BENCH_STATION); the first
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
+#include "bench/BenchStation.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
-#include "bench/BenchStation.h"
 #include "datasources/StationBackend.h"
 
 #include <cstdio>

@@ -8,14 +8,18 @@
 
 namespace catalogue {
 namespace {
-bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 } // namespace
 
 std::string trim(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && isTrimmed(text[begin])) ++begin;
-    while (end > begin && isTrimmed(text[end - 1])) --end;
+    while (begin < end && isTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmed(text[end - 1]))
+        --end;
     return std::string(text.substr(begin, end - begin));
 }
 
@@ -45,11 +49,20 @@ std::string likeLiteral(std::string_view archiveName) {
     out.reserve(archiveName.size() + 8);
     for (char c : archiveName) {
         switch (c) {
-        case '\'': out += "''"; break;
-        case '%': out += "[%]"; break;
-        case '_': out += "[_]"; break;
-        case '[': out += "[[]"; break;
-        default: out += c;
+        case '\'':
+            out += "''";
+            break;
+        case '%':
+            out += "[%]";
+            break;
+        case '_':
+            out += "[_]";
+            break;
+        case '[':
+            out += "[[]";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -13,7 +13,8 @@ std::vector<std::string> entriesForNode(const NodeTexts& node) {
     std::vector<std::string> entries;
     if (!node.childTexts.empty()) {
         entries.reserve(node.childTexts.size());
-        for (const std::string& child : node.childTexts) entries.push_back(selectionEntry(node.text, child));
+        for (const std::string& child : node.childTexts)
+            entries.push_back(selectionEntry(node.text, child));
     } else if (node.hasParent) {
         entries.push_back(selectionEntry(node.parentText, node.text));
     }

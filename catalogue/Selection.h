@@ -9,7 +9,7 @@ namespace catalogue {
 // What the tree tells about the node a double-click or Enter acts on.
 struct NodeTexts {
     std::string text;
-    std::string parentText;           // empty for a top-level node
+    std::string parentText; // empty for a top-level node
     bool hasParent = false;
     std::vector<std::string> childTexts;
 };

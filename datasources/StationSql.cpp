@@ -182,7 +182,8 @@ static std::optional<std::wstring> likeEquality(std::wstring_view pattern) {
         const wchar_t c = pattern[i];
         if (c == L'%' || c == L'_') return std::nullopt;
         if (c == L'[') {
-            if (i + 2 >= pattern.size() || pattern[i + 2] != L']' || pattern[i + 1] == L'^') return std::nullopt;
+            if (i + 2 >= pattern.size() || pattern[i + 2] != L']' || pattern[i + 1] == L'^')
+                return std::nullopt;
             literal.push_back(upperAscii(pattern[i + 1]));
             i += 2;
         } else {
@@ -214,7 +215,8 @@ std::wstring translateSql(std::wstring_view tsql) {
         // A pattern without wildcards is an equality, which the station's index answers at once, in the
         // order the rows were stored. A pattern with wildcards scans the table ("+" keeps SQLite from
         // reading it through the index), so its rows come in that order too.
-        const std::optional<std::wstring> literal = negated ? std::nullopt : likeEquality(tokens[right].value);
+        const std::optional<std::wstring> literal =
+            negated ? std::nullopt : likeEquality(tokens[right].value);
         tokens[left].text = (literal ? L"upper(rtrim(" : L"+upper(rtrim(") + tokens[left].text + L"))";
         tokens[i].text = literal ? L"=" : L"GLOB";
         tokens[right].text = quoted(literal ? *literal : likeToGlob(tokens[right].value), L'\'');

@@ -19,10 +19,10 @@ enum class VarType : std::uint8_t {
     UInt64,
     Real4,
     Real8,
-    Currency,  // 64-bit integer of 1/10000 units
-    Date,      // day count from 30 December 1899, fraction = time of day
+    Currency, // 64-bit integer of 1/10000 units
+    Date,     // day count from 30 December 1899, fraction = time of day
     Bool,
-    Decimal,   // 96-bit integer with a scale of 0 to 28 and a sign
+    Decimal, // 96-bit integer with a scale of 0 to 28 and a sign
     WText,
 };
 
@@ -41,7 +41,7 @@ class VariantError : public std::runtime_error {
 
 class Variant {
   public:
-    Variant() = default;  // Empty
+    Variant() = default; // Empty
     static Variant null() { return Variant(VarType::Null); }
     static Variant int32(std::int32_t v) { return fromSigned(VarType::Int32, v); }
     static Variant int64(std::int64_t v) { return fromSigned(VarType::Int64, v); }
@@ -62,7 +62,7 @@ class Variant {
     // Raw access; the caller checks type() first.
     std::int64_t signedValue() const { return i_; }
     std::uint64_t unsignedValue() const { return u_; }
-    double realValue() const { return d_; }  // Real4, Real8 and Date
+    double realValue() const { return d_; } // Real4, Real8 and Date
     std::int64_t currencyValue() const { return i_; }
     bool boolValue() const { return b_; }
     const DecimalValue& decimalValue() const { return dec_; }

@@ -10,8 +10,8 @@ namespace {
 std::string providerTime(platform::SysTime t) {
     const platform::CivilTime c = platform::civilFromMs(t.ms);
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.000", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.000", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
     return text;
 }
 
@@ -25,10 +25,14 @@ std::string twoDigits(int n) {
 std::string relativeEnd(const RelativeSpan& span) {
     const std::string nn = twoDigits(span.count);
     switch (span.unit) {
-    case SpanUnit::Minute: return "0000-00-00 00:" + nn + ":00.000";
-    case SpanUnit::Hour: return "0000-00-00 " + nn + ":00:00.000";
-    case SpanUnit::Day: return "0000-00-" + nn + " 00:00:00.000";
-    case SpanUnit::None: break;
+    case SpanUnit::Minute:
+        return "0000-00-00 00:" + nn + ":00.000";
+    case SpanUnit::Hour:
+        return "0000-00-00 " + nn + ":00:00.000";
+    case SpanUnit::Day:
+        return "0000-00-" + nn + " 00:00:00.000";
+    case SpanUnit::None:
+        break;
     }
     return {};
 }

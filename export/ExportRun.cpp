@@ -85,7 +85,8 @@ std::string namedCause(const std::exception& cause, const std::string& entry, co
     return text + ". Entry: " + entry;
 }
 
-void writeRows(datasources::DataSet& rows, EntryFiles& files, ExportView& view, const ExportOptions& options) {
+void writeRows(datasources::DataSet& rows, EntryFiles& files, ExportView& view,
+               const ExportOptions& options) {
     rows.moveFirst();
     files.openFirst();
     bool split = view.splitFiles();

@@ -23,11 +23,11 @@ constexpr std::int64_t kValuesPerFile = 65000;
 class ExportView {
   public:
     virtual ~ExportView() = default;
-    virtual std::string exportPath() = 0;       // read once per entry
-    virtual TimeWindow timeWindow() = 0;        // read once per entry
-    virtual std::string timeZoneCaption() = 0;  // read for every file's header
-    virtual bool splitFiles() = 0;              // read at the start and after each pass of the message loop
-    virtual void entryStarted(int number, int count) = 0;  // number counts from 1
+    virtual std::string exportPath() = 0;      // read once per entry
+    virtual TimeWindow timeWindow() = 0;       // read once per entry
+    virtual std::string timeZoneCaption() = 0; // read for every file's header
+    virtual bool splitFiles() = 0;             // read at the start and after each pass of the message loop
+    virtual void entryStarted(int number, int count) = 0; // number counts from 1
     virtual void rowsStarted(std::int64_t rowCount) = 0;
     virtual void rowsWritten(std::int64_t rows) = 0;
     // Lets the window repaint and take pending messages.

@@ -13,7 +13,8 @@ using Ms = std::int64_t;
 // Milliseconds since 1899-12-30 of a valid date and time, by the standard library's calendar.
 Ms referenceMs(int y, int mo, int d, int h, int mi, int s, int ms) {
     using namespace std::chrono;
-    const sys_days day = year{y} / month{static_cast<unsigned>(mo)} / std::chrono::day{static_cast<unsigned>(d)};
+    const sys_days day =
+        year{y} / month{static_cast<unsigned>(mo)} / std::chrono::day{static_cast<unsigned>(d)};
     const sys_days epoch = year{1899} / December / std::chrono::day{30};
     return (day - epoch).count() * 86'400'000LL + h * 3'600'000LL + mi * 60'000LL + s * 1000LL + ms;
 }
@@ -58,7 +59,9 @@ Reference referenceParse(const std::wstring& text) {
     const size_t begin = close + 2, end = begin + timeSize + 1;
     if (text.size() != end + timeSize || text[close + 1] != L',' || text[begin + timeSize] != L',') return r;
     if (!readTime(text, begin, f) || !readTime(text, end, f + 7)) return r;
-    auto timeOk = [](const int* t) { return validDate(t[0], t[1], t[2]) && t[3] < 24 && t[4] < 60 && t[5] < 60; };
+    auto timeOk = [](const int* t) {
+        return validDate(t[0], t[1], t[2]) && t[3] < 24 && t[4] < 60 && t[5] < 60;
+    };
     // Year 0000 marks a span, which only the end may be.
     if (f[0] == 0 || !timeOk(f)) return r;
     r.read.archive = ref.substr(0, slash);
@@ -67,7 +70,8 @@ Reference referenceParse(const std::wstring& text) {
     const int* e = f + 7;
     if (e[0] == 0) {
         if (e[1] != 0) return r;
-        r.read.end = r.read.begin + e[2] * 86'400'000LL + e[3] * 3'600'000LL + e[4] * 60'000LL + e[5] * 1000LL + e[6];
+        r.read.end =
+            r.read.begin + e[2] * 86'400'000LL + e[3] * 3'600'000LL + e[4] * 60'000LL + e[5] * 1000LL + e[6];
     } else {
         if (!timeOk(e)) return r;
         r.read.end = referenceMs(e[0], e[1], e[2], e[3], e[4], e[5], e[6]);
@@ -93,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(got.read->archive == want.read.archive && got.read->tag == want.read.tag, "names differ");
     FUZZ_CHECK(got.read->begin == want.read.begin, "begin %lld, reference %lld",
                static_cast<long long>(got.read->begin), static_cast<long long>(want.read.begin));
-    FUZZ_CHECK(got.read->end == want.read.end, "end %lld, reference %lld", static_cast<long long>(got.read->end),
-               static_cast<long long>(want.read.end));
+    FUZZ_CHECK(got.read->end == want.read.end, "end %lld, reference %lld",
+               static_cast<long long>(got.read->end), static_cast<long long>(want.read.end));
     return 0;
 }

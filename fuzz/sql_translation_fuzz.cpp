@@ -32,7 +32,8 @@ std::string utf8(const std::wstring& text) {
 
 // SQL Server compares names without regard to ASCII case and to trailing blanks.
 std::string serverKey(std::string name) {
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return name;
@@ -42,8 +43,8 @@ struct Db {
     sqlite3* db = nullptr;
     Db() {
         sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "CREATE TABLE \"PDE#TAGs\"(VARNAME TEXT, COMMENTS TEXT, ARCNAME TEXT)", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "CREATE TABLE \"PDE#TAGs\"(VARNAME TEXT, COMMENTS TEXT, ARCNAME TEXT)", nullptr,
+                     nullptr, nullptr);
     }
     ~Db() { sqlite3_close(db); }
     void add(const std::string& tag, const std::string& archive) {
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Db db;
     db.add("OWN", utf8(platform::fromCodePage(own, 1252)));
     db.add("OTHER", utf8(platform::fromCodePage(other, 1252)));
-    const std::wstring sql = datasources::translateSql(platform::fromCodePage(catalogue::tagQuery(own), 1252));
+    const std::wstring sql =
+        datasources::translateSql(platform::fromCodePage(catalogue::tagQuery(own), 1252));
     sqlite3_stmt* st = nullptr;
     const int prepared = sqlite3_prepare_v2(db.db, utf8(sql).c_str(), -1, &st, nullptr);
     FUZZ_CHECK(prepared == SQLITE_OK, "the translated tag query does not run: %s", sqlite3_errmsg(db.db));
@@ -85,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sqlite3_finalize(st);
     FUZZ_CHECK(sawOwn, "the archive's own tag is missing for [%s]", own.c_str());
-    FUZZ_CHECK(sawOther == (serverKey(own) == serverKey(other)), "archive [%s] %s the tags of [%s]", own.c_str(),
-               sawOther ? "collects" : "misses", other.c_str());
+    FUZZ_CHECK(sawOther == (serverKey(own) == serverKey(other)), "archive [%s] %s the tags of [%s]",
+               own.c_str(), sawOther ? "collects" : "misses", other.c_str());
     return 0;
 }

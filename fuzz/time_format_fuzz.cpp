@@ -20,10 +20,11 @@ std::string referenceText(std::int64_t ms, char separator) {
     const std::int64_t rest = ms - days * 86'400'000;
     const year_month_day date{epoch + std::chrono::days{days}};
     char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02lld%c%02lld%c%02lld.%lld", static_cast<unsigned>(date.day()),
-                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()),
-                  static_cast<long long>(rest / 3'600'000), separator, static_cast<long long>(rest / 60'000 % 60),
-                  separator, static_cast<long long>(rest / 1000 % 60), static_cast<long long>(rest % 1000));
+    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02lld%c%02lld%c%02lld.%lld",
+                  static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                  static_cast<int>(date.year()), static_cast<long long>(rest / 3'600'000), separator,
+                  static_cast<long long>(rest / 60'000 % 60), separator,
+                  static_cast<long long>(rest / 1000 % 60), static_cast<long long>(rest % 1000));
     return text;
 }
 
@@ -47,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         char buffer[exporting::kTimeTextMax];
         const std::string got(buffer, formatter.format(ms, buffer));
         const std::string want = referenceText(ms, separator);
-        FUZZ_CHECK(got == want, "%lld ms prints %s, the reference %s", static_cast<long long>(ms), got.c_str(),
-                   want.c_str());
+        FUZZ_CHECK(got == want, "%lld ms prints %s, the reference %s", static_cast<long long>(ms),
+                   got.c_str(), want.c_str());
         if (at + 2 > size) break;
         std::int16_t step;
         std::memcpy(&step, data + at, sizeof step);

@@ -14,8 +14,12 @@ unsigned ansiCodePage();
 std::string toCodePage(std::wstring_view text, unsigned codePage);
 std::wstring fromCodePage(std::string_view text, unsigned codePage);
 
-inline std::string toAnsi(std::wstring_view text) { return toCodePage(text, ansiCodePage()); }
-inline std::wstring fromAnsi(std::string_view text) { return fromCodePage(text, ansiCodePage()); }
+inline std::string toAnsi(std::wstring_view text) {
+    return toCodePage(text, ansiCodePage());
+}
+inline std::wstring fromAnsi(std::string_view text) {
+    return fromCodePage(text, ansiCodePage());
+}
 
 // Native file-system path of an ANSI path (UTF-8 with '/' for '\\' on POSIX, unchanged on Windows).
 std::string nativePath(std::string_view ansiPath);

@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 
-std::string iconvName(unsigned codePage) { return "CP" + std::to_string(codePage); }
+std::string iconvName(unsigned codePage) {
+    return "CP" + std::to_string(codePage);
+}
 
 class Converter {
   public:

@@ -4,16 +4,18 @@
 
 namespace platform {
 
-unsigned ansiCodePage() { return GetACP(); }
+unsigned ansiCodePage() {
+    return GetACP();
+}
 
 std::string toCodePage(std::wstring_view text, unsigned codePage) {
     text = text.substr(0, text.find(L'\0'));
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                        out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -25,6 +27,8 @@ std::wstring fromCodePage(std::string_view text, unsigned codePage) {
     return out;
 }
 
-std::string nativePath(std::string_view ansiPath) { return std::string(ansiPath); }
+std::string nativePath(std::string_view ansiPath) {
+    return std::string(ansiPath);
+}
 
 } // namespace platform

@@ -20,8 +20,8 @@ template <class Clock> struct TimePoint {
 
 struct UniversalClock {};
 struct LocalClock {};
-using SysTime = TimePoint<UniversalClock>;  // universal time (UTC)
-using LocalTime = TimePoint<LocalClock>;    // wall-clock time of the machine's zone
+using SysTime = TimePoint<UniversalClock>; // universal time (UTC)
+using LocalTime = TimePoint<LocalClock>;   // wall-clock time of the machine's zone
 
 struct CivilTime {
     int year = 1899, month = 12, day = 30;

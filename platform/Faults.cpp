@@ -13,9 +13,13 @@ struct Armed {
 std::array<Armed, static_cast<std::size_t>(Point::Count)> armed;
 } // namespace
 
-void arm(Point point, int nth, unsigned long code) { armed[static_cast<std::size_t>(point)] = {nth, 0, code}; }
+void arm(Point point, int nth, unsigned long code) {
+    armed[static_cast<std::size_t>(point)] = {nth, 0, code};
+}
 
-void disarmAll() { armed = {}; }
+void disarmAll() {
+    armed = {};
+}
 
 bool shouldFail(Point point, unsigned long& code) {
     Armed& a = armed[static_cast<std::size_t>(point)];
@@ -25,6 +29,8 @@ bool shouldFail(Point point, unsigned long& code) {
     return true;
 }
 
-int calls(Point point) { return armed[static_cast<std::size_t>(point)].seen; }
+int calls(Point point) {
+    return armed[static_cast<std::size_t>(point)].seen;
+}
 
 } // namespace platform::faults

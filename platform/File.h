@@ -31,7 +31,7 @@ class OutFile {
     OutFile() = default;
     // Creates or empties the file at an ANSI path.
     static OutFile create(const std::string& path);
-    ~OutFile();  // closes without reporting; call close() to learn of errors
+    ~OutFile(); // closes without reporting; call close() to learn of errors
     OutFile(OutFile&& other) noexcept;
     OutFile& operator=(OutFile&& other) noexcept;
     OutFile(const OutFile&) = delete;

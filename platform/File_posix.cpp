@@ -15,17 +15,23 @@ namespace {
 unsigned long windowsCode(int error) {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return 3;
+    case ENOTDIR:
+        return 3;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR:
+        return 5;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+        return 4;
     case ENOSPC:
-    case EDQUOT: return 112;
-    case ETXTBSY: return 32;
-    default: return static_cast<unsigned long>(error);
+    case EDQUOT:
+        return 112;
+    case ETXTBSY:
+        return 32;
+    default:
+        return static_cast<unsigned long>(error);
     }
 }
 
@@ -61,6 +67,8 @@ void OutFile::close() {
     if (injected) throw FileError(code, path_);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(nativePath(path).c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return ::unlink(nativePath(path).c_str()) == 0;
+}
 
 } // namespace platform

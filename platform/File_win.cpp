@@ -39,6 +39,8 @@ void OutFile::close() {
     if (injected) throw FileError(code, path_);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool removeFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != 0;
+}
 
 } // namespace platform

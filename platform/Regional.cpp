@@ -8,7 +8,11 @@ Separators& cached() {
 }
 } // namespace
 
-const Separators& separators() { return cached(); }
-void refreshSeparators() { cached() = readSeparators(); }
+const Separators& separators() {
+    return cached();
+}
+void refreshSeparators() {
+    cached() = readSeparators();
+}
 
 } // namespace platform

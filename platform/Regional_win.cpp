@@ -10,6 +10,8 @@ char firstChar(LCTYPE type, char fallback) {
 }
 } // namespace
 
-Separators readSeparators() { return {firstChar(LOCALE_STIME, ':'), firstChar(LOCALE_SDECIMAL, '.')}; }
+Separators readSeparators() {
+    return {firstChar(LOCALE_STIME, ':'), firstChar(LOCALE_SDECIMAL, '.')};
+}
 
 } // namespace platform

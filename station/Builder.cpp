@@ -73,7 +73,8 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
             db_->exec(
                 "CREATE TABLE IF NOT EXISTS cfg.\"PDE#TAGs\" (VARNAME TEXT, COMMENTS TEXT, ARCNAME TEXT)");
             // The tag query of one archive looks its name up as SQL Server compares it.
-            db_->exec("CREATE INDEX IF NOT EXISTS cfg.\"PDE#TAGs_ARCNAME\" ON \"PDE#TAGs\" (upper(rtrim(ARCNAME)))");
+            db_->exec("CREATE INDEX IF NOT EXISTS cfg.\"PDE#TAGs_ARCNAME\" ON \"PDE#TAGs\" "
+                      "(upper(rtrim(ARCNAME)))");
             db_->exec("CREATE TABLE IF NOT EXISTS rt.tags (id INTEGER PRIMARY KEY, archive TEXT NOT NULL, "
                       "name TEXT NOT NULL, UNIQUE (archive, name))");
             db_->exec("CREATE TABLE IF NOT EXISTS rt.vals (tag INTEGER NOT NULL, t INTEGER NOT NULL, "

@@ -25,7 +25,8 @@ class RowsResult : public datasources::ResultSet {
 class ScriptedSession : public datasources::Session {
   public:
     explicit ScriptedSession(ScriptedBackend& backend) : backend_(backend) {}
-    std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text, datasources::CommandType) override {
+    std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
+                                                    datasources::CommandType) override {
         backend_.executed.push_back(text);
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())

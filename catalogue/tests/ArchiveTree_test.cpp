@@ -13,24 +13,29 @@ struct LabelCase {
 
 TEST(TagLabel, CleansTheComment) {
     const LabelCase cases[] = {
-        {"T1", "Line1\r\nLine2", "T1 - Line1  Line2"},    // each control character is one blank
+        {"T1", "Line1\r\nLine2", "T1 - Line1  Line2"}, // each control character is one blank
         {"T1", "", "T1 - No Comment"},
         {"T1", "  \t\r\n ", "T1 - No Comment"},
         {" T2 ", "  Boiler temperature ", "T2 - Boiler temperature"},
         {"T3", "Setpoint: max", "T3 - Setpoint: max"},
         {"T4", std::string("a\0b", 3), "T4 - a b"},
-        {"T5", "\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\xA0", "T5 - \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\xA0"},
+        {"T5", "\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\xA0",
+         "T5 - \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0\xA0"},
     };
-    for (const LabelCase& c : cases) EXPECT_EQ(catalogue::tagLabel(c.name, c.comment), c.label) << c.name;
+    for (const LabelCase& c : cases)
+        EXPECT_EQ(catalogue::tagLabel(c.name, c.comment), c.label) << c.name;
 }
 
 TEST(Trim, OnlyCodesUpTo32) {
-    EXPECT_EQ(catalogue::trim(" \x01\x1F" "Archive \x7F\xA0 \r\n"), "Archive \x7F\xA0");
+    EXPECT_EQ(catalogue::trim(" \x01\x1F"
+                              "Archive \x7F\xA0 \r\n"),
+              "Archive \x7F\xA0");
     EXPECT_EQ(catalogue::trim("\x20"), "");
 }
 
 TEST(ConfigurationDatabase, IsTheProjectWithoutItsLastCharacter) {
-    EXPECT_EQ(catalogue::configurationDatabaseName("CC_Plant_12_03_01_09_30_00R"), "CC_Plant_12_03_01_09_30_00");
+    EXPECT_EQ(catalogue::configurationDatabaseName("CC_Plant_12_03_01_09_30_00R"),
+              "CC_Plant_12_03_01_09_30_00");
     EXPECT_EQ(catalogue::configurationConnectionString("CC_A_1R"),
               "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
               "Initial Catalog=CC_A_1;Data Source=.\\WINCC");
@@ -45,7 +50,8 @@ TEST(TagQuery, QuotesTheArchiveNameAsALiteralPattern) {
         {"100%", "select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '100[%]'"},
         {"[x]", "select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '[[]x]'"},
     };
-    for (const auto& [name, query] : cases) EXPECT_EQ(catalogue::tagQuery(name), query) << name;
+    for (const auto& [name, query] : cases)
+        EXPECT_EQ(catalogue::tagQuery(name), query) << name;
 }
 
 TEST(Selection, ArchiveAddsEveryTagInOrderAndATagItself) {

@@ -42,7 +42,7 @@ TEST(ConnectReading, ShowsArchivesWithTheirOwnTagsAndCleanedComments) {
     station::TempStation station({
         .databases = {},
         .projects = {{L"CC_Plant_12_03_01_09_30_00R",
-                      {{L"TagArchive ",  // stored with a trailing blank
+                      {{L"TagArchive ", // stored with a trailing blank
                         {FixtureTag{L"T1", L"Line1\r\nLine2", {}}, FixtureTag{L"T2", std::nullopt, {}},
                          FixtureTag{L"T3", L"  \t ", {}}, FixtureTag{L"T4", L"Setpoint: max", {}}}},
                        {L"Empty", {}},

@@ -42,7 +42,8 @@ TEST(ArchiveCommand, Table) {
         {"A\\T - c", utc(2008, 11, 5, 7, 0, 59, 999), utc(2008, 11, 4, 0, 0, 0, 500),
          "TAG:R,'A\\T',2008-11-05 07:00:59.000,2008-11-04 00:00:00.000"},
     };
-    for (const CommandCase& c : cases) EXPECT_EQ(exporting::archiveCommand(c.entry, c.start, c.end), c.command);
+    for (const CommandCase& c : cases)
+        EXPECT_EQ(exporting::archiveCommand(c.entry, c.start, c.end), c.command);
 }
 
 TEST(ArchiveCommand, ConnectionStringNamesTheProject) {

@@ -20,14 +20,17 @@ using platform::SysTime;
 
 namespace {
 
-SysTime utc(int y, int mo, int d, int h, int mi, int s) { return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})}; }
+SysTime utc(int y, int mo, int d, int h, int mi, int s) {
+    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
+}
 
 const SysTime kStart = utc(2008, 11, 5, 7, 0, 0);
 
 std::vector<station::FixtureValue> valuesFrom(SysTime start, int count) {
     std::vector<station::FixtureValue> values;
     values.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) values.push_back({start.addMs(i * 1000LL), static_cast<double>(i), 0x80, 0});
+    for (int i = 0; i < count; ++i)
+        values.push_back({start.addMs(i * 1000LL), static_cast<double>(i), 0x80, 0});
     return values;
 }
 
@@ -36,7 +39,7 @@ struct View : exporting::ExportView {
     std::string path;
     bool split = true;
     exporting::TimeWindow window;
-    std::vector<std::string> panel;  // "i / n" as status panel 2 would read
+    std::vector<std::string> panel; // "i / n" as status panel 2 would read
     std::int64_t lastRowCount = -1;
     std::int64_t rows = 0;
 
@@ -57,8 +60,9 @@ class ExportRunTest : public testing::Test {
     void SetUp() override {
         zone_ = platform::zoneFromPosixRule("<+03>-3");
         exporting::selectZone(*zone_);
-        dir_ = fs::temp_directory_path() /
-               ("tarvello-export-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            fs::temp_directory_path() /
+            ("tarvello-export-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         view_.path = dir_.string();
@@ -73,7 +77,7 @@ class ExportRunTest : public testing::Test {
     }
 
     void makeStation(std::vector<station::FixtureTag> tags) {
-        station_.reset();  // first, so that it gives TARVELLO_STATION back before the new one takes it
+        station_.reset(); // first, so that it gives TARVELLO_STATION back before the new one takes it
         station_ = std::make_unique<station::TempStation>(station::FixtureStation{
             .databases = {}, .projects = {{L"CC_P_1R", {{L"Arc", std::move(tags)}}}}});
     }
@@ -103,7 +107,8 @@ class ExportRunTest : public testing::Test {
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -113,12 +118,13 @@ class ExportRunTest : public testing::Test {
         auto text = [t](std::int64_t ms) {
             const platform::CivilTime c = platform::civilFromMs(ms);
             char buffer[40];
-            std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d%c%02d%c%02d.%d", c.day, c.month, c.year, c.hour,
-                          t, c.minute, t, c.second, c.millisecond);
+            std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d%c%02d%c%02d.%d", c.day, c.month, c.year,
+                          c.hour, t, c.minute, t, c.second, c.millisecond);
             return std::string(buffer);
         };
         const std::int64_t u = kStart.ms + (n - 1) * 1000LL;
-        return std::to_string(n) + " " + text(u) + " " + text(u + 3 * 3'600'000LL) + " " + std::to_string(n - 1);
+        return std::to_string(n) + " " + text(u) + " " + text(u + 3 * 3'600'000LL) + " " +
+               std::to_string(n - 1);
     }
 
     std::unique_ptr<platform::Zone> zone_;
@@ -134,12 +140,14 @@ const char* const kHeader = "\"\xCD\xEE\xEC\xE5\xF0\"  \"UTC \xE2\xF0\xE5\xEC\xF
 struct SplitCase {
     int rows;
     bool split;
-    std::vector<std::pair<std::string, int>> files;  // name and value lines, in order
+    std::vector<std::pair<std::string, int>> files; // name and value lines, in order
 };
 
 TEST_F(ExportRunTest, SplitsEvery65000ValuesAndNumbersRowsOnAcrossFiles) {
     const SplitCase cases[] = {
-        {2 * 65000 + 1, true, {{"Arc#T1 - c.txt", 65000}, {"Arc#T1 - c#_1.txt", 65000}, {"Arc#T1 - c#_2.txt", 1}}},
+        {2 * 65000 + 1,
+         true,
+         {{"Arc#T1 - c.txt", 65000}, {"Arc#T1 - c#_1.txt", 65000}, {"Arc#T1 - c#_2.txt", 1}}},
         {2 * 65000 + 1, false, {{"Arc#T1 - c.txt", 2 * 65000 + 1}}},
         {65000, true, {{"Arc#T1 - c.txt", 65000}}},
     };
@@ -191,7 +199,7 @@ TEST_F(ExportRunTest, OnlyTheWindowsRowsAreWritten) {
     view_.window.spanUnit = exporting::SpanUnit::Minute;
     run({"Arc\\T1 - c"});
     const std::vector<std::string> got = lines(file("Arc#T1 - c.txt"));
-    ASSERT_EQ(got.size(), 1u + 121u);  // both ends included
+    ASSERT_EQ(got.size(), 1u + 121u); // both ends included
     EXPECT_EQ(got[1].substr(0, 23), "1 05.11.2008 07" + std::string(1, platform::separators().time) + "01" +
                                         std::string(1, platform::separators().time) + "00.0");
 }
@@ -224,23 +232,22 @@ TEST_P(ExportRunFault, EndsTheRunNamesTheFileAndLeavesNoPartialFile) {
                   std::string(c.cause) + ". File: " + exported(failed) + ". Entry: Arc\\B - second");
     }
     std::vector<std::string> want = {"Arc#A - first.txt"};
-    if (c.nth == 3) want.push_back("Arc#B - second.txt");  // the continuation failed: the first part stays
+    if (c.nth == 3) want.push_back("Arc#B - second.txt"); // the continuation failed: the first part stays
     EXPECT_EQ(files(), want);
     EXPECT_EQ(lines(file("Arc#A - first.txt")).size(), 11u);
     EXPECT_EQ(view_.panel.size(), 2u) << "the entries after the failing one are not exported";
 }
 
 using platform::faults::Point;
-INSTANTIATE_TEST_SUITE_P(
-    Codes, ExportRunFault,
-    testing::Values(FaultCase{Point::FileCreate, 2, 3, "Invalid filename"},
-                    FaultCase{Point::FileCreate, 2, 5, "File access denied"},
-                    FaultCase{Point::FileCreate, 2, 32, "I/O error 32"},
-                    FaultCase{Point::FileCreate, 3, 112, "I/O error 112"},
-                    FaultCase{Point::FileWrite, 2, 112, "I/O error 112"},
-                    FaultCase{Point::FileWrite, 2, 5, "File access denied"},
-                    FaultCase{Point::FileClose, 2, 32, "I/O error 32"},
-                    FaultCase{Point::FileClose, 3, 3, "Invalid filename"}));
+INSTANTIATE_TEST_SUITE_P(Codes, ExportRunFault,
+                         testing::Values(FaultCase{Point::FileCreate, 2, 3, "Invalid filename"},
+                                         FaultCase{Point::FileCreate, 2, 5, "File access denied"},
+                                         FaultCase{Point::FileCreate, 2, 32, "I/O error 32"},
+                                         FaultCase{Point::FileCreate, 3, 112, "I/O error 112"},
+                                         FaultCase{Point::FileWrite, 2, 112, "I/O error 112"},
+                                         FaultCase{Point::FileWrite, 2, 5, "File access denied"},
+                                         FaultCase{Point::FileClose, 2, 32, "I/O error 32"},
+                                         FaultCase{Point::FileClose, 3, 3, "Invalid filename"}));
 
 TEST_F(ExportRunTest, MissingDirectoryIsInvalidFilename) {
     makeStation({{L"T1", L"c", valuesFrom(kStart, 3)}});

@@ -8,11 +8,13 @@ using platform::toCodePage;
 struct CodePageCase {
     const wchar_t* wide;
     unsigned codePage;
-    const char* bytes;     // what the wide text becomes
-    const wchar_t* back;   // and what those bytes read back as
+    const char* bytes;   // what the wide text becomes
+    const wchar_t* back; // and what those bytes read back as
 };
 
-std::ostream& operator<<(std::ostream& out, const CodePageCase& c) { return out << "cp" << c.codePage << " " << c.bytes; }
+std::ostream& operator<<(std::ostream& out, const CodePageCase& c) {
+    return out << "cp" << c.codePage << " " << c.bytes;
+}
 
 class CodePageRoundTrip : public testing::TestWithParam<CodePageCase> {};
 
@@ -34,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{L"Gr\x00FC\x00DF", 1251, "Gr??", L"Gr??"},
         // The euro sign is in both pages; a CJK character in neither.
         CodePageCase{L"\x20AC", 1252, "\x80", L"\x20AC"}, CodePageCase{L"\x20AC", 1251, "\x88", L"\x20AC"},
-        CodePageCase{L"a\x4E2D" L"b", 1251, "a?b", L"a?b"}, CodePageCase{L"a\x4E2D" L"b", 1252, "a?b", L"a?b"}));
+        CodePageCase{L"a\x4E2D"
+                     L"b",
+                     1251, "a?b", L"a?b"},
+        CodePageCase{L"a\x4E2D"
+                     L"b",
+                     1252, "a?b", L"a?b"}));
 
 TEST(CodePage, WideTextEndsAtEmbeddedNul) {
     const std::wstring withNul(L"Tag\0Rest", 8);

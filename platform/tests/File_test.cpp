@@ -21,8 +21,9 @@ namespace {
 class FileTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarvello-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ =
+            fs::temp_directory_path() /
+            ("tarvello-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -152,11 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
                     InjectedCase{platform::faults::Point::FileCreate, 3, 101, "Disk full"}));
 
 TEST(FileErrorText, TableOfCodes) {
-    const std::pair<unsigned long, const char*> table[] = {
-        {2, "File not found"},  {3, "Invalid filename"},        {4, "Too many open files"},
-        {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {32, "I/O error 32"},   {112, "I/O error 112"}};
-    for (const auto& [code, text] : table) EXPECT_EQ(platform::fileErrorText(code), text) << code;
+    const std::pair<unsigned long, const char*> table[] = {{2, "File not found"},
+                                                           {3, "Invalid filename"},
+                                                           {4, "Too many open files"},
+                                                           {5, "File access denied"},
+                                                           {100, "Read beyond end of file"},
+                                                           {101, "Disk full"},
+                                                           {106, "Invalid numeric input"},
+                                                           {32, "I/O error 32"},
+                                                           {112, "I/O error 112"}};
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(platform::fileErrorText(code), text) << code;
 }
 
 TEST(DayCount, RoundTripsEveryMillisecondStepOverCenturies) {
@@ -175,7 +182,7 @@ TEST(Civil, RoundTripsAndKnowsTheWeekday) {
     }
     const platform::CivilTime c = platform::civilFromMs(platform::msFromCivil({2008, 11, 5, 7, 0, 0, 250}));
     EXPECT_EQ(c, (platform::CivilTime{2008, 11, 5, 7, 0, 0, 250}));
-    EXPECT_EQ(platform::weekday(platform::daysFromCivil(2008, 3, 30)), 0);  // a Sunday
+    EXPECT_EQ(platform::weekday(platform::daysFromCivil(2008, 3, 30)), 0); // a Sunday
     EXPECT_EQ(platform::daysFromCivil(1899, 12, 30), 0);
 }
 

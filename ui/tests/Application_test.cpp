@@ -141,7 +141,8 @@ TEST(ProcessMessages, ReturnsWhileATimerThatOutlastsItsPeriodKeepsTicking) {
         Sleep(20);
     });
     Sleep(20);
-    for (int pass = 0; pass < 3; ++pass) processMessages();
+    for (int pass = 0; pass < 3; ++pass)
+        processMessages();
     KillTimer(nullptr, timer);
     EXPECT_GE(ticks, 1) << "the timer was served";
 }
