@@ -1,6 +1,7 @@
 // The export run without a window, from the bench station to a file: 10 million value lines. Prints
 // its rate beside the rate of only reading the same rows through the station, and peak memory.
 #include "bench/BenchStation.h"
+#include "bench/HeadlessView.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
@@ -9,21 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-struct HeadlessView : exporting::ExportView {
-    exporting::TimeWindow window;
-    std::int64_t rows = 0;
-    std::string exportPath() override { return "build/bench-export"; }
-    exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override {
-        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
-    }
-    bool splitFiles() override { return false; }
-    void entryStarted(int, int) override {}
-    void rowsStarted(std::int64_t) override {}
-    void rowsWritten(std::int64_t n) override { rows = n; }
-    void processMessages() override {}
-};
 
 void useStation(const std::string& hostPath) {
 #ifdef _WIN32
@@ -75,7 +61,7 @@ int main() {
         datasources::Connection connection("ADOConnection_ArchiveData");
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
-        HeadlessView view;
+        bench::HeadlessView view("build/bench-export");
         view.window.universalStart =
             platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
         view.window.endMode = exporting::EndMode::Absolute;

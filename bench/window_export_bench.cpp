@@ -3,6 +3,7 @@
 #include "app/ExportView.h"
 #include "app/Unit1.h"
 #include "bench/BenchStation.h"
+#include "bench/HeadlessView.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
@@ -17,21 +18,6 @@
 namespace {
 
 const char* const kFolder = "build/bench-window-export";
-
-struct HeadlessView : exporting::ExportView {
-    exporting::TimeWindow window;
-    std::int64_t rows = 0;
-    std::string exportPath() override { return kFolder; }
-    exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override {
-        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
-    }
-    bool splitFiles() override { return false; }
-    void entryStarted(int, int) override {}
-    void rowsStarted(std::int64_t) override {}
-    void rowsWritten(std::int64_t n) override { rows = n; }
-    void processMessages() override {}
-};
 
 // Errors are printed, not shown in a box that nobody answers.
 struct PrintingDialogs : ui::Dialogs {
@@ -50,7 +36,7 @@ double headlessSeconds(app::TForm1& form, std::int64_t& rows) {
     datasources::Connection connection("ADOConnection_ArchiveData");
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet data("ADODataSet_ArchiveData");
-    HeadlessView view;
+    bench::HeadlessView view(kFolder);
     view.window = app::FormExportView(form).timeWindow();
     const auto begin = std::chrono::steady_clock::now();
     exporting::runExport(bench::kProject, {kEntry}, {connection, data}, view);
