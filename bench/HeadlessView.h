@@ -13,7 +13,9 @@ struct HeadlessView : exporting::ExportView {
     std::int64_t rows = 0;
     std::string exportPath() override { return folder; }
     exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override { return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias); }
+    std::string timeZoneCaption() override {
+        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
+    }
     bool splitFiles() override { return false; }
     void entryStarted(int, int) override {}
     void rowsStarted(std::int64_t) override {}
