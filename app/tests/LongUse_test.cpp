@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -25,10 +26,25 @@ struct Resources {
     DWORD handles = 0;
 };
 
-// Wine counts neither (GetGuiResources and GetProcessHandleCount give 0). There the slot of a fresh
-// object stands in: Wine hands out freed slots first, so objects that leak push new ones further up.
-DWORD slotOfFreshObject(HANDLE h) {
-    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h) & 0xFFFF);
+// Wine counts neither (GetGuiResources and GetProcessHandleCount give 0). There a count of live objects
+// is read from the handle slots: Wine reuses freed slots before taking new ones, so once a burst of
+// fresh objects has used up every freed slot the highest slot it reaches is the live count plus the
+// burst. The burst is far larger than the window ever holds at once.
+template <class Create, class Destroy>
+DWORD liveObjectsBySlot(Create create, Destroy destroy, UINT_PTR slotStep = 1) {
+    constexpr int kBurst = 3000;
+    std::vector<HANDLE> burst;
+    burst.reserve(kBurst);
+    UINT_PTR highest = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        HANDLE h = create();
+        if (!h) break;
+        burst.push_back(h);
+        highest = std::max(highest, (reinterpret_cast<UINT_PTR>(h) & 0xFFFF) / slotStep);
+    }
+    for (HANDLE h : burst)
+        destroy(h);
+    return static_cast<DWORD>(highest - burst.size());
 }
 
 Resources resources() {
@@ -36,21 +52,15 @@ Resources resources() {
     r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     GetProcessHandleCount(GetCurrentProcess(), &r.handles);
-    if (r.gdi == 0) {
-        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-        r.gdi = slotOfFreshObject(brush);
-        DeleteObject(brush);
-    }
-    if (r.user == 0) {
-        HMENU menu = CreateMenu();
-        r.user = slotOfFreshObject(menu);
-        DestroyMenu(menu);
-    }
-    if (r.handles == 0) {
-        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        r.handles = slotOfFreshObject(event) / 4; // kernel handles step by 4
-        CloseHandle(event);
-    }
+    if (r.gdi == 0)
+        r.gdi = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateSolidBrush(RGB(1, 2, 3))); },
+                                  [](HANDLE h) { DeleteObject(static_cast<HGDIOBJ>(h)); });
+    if (r.user == 0)
+        r.user = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateMenu()); },
+                                   [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); });
+    if (r.handles == 0) // kernel handles step by 4
+        r.handles = liveObjectsBySlot([] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); },
+                                      [](HANDLE h) { CloseHandle(h); }, 4);
     return r;
 }
 
@@ -116,10 +126,10 @@ TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
         ASSERT_TRUE(dialogs_.boxes.empty()) << "run " << run;
     }
     const Resources after = resources();
-    std::printf("after %d runs (counts, or under Wine slots of a fresh object): GDI %lu -> %lu, USER %lu -> "
-                "%lu, handles %lu -> %lu\n",
-                kRuns - kWarmUp, before.gdi, after.gdi, before.user, after.user, before.handles,
-                after.handles);
+    std::printf(
+        "after %d runs (counts, or under Wine read from the handle slots): GDI %lu -> %lu, USER %lu -> "
+        "%lu, handles %lu -> %lu\n",
+        kRuns - kWarmUp, before.gdi, after.gdi, before.user, after.user, before.handles, after.handles);
     // A couple of objects may come and go with the system's own caches; a leak per run would show 95.
     EXPECT_LE(after.gdi, before.gdi + 2);
     EXPECT_LE(after.user, before.user + 2);
