@@ -7,6 +7,7 @@
 #include "datasources/Variant.h"
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
+#include "export/tests/ReferenceTime.h"
 
 #include <algorithm>
 #include <bit>
@@ -110,21 +111,6 @@ double cpuSeconds() {
 
 // ---- the slow reference ----
 
-std::string referenceTime(std::int64_t ms, char separator) {
-    using namespace std::chrono;
-    const sys_time<milliseconds> t{milliseconds{ms} - days{25569}}; // 1899-12-30 is 25569 days before 1970
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss<milliseconds> hms{t - day};
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d%c%02d%c%02d.%d", static_cast<unsigned>(ymd.day()),
-                  static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
-                  static_cast<int>(hms.hours().count()), separator, static_cast<int>(hms.minutes().count()),
-                  separator, static_cast<int>(hms.seconds().count()),
-                  static_cast<int>(hms.subseconds().count()));
-    return text;
-}
-
 // %.17e gives the 18 significant digits correctly rounded (glibc; MinGW's own printf, which
 // libstdc++ selects); then the second rounding to 15 and the layout.
 std::string referenceReal(double x, char separator) {
@@ -158,8 +144,8 @@ std::string referenceReal(double x, char separator) {
 }
 
 std::string referenceLine(std::uint64_t i, const Variant& value, platform::Separators separators) {
-    return std::to_string(i + 1) + " " + referenceTime(universalOf(i).ms, separators.time) + " " +
-           referenceTime(localOf(i).ms, separators.time) + " " +
+    return std::to_string(i + 1) + " " + exporting::reference::timeText(universalOf(i).ms, separators.time) +
+           " " + exporting::reference::timeText(localOf(i).ms, separators.time) + " " +
            referenceReal(value.realValue(), separators.decimal) + "\r\n";
 }
 

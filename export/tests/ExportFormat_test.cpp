@@ -1,4 +1,5 @@
 #include "export/ExportFormat.h"
+#include "export/tests/ReferenceTime.h"
 
 #include "datasources/VariantText.h"
 #include "platform/CodePage.h"
@@ -143,22 +144,6 @@ TEST(TimeText, Pattern) {
         EXPECT_EQ(timeText(c.ms, c.separator), c.text) << c.what;
 }
 
-// The civil calendar of the standard library, as an independent reference.
-std::string referenceTime(std::int64_t ms, char separator) {
-    using namespace std::chrono;
-    const sys_time<milliseconds> t{milliseconds{ms} - days{25569}}; // 1899-12-30 is 25569 days before 1970
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss<milliseconds> hms{t - day};
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d%c%02d%c%02d.%d", static_cast<unsigned>(ymd.day()),
-                  static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()),
-                  static_cast<int>(hms.hours().count()), separator, static_cast<int>(hms.minutes().count()),
-                  separator, static_cast<int>(hms.seconds().count()),
-                  static_cast<int>(hms.subseconds().count()));
-    return text;
-}
-
 // Random instants from 1900 to 2100, each delivered as a day count up to 0.45 ms off its millisecond,
 // a tenth of them just before a whole second.
 TEST(TimeText, MatchesTheCalendarReference) {
@@ -171,7 +156,8 @@ TEST(TimeText, MatchesTheCalendarReference) {
         if (i % 10 == 0) ms -= ms % 1000; // lands on .9995 to .99955 of the second before
         const double dayCount = (static_cast<double>(ms) + offset(random)) / 86400000.0;
         const char separator = i % 2 ? ':' : '.';
-        ASSERT_EQ(timeText(fromDayCount(dayCount), separator), referenceTime(ms, separator)) << dayCount;
+        ASSERT_EQ(timeText(fromDayCount(dayCount), separator), exporting::reference::timeText(ms, separator))
+            << dayCount;
     }
 }
 
@@ -181,7 +167,8 @@ TEST(TimeText, ConsecutiveAndUnsortedStamps) {
     exporting::TimeFormatter formatter(':');
     char buffer[exporting::kTimeTextMax];
     const auto check = [&](std::int64_t ms) {
-        ASSERT_EQ(std::string(buffer, formatter.format(ms, buffer)), referenceTime(ms, ':')) << ms;
+        ASSERT_EQ(std::string(buffer, formatter.format(ms, buffer)), exporting::reference::timeText(ms, ':'))
+            << ms;
     };
     for (std::int64_t ms = at(1999, 12, 31, 22, 0, 0, 0); ms < at(2000, 1, 1, 2, 0, 0, 0); ms += 997)
         check(ms);
