@@ -21,33 +21,7 @@ using treefakes::Tree_t;
 
 using treefakes::Names;
 using treefakes::Tree;
-
-// The window's components after project discovery: the master catalogue's connection is still open.
-struct Window {
-    datasources::Connection master{"ADOConnection1"};
-    datasources::Command masterCommand{"ADOCommand1", master};
-    datasources::Connection tagList{"ADOConnection_TagList"};
-    datasources::Command tagListCommand{"ADOCommand_TagList", tagList};
-    datasources::DataSet tagListRows{"ADODataSet_TagList"};
-    Names names;
-    Tree tree;
-
-    Window() {
-        master.setConnectionString(
-            L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-            L"Initial Catalog=master;Data Source=\\WINCC");
-        master.open();
-    }
-    // The error text, empty when the reading completed.
-    std::string connect() {
-        try {
-            catalogue::readArchiveTree("CC_Plant_1R", {tagList, tagListRows}, master, names, tree);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
-};
+using treefakes::Window;
 
 class ConnectFaults : public testing::Test {
   protected:
@@ -70,7 +44,8 @@ class ConnectFaults : public testing::Test {
     void SetUp() override {
         platform::faults::disarmAll();
         Window w;
-        ASSERT_EQ(w.connect(), "");
+        w.openMaster();
+        ASSERT_EQ(w.connectError("CC_Plant_1R"), "");
         reference_ = w.tree.nodes;
         ASSERT_EQ(reference_.size(), 4u);
     }
@@ -90,7 +65,8 @@ TEST_F(ConnectFaults, EveryFailedQueryKeepsTheNodesAddedBeforeIt) {
         ASSERT_LT(n, 100) << "the reading never completed";
         platform::faults::arm(Point::StationQuery, n, code);
         Window w;
-        const std::string error = w.connect();
+        w.openMaster();
+        const std::string error = w.connectError("CC_Plant_1R");
         platform::faults::disarmAll();
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);
@@ -118,7 +94,8 @@ TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
         ASSERT_LT(n, 100) << "the reading never completed";
         platform::faults::arm(Point::StationFetch, n, code);
         Window w;
-        const std::string error = w.connect();
+        w.openMaster();
+        const std::string error = w.connectError("CC_Plant_1R");
         platform::faults::disarmAll();
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);

@@ -19,23 +19,7 @@ using treefakes::Tree_t;
 // The window's scratch list and tree, as plain vectors.
 using treefakes::Names;
 using treefakes::Tree;
-
-struct Window {
-    datasources::Connection master{"ADOConnection1"};
-    datasources::Command masterCommand{"ADOCommand1", master};
-    datasources::Connection tagList;
-    datasources::Command tagListCommand;
-    datasources::DataSet tagListRows{"ADODataSet_TagList"};
-    Names names;
-    Tree tree;
-
-    explicit Window(datasources::Backend* backend = nullptr)
-        : tagList("ADOConnection_TagList", backend), tagListCommand("ADOCommand_TagList", tagList) {}
-
-    void connect(const std::string& project) {
-        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, names, tree);
-    }
-};
+using treefakes::Window;
 
 TEST(ConnectReading, ShowsArchivesWithTheirOwnTagsAndCleanedComments) {
     using station::FixtureTag;

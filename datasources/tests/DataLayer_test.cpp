@@ -4,11 +4,13 @@
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
 #include "datasources/Unicode.h"
+#include "datasources/tests/ThrownText.h"
 
 #include <gtest/gtest.h>
 
 namespace datasources {
 namespace {
+using datasources::tests::thrownText;
 
 class OneRow : public ResultSet {
   public:
@@ -47,15 +49,6 @@ class EchoBackend : public Backend {
     };
 };
 
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const DataError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
     EchoBackend backend;
     Connection connection("ADOConnection1", &backend);
@@ -81,17 +74,18 @@ TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
 TEST(Connection, MisuseFailsWithTheComponentsName) {
     EchoBackend backend;
     Connection connection("ADOConnection_TagList", &backend);
-    EXPECT_EQ(failure([&] { connection.firstCommand(); }),
+    EXPECT_EQ(thrownText<DataError>([&] { connection.firstCommand(); }),
               "ADOConnection_TagList: no command is bound to the connection");
-    EXPECT_EQ(failure([&] { connection.open(); }), "ADOConnection_TagList: the connection string is empty");
+    EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }),
+              "ADOConnection_TagList: the connection string is empty");
     connection.setConnectionString(L"cs");
     connection.open();
-    EXPECT_EQ(failure([&] { connection.setConnectionString(L"x"); }),
+    EXPECT_EQ(thrownText<DataError>([&] { connection.setConnectionString(L"x"); }),
               "ADOConnection_TagList: Operation is not allowed when the object is open");
     auto orphan = std::make_unique<Connection>("gone", &backend);
     Command command("ADOCommand_ArchiveData", *orphan);
     orphan.reset();
-    EXPECT_EQ(failure([&] { command.execute(); }),
+    EXPECT_EQ(thrownText<DataError>([&] { command.execute(); }),
               "ADOCommand_ArchiveData: Missing Connection or ConnectionString");
 }
 

@@ -4,6 +4,7 @@
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
+#include "datasources/tests/ThrownText.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Faults.h"
@@ -19,6 +20,8 @@
 
 namespace datasources {
 namespace {
+using datasources::tests::kNoError;
+using datasources::tests::thrownText;
 
 using platform::SysTime;
 using station::FixtureValue;
@@ -85,15 +88,6 @@ std::vector<std::wstring> column0(const std::vector<std::vector<std::wstring>>& 
     for (const auto& row : rows)
         out.push_back(row[0]);
     return out;
-}
-
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const DataError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(StationMaster, ListsRuntimeDatabasesInTheServersOrderTrimmed) {
@@ -187,22 +181,24 @@ TEST(StationConfiguration, LikeBehavesAsOnSqlServer) {
 TEST(StationConfiguration, AQuoteInAnArchiveNameIsASyntaxError) {
     station::TempStation station(treeFixture());
     Triple t(configString(L"CC_Plant_12_03_01_09_30_00"));
-    EXPECT_EQ(failure([&] { t.run(tagQuery(L"O'Brien")); }),
+    EXPECT_EQ(thrownText<DataError>([&] { t.run(tagQuery(L"O'Brien")); }),
               "Unclosed quotation mark after the character string ''");
-    EXPECT_EQ(failure([&] { t.run(tagQuery(L"it's 'x")); }), "Incorrect syntax near 's'");
+    EXPECT_EQ(thrownText<DataError>([&] { t.run(tagQuery(L"it's 'x")); }), "Incorrect syntax near 's'");
     EXPECT_FALSE(t.data.isOpen()) << "a failed command attaches nothing";
 }
 
 TEST(StationConfiguration, ServerErrorsNameWhatIsMissing) {
     station::TempStation station(treeFixture());
     EXPECT_EQ(
-        failure([] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
+        thrownText<DataError>(
+            [] { Triple(configString(L"CC_Nowhere")).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
         "Cannot open database \"CC_Nowhere\" requested by the login. The login failed (no station file " +
             station.stationPath() + "/CC_Nowhere.sqlite)");
     EXPECT_EQ(
-        failure([] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
+        thrownText<DataError>(
+            [] { Triple(configString(L"../CC_Plant_12_03_01_09_30_00")).connection.open(); }),
         "Cannot open database \"../CC_Plant_12_03_01_09_30_00\" requested by the login. The login failed");
-    EXPECT_EQ(failure([] { Triple(kMaster).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
+    EXPECT_EQ(thrownText<DataError>([] { Triple(kMaster).run(L"Select ARCHIVNAME from PDE#ARCHIVES"); }),
               "Invalid object name 'PDE#ARCHIVES'");
 }
 
@@ -226,7 +222,7 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
     for (const Case& c : cases) {
         Connection connection("ADOConnection1");
         connection.setConnectionString(c.connectionString);
-        EXPECT_EQ(failure([&] { connection.open(); }), c.error);
+        EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }), c.error);
         EXPECT_FALSE(connection.isOpen());
     }
 }
@@ -234,8 +230,8 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
 TEST(StationConnection, NeverWritesToTheStation) {
     station::TempStation station({.databases = {L"CC_A_1R"}});
     Triple t(kMaster);
-    EXPECT_NE(failure([&] { t.run(L"DELETE FROM sysdatabases"); }), "(no error)");
-    EXPECT_NE(failure([&] { t.run(L"CREATE TABLE x (y int)"); }), "(no error)");
+    EXPECT_NE(thrownText<DataError>([&] { t.run(L"DELETE FROM sysdatabases"); }), kNoError);
+    EXPECT_NE(thrownText<DataError>([&] { t.run(L"CREATE TABLE x (y int)"); }), kNoError);
     EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
 }
 
@@ -248,7 +244,7 @@ TEST(StationConnection, WithoutAStationThereIsNoSourceHere) {
     EXPECT_NO_THROW(connection.open());
     connection.close();
     station.reset(); // unsets TARVELLO_STATION
-    EXPECT_EQ(failure([&] { connection.open(); }),
+    EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }),
               "TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
 }
 #endif
@@ -259,22 +255,22 @@ TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
     Triple t(kMaster);
     platform::faults::arm(platform::faults::Point::StationQuery, 2, 0xA000BEEF);
     EXPECT_NO_THROW(t.run(kProjectQuery));
-    EXPECT_EQ(failure([&] { t.run(kProjectQuery); }), "OLE error A000BEEF");
+    EXPECT_EQ(thrownText<DataError>([&] { t.run(kProjectQuery); }), "OLE error A000BEEF");
     platform::faults::arm(platform::faults::Point::StationFetch, 2, 0xA000BEEF);
     t.run(kProjectQuery);
     EXPECT_NO_THROW(t.data.moveNext());
-    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error A000BEEF");
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
     platform::faults::disarmAll();
 }
 
 TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
     DataSet data("ADODataSet_TagList");
     const std::string expected = "ADODataSet_TagList: Recordset is not open";
-    EXPECT_EQ(failure([&] { data.atEnd(); }), expected);
-    EXPECT_EQ(failure([&] { data.moveFirst(); }), expected);
-    EXPECT_EQ(failure([&] { data.rowCount(); }), expected);
-    EXPECT_EQ(failure([&] { data.field(0); }), expected);
-    EXPECT_EQ(failure([&] { data.moveNext(); }), expected);
+    EXPECT_EQ(thrownText<DataError>([&] { data.atEnd(); }), expected);
+    EXPECT_EQ(thrownText<DataError>([&] { data.moveFirst(); }), expected);
+    EXPECT_EQ(thrownText<DataError>([&] { data.rowCount(); }), expected);
+    EXPECT_EQ(thrownText<DataError>([&] { data.field(0); }), expected);
+    EXPECT_EQ(thrownText<DataError>([&] { data.moveNext(); }), expected);
 }
 
 // ---- the archive provider
@@ -392,8 +388,8 @@ TEST_F(ArchiveTest, TheOtherColumnsAndTheirLimits) {
     EXPECT_TRUE(t.data.field(2).isNull());
     const std::string noColumn =
         "Item cannot be found in the collection corresponding to the requested name or ordinal";
-    EXPECT_EQ(failure([&] { t.data.field(5); }), noColumn);
-    EXPECT_EQ(failure([&] { t.data.field(-1); }), noColumn);
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.field(5); }), noColumn);
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.field(-1); }), noColumn);
     t.data.moveNext();
     ASSERT_TRUE(t.data.atEnd());
     EXPECT_THROW(t.data.field(1), DataError);
@@ -413,21 +409,22 @@ TEST_F(ArchiveTest, AnInjectedFetchFaultEndsTheReading) {
     platform::faults::arm(platform::faults::Point::StationFetch, 3, 0xA000BEEF);
     t.data.moveNext();
     t.data.moveNext();
-    EXPECT_EQ(failure([&] { t.data.moveNext(); }), "OLE error A000BEEF");
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
     platform::faults::disarmAll();
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
+    EXPECT_EQ(thrownText<DataError>(
+                  [&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
+              "Tag \"TagArchive\\T9\" not found in project CC_Plant_1R");
     EXPECT_EQ(
-        failure([&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
-        "Tag \"TagArchive\\T9\" not found in project CC_Plant_1R");
-    EXPECT_EQ(
-        failure([&] { read(L"TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000"); }),
+        thrownText<DataError>(
+            [&] { read(L"TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000"); }),
         "Invalid archive command at position 36: expected ':' in the begin time (yyyy-MM-dd HH:mm:ss.fff) "
         "(TAG:R,'TagArchive\\T1',2008-11-05 07.00.00.000,0000-00-01 00:00:00.000)");
     Triple missing(archiveString(L"CC_Missing_R"), CommandType::Unknown);
     EXPECT_EQ(
-        failure([&] { missing.connection.open(); }),
+        thrownText<DataError>([&] { missing.connection.open(); }),
         "Cannot open database \"CC_Missing_R\" requested by the login. The login failed (no station file " +
             station.stationPath() + "/CC_Missing_R.sqlite)");
 }

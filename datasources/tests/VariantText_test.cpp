@@ -1,4 +1,5 @@
 #include "datasources/VariantText.h"
+#include "datasources/tests/ThrownText.h"
 
 #include "platform/Regional.h"
 
@@ -14,6 +15,7 @@ using datasources::DecimalValue;
 using datasources::Variant;
 using datasources::VariantError;
 using datasources::VarType;
+using datasources::tests::thrownText;
 
 namespace {
 
@@ -62,15 +64,6 @@ void forEachLocale(const std::function<void(const std::string&)>& check) {
 int localeIndex(const std::string& locale) {
     const std::string language = locale.substr(0, 2);
     return language == "ru" ? 1 : language == "de" ? 2 : language == "fi" ? 3 : 0;
-}
-
-std::string message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VariantError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 Variant decimal(std::uint8_t scale, bool negative, std::uint32_t hi32, std::uint64_t lo64) {
@@ -149,7 +142,7 @@ TEST(VariantTextLocale, RealsTakeTheCachedDecimalSeparator) {
 
 TEST(VariantText, DatesOutsideTheOleRangeAreRefused) {
     for (double dayCount : {-657435.0, 2958466.0, 1e300, -1e300})
-        EXPECT_EQ(message([&] { datasources::systemText(Variant::date(dayCount)); }),
+        EXPECT_EQ(thrownText<VariantError>([&] { datasources::systemText(Variant::date(dayCount)); }),
                   "Could not convert variant of type (Date) into type (String)")
             << dayCount;
 }
@@ -187,7 +180,7 @@ TEST(VariantText, LenientAndStrictText) {
 
 TEST(VariantText, NullIsEmptyLenientlyAndAnErrorStrictly) {
     EXPECT_EQ(datasources::toTextLenient(Variant::null()), "");
-    EXPECT_EQ(message([] { datasources::toTextStrict(Variant::null()); }),
+    EXPECT_EQ(thrownText<VariantError>([] { datasources::toTextStrict(Variant::null()); }),
               "Could not convert variant of type (Null) into type (String)");
 }
 
@@ -233,7 +226,7 @@ TEST(VariantText, ToDateTime) {
     };
     for (const DateCase& c : cases) {
         if (std::isnan(c.dayCount))
-            EXPECT_EQ(message([&] { datasources::toDateTime(c.value); }), c.error) << c.what;
+            EXPECT_EQ(thrownText<VariantError>([&] { datasources::toDateTime(c.value); }), c.error) << c.what;
         else
             EXPECT_EQ(datasources::toDateTime(c.value), c.dayCount) << c.what;
     }
