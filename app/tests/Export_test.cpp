@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/Faults.h"
 #include "platform/TimeZone.h"
+#include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/Application.h"
 #include "ui/tests/Testing.h"
@@ -25,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::faults::Point;
+using platform::testing::fileNames;
+using platform::testing::linesOf;
 
 platform::SysTime utc(int y, int mo, int d, int h, int mi, int s) {
     return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
@@ -41,37 +43,16 @@ std::vector<station::FixtureValue> valuesFrom(int count) {
     return values;
 }
 
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
-    std::vector<std::string> lines;
-    size_t at = 0;
-    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(text.substr(at, end - at));
-    EXPECT_EQ(at, text.size()) << file.string() << " does not end with CR LF";
-    return lines;
-}
-
 class ExportClick : public ::testing::Test {
   protected:
     void SetUp() override {
         zone_ = platform::zoneFromPosixRule("<+03>-3");
         exporting::selectZone(*zone_);
-        dir_ = fs::temp_directory_path() /
-               ("tarvello-window-export-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(GetCurrentProcessId()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         platform::faults::disarmAll();
         form_.reset();
         station_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // A station with the tags in archive Arc of project CC_P_1R, and Form1 expanded on it.
@@ -82,7 +63,7 @@ class ExportClick : public ::testing::Test {
         TForm1& form = *form_;
         form.show();
         form.setState(TForm1::State::Expanded);
-        form.Edit_Export_Path.setText(dir_.wstring());
+        form.Edit_Export_Path.setText(dir().wstring());
         form.DateTimePicker_Start_Date.setValue(
             platform::LocalTime{kStart.ms / platform::kMsPerDay * platform::kMsPerDay});
         form.DateTimePicker_Start_Time.setValue(platform::LocalTime{10 * 3'600'000LL});
@@ -97,16 +78,11 @@ class ExportClick : public ::testing::Test {
     }
     void clickExport() { ui::testing::click(form_->Button_Export); }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return fileNames(dir()); }
     std::string exported(const std::string& name) const {
-        return platform::toAnsi(dir_.wstring()) + "\\" + name;
+        return platform::toAnsi(dir().wstring()) + "\\" + name;
     }
+    const fs::path& dir() const { return folder_.path(); }
 
     // Expanded again: the progress panel hidden, the tree, the list, the time group and the export row
     // usable.
@@ -127,7 +103,7 @@ class ExportClick : public ::testing::Test {
 
     ui::testing::RecordingDialogs dialogs_;
     std::unique_ptr<platform::Zone> zone_;
-    fs::path dir_;
+    platform::testing::TempFolder folder_;
     std::unique_ptr<station::TempStation> station_;
     std::unique_ptr<TForm1> form_;
 };
@@ -198,8 +174,7 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + (c.split ? " split" : " whole"));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_.clear();
         form_.reset();
         station_.reset();
         TForm1& form = open({{L"T1", L"c", valuesFrom(c.rows)}});
@@ -210,7 +185,7 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         DuringRun during;
         during.form = &form;
         for (const auto& named : c.files)
-            during.files.push_back((dir_ / named.first).wstring());
+            during.files.push_back((dir() / named.first).wstring());
         g_during = &during;
         const UINT_PTR timer = SetTimer(nullptr, 0, 100, observe);
         clickExport();
@@ -231,7 +206,7 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         std::vector<std::string> names;
         for (const auto& [name, count] : c.files) {
             names.push_back(name);
-            const std::vector<std::string> got = linesOf(dir_ / name);
+            const std::vector<std::string> got = linesOf(dir() / name);
             ASSERT_EQ(got.size(), static_cast<size_t>(count) + 1) << name;
             EXPECT_EQ(got.front().substr(0, 1), "\"") << name << " starts with the header";
             EXPECT_EQ(got[1].substr(0, got[1].find(' ')), std::to_string(row)) << name;
@@ -265,7 +240,7 @@ TEST_F(ExportClick, EveryEntryInListOrderEndingAt12Of12) {
     clickExport();
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
-    EXPECT_EQ(linesOf(dir_ / "Arc#T1 - c.txt").size(), 6u);
+    EXPECT_EQ(linesOf(dir() / "Arc#T1 - c.txt").size(), 6u);
     EXPECT_EQ(form.StatusBar.panelText(2), L"12 / 12");
     EXPECT_EQ(form.ProgressBar1.position(), 12);
     expectIdle();
@@ -310,8 +285,7 @@ TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyW
     for (const InjectedCase& c : cases) {
         SCOPED_TRACE(std::string("point ") + std::to_string(static_cast<int>(c.point)) + " code " +
                      std::to_string(c.code));
-        for (const std::string& name : files())
-            fs::remove(dir_ / name);
+        folder_.clear();
         dialogs_.boxes.clear();
         platform::faults::arm(c.point, 2, c.code);
         clickExport();
@@ -322,7 +296,7 @@ TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyW
                   std::string(c.cause) + ". File: " + exported("Arc#B - second.txt") +
                       ". Entry: Arc\\B - second.");
         EXPECT_EQ(files(), std::vector<std::string>{"Arc#A - first.txt"});
-        EXPECT_EQ(linesOf(dir_ / "Arc#A - first.txt").size(), 11u);
+        EXPECT_EQ(linesOf(dir() / "Arc#A - first.txt").size(), 11u);
         EXPECT_EQ(form.StatusBar.panelText(2), L"2 / 3")
             << "the entries after the failing one are not exported";
         expectIdle();
@@ -334,18 +308,18 @@ TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyW
 TEST_F(ExportClick, RealFileFailuresEndTheRunAndLeaveWhatWasThere) {
     TForm1& form = open({{L"A", L"first", valuesFrom(10)}});
     select({L"Arc\\A - first"});
-    const fs::path target = dir_ / "Arc#A - first.txt";
+    const fs::path target = dir() / "Arc#A - first.txt";
 
-    form.Edit_Export_Path.setText((dir_ / "missing").wstring());
+    form.Edit_Export_Path.setText((dir() / "missing").wstring());
     clickExport();
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text),
-              "Invalid filename. File: " + platform::toAnsi((dir_ / "missing").wstring()) +
+              "Invalid filename. File: " + platform::toAnsi((dir() / "missing").wstring()) +
                   "\\Arc#A - first.txt. Entry: Arc\\A - first.");
     EXPECT_TRUE(files().empty());
     expectIdle();
 
-    form.Edit_Export_Path.setText(dir_.wstring());
+    form.Edit_Export_Path.setText(dir().wstring());
     fs::create_directory(target);
     clickExport();
     ASSERT_EQ(dialogs_.boxes.size(), 2u);

@@ -12,6 +12,7 @@
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/tests/Testing.h"
 
@@ -66,19 +67,9 @@ Resources resources() {
 
 class LongUse : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarvello-long-use-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(GetCurrentProcessId()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         form_.reset();
         station_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
     }
 
     // Form1 expanded on a station of `tags` tags T0, T1, ... of `values` values each, in archive Arc.
@@ -96,7 +87,7 @@ class LongUse : public ::testing::Test {
         form_ = std::make_unique<TForm1>(96);
         form_->show();
         form_->setState(TForm1::State::Expanded);
-        form_->Edit_Export_Path.setText(dir_.wstring());
+        form_->Edit_Export_Path.setText(folder_.path().wstring());
         // Two days before the values, whatever the time picker and the zone say, for 99 days.
         form_->DateTimePicker_Start_Date.setValue(
             platform::LocalTime{(start.ms / platform::kMsPerDay - 2) * platform::kMsPerDay});
@@ -107,7 +98,7 @@ class LongUse : public ::testing::Test {
     }
 
     ui::testing::RecordingDialogs dialogs_;
-    fs::path dir_;
+    platform::testing::TempFolder folder_;
     std::unique_ptr<station::TempStation> station_;
     std::unique_ptr<TForm1> form_;
 };
@@ -135,7 +126,7 @@ TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
     EXPECT_LE(after.user, before.user + 2);
     EXPECT_LE(after.handles, before.handles + 2);
     EXPECT_EQ(form.StatusBar.panelText(2), L"2 / 2");
-    EXPECT_GT(fs::file_size(dir_ / "Arc#T1 - c.txt"), 0u);
+    EXPECT_GT(fs::file_size(folder_.path() / "Arc#T1 - c.txt"), 0u);
 }
 
 TEST_F(LongUse, ARunOfAThousandEntriesCompletes) {
@@ -147,9 +138,10 @@ TEST_F(LongUse, ARunOfAThousandEntriesCompletes) {
     EXPECT_EQ(form.StatusBar.panelText(2), L"1000 / 1000");
     EXPECT_EQ(form.ProgressBar1.position(), 1000);
     int files = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) {
+    for (const auto& e : fs::directory_iterator(folder_.path())) {
         ++files;
-        EXPECT_EQ(fs::file_size(e.path()), fs::file_size(dir_ / "Arc#T0 - c.txt")) << e.path().string();
+        EXPECT_EQ(fs::file_size(e.path()), fs::file_size(folder_.path() / "Arc#T0 - c.txt"))
+            << e.path().string();
     }
     EXPECT_EQ(files, 10);
     EXPECT_FALSE(form.GroupBox_Export.visible());

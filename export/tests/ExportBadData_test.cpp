@@ -1,64 +1,28 @@
 // Bad data from the archive provider and odd selection entries: each gives the file it should, or a
 // clear error and no file; never a crash or a wrong file.
-#include "datasources/Command.h"
-#include "datasources/Connection.h"
-#include "datasources/DataSet.h"
 #include "export/ExportRun.h"
+#include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/TimeZone.h"
+#include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "station/ScriptedBackend.h"
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <random>
-#include <sstream>
 
-namespace fs = std::filesystem;
 using datasources::Variant;
+using exporting::testing::run;
+using exporting::testing::stamps;
 using platform::SysTime;
+using platform::testing::fileNames;
+using platform::testing::linesOf;
 
 namespace {
 
 const SysTime kStart{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
 const std::wstring kCommand = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
-
-struct View : exporting::ExportView {
-    std::string path;
-    std::vector<int> started;
-    std::string exportPath() override { return path; }
-    exporting::TimeWindow timeWindow() override {
-        exporting::TimeWindow w;
-        w.universalStart = kStart;
-        w.endMode = exporting::EndMode::Relative;
-        w.spanCount = 1;
-        w.spanUnit = exporting::SpanUnit::Day;
-        return w;
-    }
-    std::string timeZoneCaption() override { return " GMT(+03:00) "; }
-    bool splitFiles() override { return true; }
-    void entryStarted(int number, int) override { started.push_back(number); }
-    void rowsStarted(std::int64_t) override {}
-    void rowsWritten(std::int64_t) override {}
-    void processMessages() override {}
-};
-
-// "dd.MM.yyyy HH:mm:ss.z" of a universal time and of the same time three hours east.
-std::string stamps(std::int64_t ms) {
-    const char t = platform::separators().time;
-    auto text = [t](std::int64_t at) {
-        const platform::CivilTime c = platform::civilFromMs(at);
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d%c%02d%c%02d.%d", c.day, c.month, c.year,
-                      c.hour, t, c.minute, t, c.second, c.millisecond);
-        return std::string(buffer);
-    };
-    return text(ms) + " " + text(ms + 3 * 3'600'000LL);
-}
 
 Variant at(int seconds) {
     return Variant::date(platform::dayCountFromMs(kStart.addMs(seconds * 1000LL).ms));
@@ -69,49 +33,21 @@ class ExportBadData : public testing::Test {
     void SetUp() override {
         zone_ = platform::zoneFromPosixRule("<+03>-3");
         exporting::selectZone(*zone_);
-        dir_ = fs::temp_directory_path() / ("tarvello-baddata-" + std::to_string(std::random_device()()));
-        fs::create_directories(dir_);
-        view_.path = dir_.string();
+        view_.path = folder_.path().string();
+        view_.window = exporting::testing::daysFrom(kStart, 1);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    // The error text, empty when the run completed.
-    std::string run(const std::vector<std::string>& entries, datasources::Backend* backend = nullptr) {
-        datasources::Connection connection("ADOConnection_ArchiveData", backend);
-        datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-        datasources::DataSet rows("ADODataSet_ArchiveData");
-        try {
-            exporting::runExport("CC_P_1R", entries, {connection, rows}, view_);
-        } catch (const exporting::ExportError& e) {
-            return e.what();
-        }
-        return {};
-    }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return fileNames(folder_.path()); }
     // The value lines of a file, without the header.
     std::vector<std::string> valueLines(const std::string& name) const {
-        std::ifstream in(dir_ / fs::u8path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        const std::string text = s.str();
-        std::vector<std::string> out;
-        size_t from = text.find("\r\n");
-        if (from == std::string::npos) return out;
-        for (size_t end; (end = text.find("\r\n", from + 2)) != std::string::npos; from = end)
-            out.push_back(text.substr(from + 2, end - from - 2));
-        EXPECT_EQ(from + 2, text.size()) << name << " does not end with CR LF";
-        return out;
+        std::vector<std::string> lines = linesOf(folder_.path() / name);
+        if (!lines.empty()) lines.erase(lines.begin());
+        return lines;
     }
 
     std::unique_ptr<platform::Zone> zone_;
-    fs::path dir_;
-    View view_;
+    platform::testing::TempFolder folder_;
+    exporting::testing::RecordingView view_;
 };
 
 struct RowsCase {
@@ -148,11 +84,10 @@ TEST_F(ExportBadData, ProviderRowsAreWrittenAsDelivered) {
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_.clear();
         station::ScriptedBackend backend;
         backend.answers[kCommand] = c.rows;
-        ASSERT_EQ(run({"Arc\\T1 - c"}, &backend), "");
+        ASSERT_EQ(run({"Arc\\T1 - c"}, view_, &backend), "");
         EXPECT_EQ(valueLines("Arc#T1 - c.txt"), c.lines);
     }
 }
@@ -174,12 +109,11 @@ TEST_F(ExportBadData, TimeStampsThatAreNoDateEndTheRunWithoutAFile) {
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        folder_.clear();
         station::ScriptedBackend backend;
         backend.answers[kCommand] = {{Variant::int32(1), at(0), Variant::real(1)},
                                      {Variant::int32(2), c.stamp, Variant::real(2)}};
-        const std::string error = run({"Arc\\T1 - c"}, &backend);
+        const std::string error = run({"Arc\\T1 - c"}, view_, &backend);
         const std::string tail = ". File: " + view_.path + "\\Arc#T1 - c.txt. Entry: Arc\\T1 - c";
         ASSERT_TRUE(error.ends_with(tail)) << error;
         if (!c.error.empty()) {
@@ -199,24 +133,21 @@ TEST_F(ExportBadData, OddNamesGiveTheirFilesOrAClearError) {
                                                  {L"[old]", {FixtureTag{L"B[1]", L"b", two}}},
                                                  {L"Arc", {FixtureTag{L"T1", L"c", two}}},
                                                  {L"O'Brien", {FixtureTag{L"Q1", L"d", two}}}}}}});
-    EXPECT_EQ(run({"100%\\P_1 - a", "[old]\\B[1] - b"}), "");
+    EXPECT_EQ(run({"100%\\P_1 - a", "[old]\\B[1] - b"}, view_), "");
     EXPECT_EQ(files(), (std::vector<std::string>{"100%#P_1 - a.txt", "[old]#B[1] - b.txt"}));
     EXPECT_EQ(valueLines("[old]#B[1] - b.txt").size(), 2u);
 
     // A quote in the name ends the quoted reference early: the provider refuses the command.
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    view_.started.clear();
-    const std::string quoted = run({"O'Brien\\Q1 - d", "Arc\\T1 - c"});
+    folder_.clear();
+    const std::string quoted = run({"O'Brien\\Q1 - d", "Arc\\T1 - c"}, view_);
     EXPECT_TRUE(quoted.find("Invalid archive command") == 0 && quoted.ends_with(". Entry: O'Brien\\Q1 - d"))
         << quoted;
     EXPECT_TRUE(files().empty());
 
     // A comment of 10,000 characters makes a path of 260 characters or more: refused before creating.
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    folder_.clear();
     const std::string longEntry = "Arc\\T1 - " + std::string(10000, 'x');
-    const std::string tooLong = run({longEntry});
+    const std::string tooLong = run({longEntry}, view_);
     EXPECT_NE(tooLong.find("260"), std::string::npos) << tooLong.substr(0, 200);
     EXPECT_TRUE(files().empty());
 }

@@ -1,28 +1,24 @@
 // Fault loops over a whole export run: the 1st, 2nd, ... create, write, close and fetch fails in turn
 // until the run goes through untouched. After every failure the files on disk are byte-identical to a
 // clean run's or missing, never partial, and the error names the cause, the file and the entry.
-#include "datasources/Command.h"
-#include "datasources/Connection.h"
 #include "datasources/DataError.h"
-#include "datasources/DataSet.h"
 #include "export/ExportRun.h"
+#include "export/tests/ExportHarness.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/TimeZone.h"
+#include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <map>
-#include <random>
-#include <sstream>
 
-namespace fs = std::filesystem;
+using exporting::testing::RecordingView;
 using platform::SysTime;
 using platform::faults::Point;
+using platform::testing::Files;
+using platform::testing::filesIn;
 
 namespace {
 
@@ -51,35 +47,13 @@ const std::vector<Entry> kEntries = {
     {"Arc\\Last - end", {"Arc#Last - end.txt"}},
 };
 
-using Files = std::map<std::string, std::string>; // name to bytes
-
-// What the window was shown.
-struct View : exporting::ExportView {
-    std::string path;
-    exporting::TimeWindow window;
-    std::vector<int> started; // entry numbers, from 1
-    std::int64_t rowCount = -1;
-    std::int64_t written = 0;
-    bool rowsBeyondCount = false;
-
-    std::string exportPath() override { return path; }
-    exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override { return " GMT(+03:00) "; }
-    bool splitFiles() override { return true; }
-    void entryStarted(int number, int count) override {
-        EXPECT_EQ(count, static_cast<int>(kEntries.size()));
-        started.push_back(number);
-    }
-    void rowsStarted(std::int64_t n) override {
-        rowCount = n;
-        written = 0;
-    }
-    void rowsWritten(std::int64_t n) override {
-        if (n > rowCount || n < written) rowsBeyondCount = true;
-        written = n;
-    }
-    void processMessages() override {}
-};
+// Status panel 2 once entries 1 to `last` of kEntries have started.
+std::vector<std::string> panelUpTo(int last) {
+    std::vector<std::string> panel;
+    for (int i = 1; i <= last; ++i)
+        panel.push_back(std::to_string(i) + " / " + std::to_string(kEntries.size()));
+    return panel;
+}
 
 class ExportFaults : public testing::Test {
   protected:
@@ -101,53 +75,29 @@ class ExportFaults : public testing::Test {
 
     void SetUp() override {
         exporting::selectZone(*zone_);
-        // Test processes run in parallel: a random number keeps their folders apart.
-        dir_ = fs::temp_directory_path() / ("tarvello-faults-" + std::to_string(std::random_device()()));
-        fs::remove_all(dir_);
         platform::faults::disarmAll();
         reference_ = cleanRun();
     }
-    void TearDown() override {
-        platform::faults::disarmAll();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { platform::faults::disarmAll(); }
 
     // Runs the export into an emptied folder; returns the error text, empty when the run completed.
-    std::string run(View& view) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        view.path = dir_.string();
-        view.window.universalStart = kStart;
-        view.window.endMode = exporting::EndMode::Relative;
-        view.window.spanCount = 9;
-        view.window.spanUnit = exporting::SpanUnit::Day;
-        datasources::Connection connection("ADOConnection_ArchiveData");
-        datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-        datasources::DataSet rows("ADODataSet_ArchiveData");
+    // Every run starts its entries in list order and announces their count.
+    std::string run(RecordingView& view) {
+        folder_.clear();
+        view.path = folder_.path().string();
+        view.window = exporting::testing::daysFrom(kStart, 9);
         std::vector<std::string> entries;
         for (const Entry& e : kEntries)
             entries.push_back(e.text);
-        try {
-            exporting::runExport("CC_P_1R", entries, {connection, rows}, view);
-        } catch (const exporting::ExportError& e) {
-            return e.what();
-        }
-        return {};
+        const std::string error = exporting::testing::run(entries, view);
+        EXPECT_EQ(view.panel, panelUpTo(static_cast<int>(view.panel.size()))) << "entries started";
+        return error;
     }
 
-    Files onDisk() const {
-        Files files;
-        for (const auto& f : fs::directory_iterator(dir_)) {
-            std::ifstream in(f.path(), std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            files[f.path().filename().string()] = s.str();
-        }
-        return files;
-    }
+    Files onDisk() const { return filesIn(folder_.path()); }
 
     Files cleanRun() {
-        View view;
+        RecordingView view;
         const std::string error = run(view);
         EXPECT_EQ(error, "") << "the clean run failed";
         Files files = onDisk();
@@ -165,13 +115,9 @@ class ExportFaults : public testing::Test {
     // Checks one failed run: the error names the cause, one of the failing entry's files and that entry;
     // the entries after it were not started; every file on disk is whole; only the failing entry's
     // files may be missing.
-    void checkFailure(const View& view, const std::string& error, const std::string& cause) {
-        ASSERT_FALSE(view.started.empty()) << error;
-        const int failing = view.started.back() - 1;
-        std::vector<int> want;
-        for (int i = 1; i <= failing + 1; ++i)
-            want.push_back(i);
-        EXPECT_EQ(view.started, want) << "entries started";
+    void checkFailure(const RecordingView& view, const std::string& error, const std::string& cause) {
+        ASSERT_FALSE(view.panel.empty()) << error;
+        const int failing = static_cast<int>(view.panel.size()) - 1; // run() checked the order
         EXPECT_FALSE(view.rowsBeyondCount) << "progress beyond the entry's row count";
         const Entry& entry = kEntries[static_cast<size_t>(failing)];
 
@@ -203,7 +149,7 @@ class ExportFaults : public testing::Test {
         for (int n = 1; n < 1000; ++n) {
             SCOPED_TRACE("call " + std::to_string(n) + " code " + std::to_string(code));
             platform::faults::arm(point, n, code);
-            View view;
+            RecordingView view;
             const std::string error = run(view);
             platform::faults::disarmAll();
             if (error.empty()) {
@@ -219,7 +165,7 @@ class ExportFaults : public testing::Test {
 
     static inline std::unique_ptr<platform::Zone> zone_;
     static inline station::TempStation* station_ = nullptr;
-    fs::path dir_;
+    platform::testing::TempFolder folder_;
     Files reference_;
 };
 
@@ -257,7 +203,7 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
     for (int n : points) {
         SCOPED_TRACE("fetch " + std::to_string(n));
         platform::faults::arm(Point::StationFetch, n, code);
-        View view;
+        RecordingView view;
         const std::string error = run(view);
         platform::faults::disarmAll();
         if (error.empty()) {
@@ -279,7 +225,7 @@ TEST_F(ExportFaults, FailedFlushAfterAFetchErrorStillRemovesThePartialFile) {
     const unsigned long code = 0x80004005;
     platform::faults::arm(Point::StationFetch, 10, code);
     platform::faults::arm(Point::FileWrite, 1, 112);
-    View view;
+    RecordingView view;
     const std::string error = run(view);
     platform::faults::disarmAll();
     checkFailure(view, error, datasources::errorText("", code));

@@ -3,11 +3,10 @@
 #include "datasources/VariantText.h"
 #include "export/ExportFormat.h"
 #include "platform/Faults.h"
+#include "platform/tests/TempFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -15,6 +14,7 @@ using datasources::Variant;
 using exporting::LineWriter;
 using platform::LocalTime;
 using platform::SysTime;
+using platform::testing::readFile;
 
 namespace {
 
@@ -23,26 +23,9 @@ const char* const kCaption = " GMT(+03:00) ";
 
 class LineWriterTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("tarvello-lines-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        platform::faults::disarmAll();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir_;
+    void TearDown() override { platform::faults::disarmAll(); }
+    std::string path(const std::string& name) const { return folder_.file(name); }
+    platform::testing::TempFolder folder_;
 };
 
 // A mix of the values an archive returns: reals of every size, integers, Null, text (one longer
@@ -105,7 +88,7 @@ TEST_F(LineWriterTest, WritesTheSameBytesWhateverTheBufferSize) {
             writer.close();
             EXPECT_FALSE(writer.isOpen());
         }
-        ASSERT_EQ(read(path("a.txt")), want) << "buffer of " << size;
+        ASSERT_EQ(readFile(path("a.txt")), want) << "buffer of " << size;
     }
 }
 
@@ -118,10 +101,10 @@ TEST_F(LineWriterTest, CreatingTheNextFileClosesThePrevious) {
     writer.writeHeader(kCaption);
     writer.writeValueLine(2, universalOf(1), localOf(1), Variant::real(2.5));
     writer.close();
-    EXPECT_EQ(read(path("base.txt")),
+    EXPECT_EQ(readFile(path("base.txt")),
               exporting::headerLine(kCaption) +
                   exporting::valueLine(1, universalOf(0), localOf(0), Variant::real(1.5), kSeparators));
-    EXPECT_EQ(read(path("base#_1.txt")),
+    EXPECT_EQ(readFile(path("base#_1.txt")),
               exporting::headerLine(kCaption) +
                   exporting::valueLine(2, universalOf(1), localOf(1), Variant::real(2.5), kSeparators));
 }
@@ -137,7 +120,7 @@ TEST_F(LineWriterTest, LinesWrittenBeforeAnErrorAreKept) {
         for (std::size_t i = 0; i < values.size(); ++i)
             writer.writeValueLine(i + 1, universalOf(i), localOf(i), values[i]);
     }
-    EXPECT_EQ(read(path("a.txt")), expectedFile(values));
+    EXPECT_EQ(readFile(path("a.txt")), expectedFile(values));
 }
 
 TEST_F(LineWriterTest, AValueThatCannotBeConvertedLeavesNoPartOfItsLine) {
@@ -148,7 +131,7 @@ TEST_F(LineWriterTest, AValueThatCannotBeConvertedLeavesNoPartOfItsLine) {
     EXPECT_THROW(writer.writeValueLine(2, universalOf(1), localOf(1), Variant::date(1e300)),
                  datasources::VariantError);
     writer.close();
-    EXPECT_EQ(read(path("a.txt")),
+    EXPECT_EQ(readFile(path("a.txt")),
               exporting::headerLine(kCaption) +
                   exporting::valueLine(1, universalOf(0), localOf(0), Variant::real(1.5), kSeparators));
 }
@@ -158,7 +141,7 @@ TEST_F(LineWriterTest, TooLongAPathIsRefusedBeforeAnythingIsCreated) {
     LineWriter writer(kSeparators);
     EXPECT_THROW(writer.create(path(name)), exporting::PathTooLongError);
     EXPECT_FALSE(writer.isOpen());
-    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
 // Every create, write and close of a file, failed in turn: the failure comes out as the FileError it

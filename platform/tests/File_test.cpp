@@ -1,12 +1,12 @@
 #include "platform/DateTime.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
+#include "platform/tests/TempFolder.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,31 +15,14 @@
 namespace fs = std::filesystem;
 using platform::FileError;
 using platform::OutFile;
+using platform::testing::readFile;
 
 namespace {
 
 class FileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("tarvello-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        platform::faults::disarmAll();
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string read(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void TearDown() override { platform::faults::disarmAll(); }
+    std::string path(const std::string& name) const { return folder_.file(name); }
     static unsigned long codeOfCreate(const std::string& p) {
         try {
             OutFile::create(p);
@@ -48,18 +31,18 @@ class FileTest : public testing::Test {
         }
         return 0;
     }
-    fs::path dir_;
+    platform::testing::TempFolder folder_;
 };
 
 TEST_F(FileTest, CreateWriteCloseAndEmptyOnRecreate) {
     OutFile f = OutFile::create(path("a.txt"));
     f.write("first\r\n");
     f.close();
-    EXPECT_EQ(read(path("a.txt")), "first\r\n");
+    EXPECT_EQ(readFile(path("a.txt")), "first\r\n");
     OutFile g = OutFile::create(path("a.txt"));
     g.write("x");
     g.close();
-    EXPECT_EQ(read(path("a.txt")), "x");
+    EXPECT_EQ(readFile(path("a.txt")), "x");
 }
 
 TEST_F(FileTest, MissingFolderIsCode3WithItsText) {

@@ -1,0 +1,79 @@
+#pragma once
+// The export run without a window, as the export tests drive it: a view that records what the window
+// would show, the run over one project, and the time stamps a value line holds.
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataSet.h"
+#include "export/ExportRun.h"
+#include "export/tests/ReferenceTime.h"
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace exporting::testing {
+
+// The window as the run sees it: the settings a test chooses, and a record of what it was shown.
+struct RecordingView : ExportView {
+    std::string path;
+    TimeWindow window;
+    bool split = true;
+
+    std::vector<std::string> panel; // "i / n" as status panel 2 would read, one per entry started
+    std::int64_t rowCount = -1;     // the row count the last entry announced
+    std::int64_t written = 0;       // the rows of the last entry written so far
+    bool rowsBeyondCount = false;   // progress above the announced count, or going back
+
+    std::string exportPath() override { return path; }
+    TimeWindow timeWindow() override { return window; }
+    std::string timeZoneCaption() override { return " GMT(+03:00) "; }
+    bool splitFiles() override { return split; }
+    void entryStarted(int number, int count) override {
+        panel.push_back(std::to_string(number) + " / " + std::to_string(count));
+    }
+    void rowsStarted(std::int64_t n) override {
+        rowCount = n;
+        written = 0;
+    }
+    void rowsWritten(std::int64_t n) override {
+        if (n > rowCount || n < written) rowsBeyondCount = true;
+        written = n;
+    }
+    void processMessages() override {}
+};
+
+// `days` days from `start`, the end relative to the start as the window's spin edit gives it.
+inline TimeWindow daysFrom(platform::SysTime start, int days) {
+    TimeWindow w;
+    w.universalStart = start;
+    w.endMode = EndMode::Relative;
+    w.spanCount = days;
+    w.spanUnit = SpanUnit::Day;
+    return w;
+}
+
+// Exports the entries of project CC_P_1R through the objects the window uses, with `backend` for the
+// data layer (the station when null). Returns the error that ended the run, empty when it completed.
+inline std::string run(const std::vector<std::string>& entries, ExportView& view,
+                       datasources::Backend* backend = nullptr) {
+    datasources::Connection connection("ADOConnection_ArchiveData", backend);
+    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
+    datasources::DataSet rows("ADODataSet_ArchiveData");
+    try {
+        runExport("CC_P_1R", entries, {connection, rows}, view);
+    } catch (const ExportError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// "dd.MM.yyyy HH:mm:ss.z" of a universal time and of the same time three hours east, with the
+// locale's time separator: the two stamps of a value line.
+inline std::string stamps(std::int64_t ms) {
+    const char t = platform::separators().time;
+    return reference::timeText(ms, t) + " " + reference::timeText(ms + 3 * 3'600'000LL, t);
+}
+
+} // namespace exporting::testing
