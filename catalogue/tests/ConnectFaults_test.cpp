@@ -51,6 +51,15 @@ class ConnectFaults : public testing::Test {
     }
     void TearDown() override { platform::faults::disarmAll(); }
 
+    // Connect, as after project discovery, with the n-th call at `point` failing with `code`; the error.
+    static std::string connectFailing(Window& w, Point point, int n, unsigned long code) {
+        platform::faults::arm(point, n, code);
+        w.openMaster();
+        const std::string error = w.connectError("CC_Plant_1R");
+        platform::faults::disarmAll();
+        return error;
+    }
+
     static inline station::TempStation* station_ = nullptr;
     Tree_t reference_;
 };
@@ -63,11 +72,8 @@ TEST_F(ConnectFaults, EveryFailedQueryKeepsTheNodesAddedBeforeIt) {
     for (int n = 1;; ++n) {
         SCOPED_TRACE("query " + std::to_string(n));
         ASSERT_LT(n, 100) << "the reading never completed";
-        platform::faults::arm(Point::StationQuery, n, code);
         Window w;
-        w.openMaster();
-        const std::string error = w.connectError("CC_Plant_1R");
-        platform::faults::disarmAll();
+        const std::string error = connectFailing(w, Point::StationQuery, n, code);
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);
             EXPECT_FALSE(w.master.isOpen());
@@ -92,11 +98,8 @@ TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
     for (int n = 1;; ++n) {
         SCOPED_TRACE("fetch " + std::to_string(n));
         ASSERT_LT(n, 100) << "the reading never completed";
-        platform::faults::arm(Point::StationFetch, n, code);
         Window w;
-        w.openMaster();
-        const std::string error = w.connectError("CC_Plant_1R");
-        platform::faults::disarmAll();
+        const std::string error = connectFailing(w, Point::StationFetch, n, code);
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);
             break;
