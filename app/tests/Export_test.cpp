@@ -142,9 +142,10 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageW(target, WM_KEYUP, VK_SPACE, (1u << 30) | (1u << 31) | 1);
 
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    // The file that holds the last row shown; every file holds 65000 rows.
+    // The file that holds the last row shown; every file holds 65000 rows. Once the bar is full the
+    // last file may already be closed, and anyone may write it.
     const int shown = f.ProgressBar2.position();
-    if (shown == 0) return;
+    if (shown == 0 || shown == f.ProgressBar2.maximum()) return;
     const std::wstring& file = d.files[static_cast<size_t>((shown - 1) / 65000)];
     ++d.filesTried;
     HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
