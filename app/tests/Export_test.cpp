@@ -12,9 +12,9 @@
 
 #include "app/Unit1.h"
 #include "export/TimeWindow.h"
+#include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/Faults.h"
-#include "platform/TimeZone.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/Application.h"
@@ -45,10 +45,7 @@ std::vector<station::FixtureValue> valuesFrom(int count) {
 
 class ExportClick : public ::testing::Test {
   protected:
-    void SetUp() override {
-        zone_ = platform::zoneFromPosixRule("<+03>-3");
-        exporting::selectZone(*zone_);
-    }
+    void SetUp() override { exporting::testing::selectZoneThreeHoursEast(); }
     void TearDown() override {
         platform::faults::disarmAll();
         form_.reset();
@@ -102,7 +99,6 @@ class ExportClick : public ::testing::Test {
     }
 
     ui::testing::RecordingDialogs dialogs_;
-    std::unique_ptr<platform::Zone> zone_;
     platform::testing::TempFolder folder_;
     std::unique_ptr<station::TempStation> station_;
     std::unique_ptr<TForm1> form_;

@@ -4,7 +4,6 @@
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
-#include "platform/TimeZone.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "station/ScriptedBackend.h"
@@ -31,8 +30,7 @@ Variant at(int seconds) {
 class ExportBadData : public testing::Test {
   protected:
     void SetUp() override {
-        zone_ = platform::zoneFromPosixRule("<+03>-3");
-        exporting::selectZone(*zone_);
+        exporting::testing::selectZoneThreeHoursEast();
         view_.path = folder_.path().string();
         view_.window = exporting::testing::daysFrom(kStart, 1);
     }
@@ -45,7 +43,6 @@ class ExportBadData : public testing::Test {
         return lines;
     }
 
-    std::unique_ptr<platform::Zone> zone_;
     platform::testing::TempFolder folder_;
     exporting::testing::RecordingView view_;
 };

@@ -6,7 +6,6 @@
 #include "export/tests/ExportHarness.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
-#include "platform/TimeZone.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 
@@ -58,7 +57,6 @@ std::vector<std::string> panelUpTo(int last) {
 class ExportFaults : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        zone_ = platform::zoneFromPosixRule("<+03>-3");
         station_ = new station::TempStation(
             station::FixtureStation{.databases = {},
                                     .projects = {{L"CC_P_1R",
@@ -74,7 +72,7 @@ class ExportFaults : public testing::Test {
     }
 
     void SetUp() override {
-        exporting::selectZone(*zone_);
+        exporting::testing::selectZoneThreeHoursEast();
         platform::faults::disarmAll();
         reference_ = cleanRun();
     }
@@ -163,7 +161,6 @@ class ExportFaults : public testing::Test {
         return 0;
     }
 
-    static inline std::unique_ptr<platform::Zone> zone_;
     static inline station::TempStation* station_ = nullptr;
     platform::testing::TempFolder folder_;
     Files reference_;

@@ -8,12 +8,21 @@
 #include "export/tests/ReferenceTime.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
+#include "platform/TimeZone.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace exporting::testing {
+
+// The zone the export tests write in: three hours east all year, as the view's caption says and
+// stamps() assumes. It lives as long as the process, so the selection never outlives it.
+inline void selectZoneThreeHoursEast() {
+    static const std::unique_ptr<platform::Zone> zone = platform::zoneFromPosixRule("<+03>-3");
+    selectZone(*zone);
+}
 
 // The window as the run sees it: the settings a test chooses, and a record of what it was shown.
 struct RecordingView : ExportView {

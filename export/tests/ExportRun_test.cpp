@@ -4,7 +4,6 @@
 #include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/Regional.h"
-#include "platform/TimeZone.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "station/ScriptedBackend.h"
@@ -35,8 +34,7 @@ std::vector<station::FixtureValue> valuesFrom(SysTime start, int count) {
 class ExportRunTest : public testing::Test {
   protected:
     void SetUp() override {
-        zone_ = platform::zoneFromPosixRule("<+03>-3");
-        exporting::selectZone(*zone_);
+        exporting::testing::selectZoneThreeHoursEast();
         view_.path = folder_.path().string();
         view_.window = exporting::testing::daysFrom(kStart, 99);
     }
@@ -57,7 +55,6 @@ class ExportRunTest : public testing::Test {
                std::to_string(n - 1);
     }
 
-    std::unique_ptr<platform::Zone> zone_;
     platform::testing::TempFolder folder_;
     exporting::testing::RecordingView view_;
     std::unique_ptr<station::TempStation> station_;
