@@ -156,20 +156,14 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-struct SplitCase {
-    int rows;
-    bool split;
-    std::vector<std::pair<std::string, int>> files; // name and value lines, in order
-};
-
 TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgress) {
     // The counts at the edges are tested without a window; here the window's part: one run that splits.
-    const SplitCase cases[] = {
+    const exporting::testing::SplitCase cases[] = {
         {2 * 65000 + 1,
          true,
          {{"Arc#T1 - c.txt", 65000}, {"Arc#T1 - c#_1.txt", 65000}, {"Arc#T1 - c#_2.txt", 1}}},
     };
-    for (const SplitCase& c : cases) {
+    for (const exporting::testing::SplitCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + (c.split ? " split" : " whole"));
         folder_.clear();
         form_.reset();

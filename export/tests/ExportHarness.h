@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exporting::testing {
@@ -51,6 +52,13 @@ struct RecordingView : ExportView {
         written = n;
     }
     void processMessages() override {}
+};
+
+// A run of `rows` values of one entry, and the files it should write.
+struct SplitCase {
+    int rows;
+    bool split;
+    std::vector<std::pair<std::string, int>> files; // name and value lines, in order
 };
 
 // `days` days from `start`, the end relative to the start as the window's spin edit gives it.

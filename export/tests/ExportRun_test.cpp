@@ -64,21 +64,15 @@ const char* const kHeader = "\"\xCD\xEE\xEC\xE5\xF0\"  \"UTC \xE2\xF0\xE5\xEC\xF
                             "\"\xCB\xEE\xEA\xE0\xEB\xFC\xED\xEE\xE5 \xE2\xF0\xE5\xEC\xFF( GMT(+03:00) )\"  "
                             "\"\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\"";
 
-struct SplitCase {
-    int rows;
-    bool split;
-    std::vector<std::pair<std::string, int>> files; // name and value lines, in order
-};
-
 TEST_F(ExportRunTest, SplitsEvery65000ValuesAndNumbersRowsOnAcrossFiles) {
-    const SplitCase cases[] = {
+    const exporting::testing::SplitCase cases[] = {
         {2 * 65000 + 1,
          true,
          {{"Arc#T1 - c.txt", 65000}, {"Arc#T1 - c#_1.txt", 65000}, {"Arc#T1 - c#_2.txt", 1}}},
         {2 * 65000 + 1, false, {{"Arc#T1 - c.txt", 2 * 65000 + 1}}},
         {65000, true, {{"Arc#T1 - c.txt", 65000}}},
     };
-    for (const SplitCase& c : cases) {
+    for (const exporting::testing::SplitCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + (c.split ? " split" : " whole"));
         folder_.clear();
         makeStation({{L"T1", L"c", valuesFrom(kStart, c.rows)}});
