@@ -7,7 +7,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
-#include "datasources/StationBackend.h"
+#include "station/StationBackend.h"
 
 #include <cstdio>
 
@@ -15,7 +15,7 @@ int main() {
     try {
         const std::filesystem::path folder = bench::benchStation();
 
-        datasources::StationBackend backend(station::hostPath(folder));
+        station::StationBackend backend(station::hostPath(folder));
         datasources::Connection connection("ADOConnection_ArchiveData", &backend);
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");

@@ -1,6 +1,6 @@
 #pragma once
-// What serves a connection: ADO on a real station, the stand-in station when TARVELLO_STATION names
-// one. Connection and Command drive a backend; tests may hand them one of their own.
+// What serves a connection: ADO on Windows. Connection and Command drive a backend; tests may hand
+// them one of their own.
 #include "datasources/ResultSet.h"
 
 #include <memory>
@@ -27,8 +27,11 @@ class Backend {
     virtual std::unique_ptr<Session> open(const std::wstring& connectionString) = 0;
 };
 
-// Chosen at every open: the stand-in station when TARVELLO_STATION is set, otherwise ADO (Windows
-// only; elsewhere opening fails and says that TARVELLO_STATION is missing).
+// ADO on Windows. Elsewhere there is no ADO: the backend that setDefaultBackend names, and until one
+// is named, opening fails and says so.
 Backend& defaultBackend();
+#ifndef _WIN32
+void setDefaultBackend(Backend* backend);
+#endif
 
 } // namespace datasources

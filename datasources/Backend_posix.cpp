@@ -1,30 +1,28 @@
 #include "datasources/Backend.h"
 
 #include "datasources/DataError.h"
-#include "datasources/StationBackend.h"
-
-#include <cstdlib>
 
 namespace datasources {
 namespace {
 
-// Here the stand-in station is the only source there is.
-class EnvironmentBackend : public Backend {
+Backend* installed = nullptr;
+
+class NoBackend : public Backend {
   public:
-    std::unique_ptr<Session> open(const std::wstring& connectionString) override {
-        const char* folder = std::getenv("TARVELLO_STATION");
-        if (!folder || !*folder)
-            throw DataError(
-                "TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
-        return StationBackend(folder).open(connectionString);
+    std::unique_ptr<Session> open(const std::wstring&) override {
+        throw DataError("No data source: ADO exists only on Windows, and no other backend is set");
     }
 };
 
 } // namespace
 
 Backend& defaultBackend() {
-    static EnvironmentBackend backend;
-    return backend;
+    static NoBackend none;
+    return installed ? *installed : none;
+}
+
+void setDefaultBackend(Backend* backend) {
+    installed = backend;
 }
 
 } // namespace datasources

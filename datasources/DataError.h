@@ -11,12 +11,17 @@ namespace datasources {
 class DataError : public std::runtime_error {
   public:
     explicit DataError(const std::string& text, std::uint32_t code = 0)
-        : std::runtime_error(text), code_(code) {}
+        : std::runtime_error(text), code_(code), description_(text) {}
+    DataError(const std::string& text, std::uint32_t code, std::string description)
+        : std::runtime_error(text), code_(code), description_(std::move(description)) {}
     // The provider's HRESULT or native error code; 0 when there is none.
     std::uint32_t code() const { return code_; }
+    // What the source itself said, before errorText completed it: what a provider hands on.
+    const std::string& description() const { return description_; }
 
   private:
     std::uint32_t code_;
+    std::string description_;
 };
 
 // The text of a provider's error: its description without trailing blanks, control characters and
@@ -26,7 +31,7 @@ std::string errorText(std::string_view description, std::uint32_t code, std::str
 std::string errorText(std::string_view description, std::uint32_t code); // asks the system for its text
 
 inline DataError providerError(std::string_view description, std::uint32_t code) {
-    return DataError(errorText(description, code), code);
+    return DataError(errorText(description, code), code, std::string(description));
 }
 
 } // namespace datasources

@@ -1,6 +1,6 @@
 // The archive provider's command parser against a reference that matches the command against a
 // character template and checks dates with the standard library's calendar.
-#include "datasources/ArchiveRead.h"
+#include "station/ArchiveRead.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <chrono>
@@ -26,7 +26,7 @@ bool validDate(int y, int mo, int d) {
 
 struct Reference {
     bool ok = false;
-    datasources::ArchiveRead read;
+    station::ArchiveRead read;
 };
 
 // Reads "yyyy-MM-dd HH:mm:ss.fff" at text[at]: 'd' in the template stands for a digit.
@@ -85,7 +85,7 @@ Reference referenceParse(const std::wstring& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Bytes as Latin-1 characters: the command's own characters are ASCII, names may be anything.
     std::wstring text(data, data + size);
-    const datasources::ArchiveReadParse got = datasources::parseArchiveRead(text);
+    const station::ArchiveReadParse got = station::parseArchiveRead(text);
     const Reference want = referenceParse(text);
     FUZZ_CHECK(got.read.has_value() == want.ok, "parser %s, reference %s; error: %s",
                got.read ? "accepts" : "refuses", want.ok ? "accepts" : "refuses", got.error.c_str());

@@ -3,7 +3,7 @@
 // text at all is either translated or refused with a data-layer error.
 #include "catalogue/ArchiveTree.h"
 #include "datasources/DataError.h"
-#include "datasources/StationSql.h"
+#include "station/StationSql.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/CodePage.h"
 
@@ -62,7 +62,7 @@ struct Db {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     try {
-        datasources::translateSql(platform::fromCodePage(bytes, 1252));
+        station::translateSql(platform::fromCodePage(bytes, 1252));
     } catch (const datasources::DataError&) {
     }
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     db.add("OWN", utf8(platform::fromCodePage(own, 1252)));
     db.add("OTHER", utf8(platform::fromCodePage(other, 1252)));
     const std::wstring sql =
-        datasources::translateSql(platform::fromCodePage(catalogue::tagQuery(own), 1252));
+        station::translateSql(platform::fromCodePage(catalogue::tagQuery(own), 1252));
     sqlite3_stmt* st = nullptr;
     const int prepared = sqlite3_prepare_v2(db.db, utf8(sql).c_str(), -1, &st, nullptr);
     FUZZ_CHECK(prepared == SQLITE_OK, "the translated tag query does not run: %s", sqlite3_errmsg(db.db));

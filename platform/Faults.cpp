@@ -1,36 +1,35 @@
 #include "platform/Faults.h"
 
-#include <array>
-#include <cstddef>
-
 namespace platform::faults {
 namespace {
-struct Armed {
-    int nth = 0;
-    int seen = 0;
-    unsigned long code = 0;
-};
-std::array<Armed, static_cast<std::size_t>(Point::Count)> armed;
+Table& table() {
+    static Table t(static_cast<std::size_t>(Point::Count));
+    return t;
+}
+std::size_t index(Point point) {
+    return static_cast<std::size_t>(point);
+}
 } // namespace
 
-void arm(Point point, int nth, unsigned long code) {
-    armed[static_cast<std::size_t>(point)] = {nth, 0, code};
-}
-
-void disarmAll() {
-    armed = {};
-}
-
-bool shouldFail(Point point, unsigned long& code) {
-    Armed& a = armed[static_cast<std::size_t>(point)];
+bool Table::shouldFail(std::size_t point, unsigned long& code) {
+    Armed& a = armed_.at(point);
     ++a.seen;
     if (a.nth == 0 || a.seen != a.nth) return false;
     code = a.code;
     return true;
 }
 
+void arm(Point point, int nth, unsigned long code) {
+    table().arm(index(point), nth, code);
+}
+void disarmAll() {
+    table().disarmAll();
+}
+bool shouldFail(Point point, unsigned long& code) {
+    return table().shouldFail(index(point), code);
+}
 int calls(Point point) {
-    return armed[static_cast<std::size_t>(point)].seen;
+    return table().calls(index(point));
 }
 
 } // namespace platform::faults

@@ -1,5 +1,7 @@
 # Sourced: starts an Xvfb display (unless KEEP_DISPLAY=1 and one is set) and the Wine prefix's
 # persistent wineserver, so that each Wine process starts fast and no Wine service holds CTest's pipes.
+# Registers the stand-in station, TarvelloStation.dll, as ADODB.Connection in the build's prefix: so
+# Tarvello.exe, the tests and scripts reach the station through ADO, as on a real station.
 # Defines wine_session_end, which stops both.
 : "${WINEPREFIX:=$root/build/windows/wineprefix}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -15,6 +17,10 @@ fi
 mkdir -p "$WINEPREFIX"
 setsid wineserver -p 600 </dev/null >/dev/null 2>&1 || true
 setsid wine wineboot </dev/null >/dev/null 2>&1 || true
+station_dll="$root/build/windows/station/TarvelloStation.dll"
+if [ -e "$station_dll" ]; then
+  wine regsvr32 /s "$station_dll" </dev/null >/dev/null 2>&1 || { echo "wine-session: cannot register $station_dll" >&2; return 1; }
+fi
 
 wine_session_end() {
   wineserver -k >/dev/null 2>&1 || true

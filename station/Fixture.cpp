@@ -3,6 +3,7 @@
 #include "datasources/Unicode.h"
 #include "station/Builder.h"
 #include "station/HostPath.h"
+#include "station/StationBackend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +95,7 @@ TempStation::TempStation(const FixtureStation& station) {
     hostFolder_ = hostPath(folder);
     previous_ = getEnvironment("TARVELLO_STATION");
     setEnvironment("TARVELLO_STATION", hostFolder_);
+    useAsDefaultBackend();
 }
 
 TempStation::~TempStation() {

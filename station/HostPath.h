@@ -8,6 +8,10 @@ namespace station {
 
 std::string hostPath(const std::filesystem::path& path); // absolute, UTF-8, with "/"
 
+// TARVELLO_STATION, the station's folder as the SQLite driver sees it, read from the process's
+// environment now; empty when unset.
+std::string stationFolderSetting();
+
 // Paths and UTF-8 text, both ways.
 inline std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));

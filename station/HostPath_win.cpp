@@ -25,4 +25,11 @@ std::string hostPath(const std::filesystem::path& path) {
     return result;
 }
 
+std::string stationFolderSetting() {
+    // The process's own block: the C runtime's copy of a DLL may not see what the program put there.
+    wchar_t folder[32768];
+    const DWORD n = GetEnvironmentVariableW(L"TARVELLO_STATION", folder, 32768);
+    return n == 0 || n >= 32768 ? std::string() : datasources::toUtf8(std::wstring_view(folder, n));
+}
+
 } // namespace station

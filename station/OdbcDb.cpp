@@ -1,5 +1,5 @@
 #include "datasources/DataError.h"
-#include "datasources/Odbc.h"
+#include "station/Odbc.h"
 #include "datasources/Unicode.h"
 #include "station/Db.h"
 
@@ -9,7 +9,6 @@
 namespace station {
 namespace {
 
-namespace odbc = datasources::odbc;
 
 std::wstring wide(const std::string& utf8) {
     return datasources::fromUtf8(utf8);

@@ -11,7 +11,7 @@
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
-#include "platform/Faults.h"
+#include "station/FaultHook.h"
 #include "station/Fixture.h"
 #include "ui/tests/Testing.h"
 
@@ -124,7 +124,7 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
                        {L"Empty", {}},
                        {L"A3", {FixtureTag{L"U1", L"x"}, FixtureTag{L"U2", L"y"}}}}}},
     });
-    using Point = platform::faults::Point;
+    using Point = station::faults::Point;
     const struct {
         const char* what;
         int project; // index in the project list
@@ -132,16 +132,16 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
         int nth; // 0: no fault armed
         Tree kept;
     } cases[] = {
-        {"configuration database missing", 0, Point::StationQuery, 0, {}},
-        {"archive query fails", 1, Point::StationQuery, 1, {}},
+        {"configuration database missing", 0, Point::Query, 0, {}},
+        {"archive query fails", 1, Point::Query, 1, {}},
         {"second tag query fails",
          1,
-         Point::StationQuery,
+         Point::Query,
          3,
          {{L"A1", {L"T1 - one", L"T2 - two"}}, {L"Empty", {}}}},
         {"third tag query fails",
          1,
-         Point::StationQuery,
+         Point::Query,
          4,
          {{L"A1", {L"T1 - one", L"T2 - two"}}, {L"Empty", {}}, {L"A3", {}}}},
     };
@@ -152,9 +152,9 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
         form.show();
         ASSERT_EQ(form.ComboBox_Arcives.count(), 2);
         form.ComboBox_Arcives.setSelected(c.project);
-        if (c.nth > 0) platform::faults::arm(c.point, c.nth, 0x80004005);
+        if (c.nth > 0) station::hook::arm(c.point, c.nth, 0x80004005);
         ui::testing::click(form.Button_Connect);
-        platform::faults::disarmAll();
+        station::hook::disarmAll();
 
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_FALSE(dialogs.boxes[0].box.text.empty());

@@ -8,7 +8,7 @@
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
 #include "platform/CodePage.h"
-#include "platform/Faults.h"
+#include "station/FaultHook.h"
 #include "station/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Point = platform::faults::Point;
+using Point = station::faults::Point;
 using treefakes::Tree_t;
 
 using treefakes::Names;
@@ -42,21 +42,21 @@ class ConnectFaults : public testing::Test {
         station_ = nullptr;
     }
     void SetUp() override {
-        platform::faults::disarmAll();
+        station::hook::disarmAll();
         Window w;
         w.openMaster();
         ASSERT_EQ(w.connectError("CC_Plant_1R"), "");
         reference_ = w.tree.nodes;
         ASSERT_EQ(reference_.size(), 4u);
     }
-    void TearDown() override { platform::faults::disarmAll(); }
+    void TearDown() override { station::hook::disarmAll(); }
 
     // Connect, as after project discovery, with the n-th call at `point` failing with `code`; the error.
     static std::string connectFailing(Window& w, Point point, int n, unsigned long code) {
-        platform::faults::arm(point, n, code);
+        station::hook::arm(point, n, code);
         w.openMaster();
         const std::string error = w.connectError("CC_Plant_1R");
-        platform::faults::disarmAll();
+        station::hook::disarmAll();
         return error;
     }
 
@@ -73,7 +73,7 @@ TEST_F(ConnectFaults, EveryFailedQueryKeepsTheNodesAddedBeforeIt) {
         SCOPED_TRACE("query " + std::to_string(n));
         ASSERT_LT(n, 100) << "the reading never completed";
         Window w;
-        const std::string error = connectFailing(w, Point::StationQuery, n, code);
+        const std::string error = connectFailing(w, Point::Query, n, code);
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);
             EXPECT_FALSE(w.master.isOpen());
@@ -99,7 +99,7 @@ TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
         SCOPED_TRACE("fetch " + std::to_string(n));
         ASSERT_LT(n, 100) << "the reading never completed";
         Window w;
-        const std::string error = connectFailing(w, Point::StationFetch, n, code);
+        const std::string error = connectFailing(w, Point::Fetch, n, code);
         if (error.empty()) {
             EXPECT_EQ(w.tree.nodes, reference_);
             break;

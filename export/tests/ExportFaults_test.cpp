@@ -7,6 +7,7 @@
 #include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/tests/TempFolder.h"
+#include "station/FaultHook.h"
 #include "station/Fixture.h"
 
 #include <algorithm>
@@ -73,10 +74,15 @@ class ExportFaults : public testing::Test {
 
     void SetUp() override {
         exporting::testing::selectZoneThreeHoursEast();
-        platform::faults::disarmAll();
+        disarmAll();
         reference_ = cleanRun();
     }
-    void TearDown() override { platform::faults::disarmAll(); }
+    void TearDown() override { disarmAll(); }
+
+    static void disarmAll() {
+        platform::faults::disarmAll();
+        station::hook::disarmAll();
+    }
 
     // Runs the export into an emptied folder; returns the error text, empty when the run completed.
     // Every run starts its entries in list order and announces their count.
@@ -199,10 +205,10 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
     bool completed = false;
     for (int n : points) {
         SCOPED_TRACE("fetch " + std::to_string(n));
-        platform::faults::arm(Point::StationFetch, n, code);
+        station::hook::arm(station::faults::Point::Fetch, n, code);
         RecordingView view;
         const std::string error = run(view);
-        platform::faults::disarmAll();
+        disarmAll();
         if (error.empty()) {
             EXPECT_EQ(onDisk(), reference_);
             completed = true;
@@ -220,11 +226,11 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
 // to deleting the file fails too (a full disk): the file must still go, and the error is the fetch's.
 TEST_F(ExportFaults, FailedFlushAfterAFetchErrorStillRemovesThePartialFile) {
     const unsigned long code = 0x80004005;
-    platform::faults::arm(Point::StationFetch, 10, code);
+    station::hook::arm(station::faults::Point::Fetch, 10, code);
     platform::faults::arm(Point::FileWrite, 1, 112);
     RecordingView view;
     const std::string error = run(view);
-    platform::faults::disarmAll();
+    disarmAll();
     checkFailure(view, error, datasources::errorText("", code));
     EXPECT_TRUE(onDisk().empty()) << "a partial file stayed";
 }

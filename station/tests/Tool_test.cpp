@@ -3,7 +3,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
-#include "datasources/StationBackend.h"
+#include "station/StationBackend.h"
 #include "platform/DateTime.h"
 #include "station/HostPath.h"
 #include "station/Tool.h"
@@ -68,7 +68,7 @@ class ToolTest : public ::testing::Test {
     std::vector<std::pair<datasources::Variant, datasources::Variant>>
     query(const std::wstring& connectionString, const std::wstring& text, int first = 0,
           bool single = false) {
-        datasources::StationBackend backend(hostPath(dir / "station"));
+        station::StationBackend backend(hostPath(dir / "station"));
         datasources::Connection connection("ADOConnection_Test", &backend);
         datasources::Command command("ADOCommand_Test", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_Test");

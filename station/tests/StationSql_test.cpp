@@ -1,11 +1,11 @@
-#include "datasources/StationSql.h"
+#include "station/StationSql.h"
 
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
-namespace datasources {
+namespace station {
 namespace {
 
 TEST(StationSql, RewritesWhatSqlServerReadsDifferently) {
@@ -64,7 +64,7 @@ TEST(StationSql, RefusesWhatItCannotTranslate) {
         try {
             translateSql(c.tsql);
             ADD_FAILURE() << "no error for " << platform::toAnsi(c.tsql);
-        } catch (const DataError& e) {
+        } catch (const datasources::DataError& e) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }
     }
@@ -78,4 +78,4 @@ TEST(StationSql, SqliteMessagesInSqlServersWords) {
 }
 
 } // namespace
-} // namespace datasources
+} // namespace station

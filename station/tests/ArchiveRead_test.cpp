@@ -1,11 +1,11 @@
-#include "datasources/ArchiveRead.h"
+#include "station/ArchiveRead.h"
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 
-namespace datasources {
+namespace station {
 namespace {
 
 std::int64_t ms(int y, int mo, int d, int h, int mi, int s, int milli = 0) {
@@ -105,4 +105,4 @@ TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
 }
 
 } // namespace
-} // namespace datasources
+} // namespace station

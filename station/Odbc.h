@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace datasources::odbc {
+namespace station::odbc {
 
 // The driver's message for the last failure on a handle, without the "[vendor]" prefixes and the
 // native code in parentheses that the SQLite driver appends; empty when there is none.
@@ -57,4 +57,4 @@ class Statement {
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
-} // namespace datasources::odbc
+} // namespace station::odbc

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace datasources {
+namespace station {
 
 struct ArchiveRead {
     std::wstring archive;
@@ -27,4 +27,4 @@ struct ArchiveReadParse {
 // Pure: no I/O, no exceptions.
 ArchiveReadParse parseArchiveRead(std::wstring_view command);
 
-} // namespace datasources
+} // namespace station

@@ -1,10 +1,15 @@
-#include "datasources/Odbc.h"
+#include "station/Odbc.h"
 
 #include "datasources/DataError.h"
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 
-namespace datasources::odbc {
+namespace station::odbc {
+
+using datasources::DataError;
+using datasources::fromUtf16;
+using datasources::fromUtf8;
+using datasources::toUtf16;
 namespace {
 
 SQLHENV environment() {
@@ -122,4 +127,4 @@ void Statement::close() {
     SQLFreeStmt(stmt_, SQL_CLOSE);
 }
 
-} // namespace datasources::odbc
+} // namespace station::odbc

@@ -1,20 +1,33 @@
-#include "datasources/StationBackend.h"
+#include "station/StationBackend.h"
 
-#include "datasources/ArchiveRead.h"
+#include "station/ArchiveRead.h"
+#include "station/Odbc.h"
+#include "station/StationSql.h"
+#include "station/ArchiveRead.h"
 #include "datasources/DataError.h"
-#include "datasources/Odbc.h"
-#include "datasources/StationSql.h"
+#include "station/Odbc.h"
+#include "station/StationSql.h"
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
-#include "platform/Faults.h"
+#include "station/Faults.h"
+#include "station/HostPath.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <map>
 #include <vector>
 
-namespace datasources {
+namespace station {
+
+using datasources::DataError;
+using datasources::providerError;
+using datasources::Session;
+using datasources::Variant;
+using datasources::VarType;
+using datasources::fromUtf16;
+using datasources::toUtf8;
 namespace {
 
 // ADO's texts for a result set used without a current row, and for a column that does not exist.
@@ -83,16 +96,9 @@ void checkDatabaseName(std::wstring_view name) {
         cannotOpen(name);
 }
 
-void injectedQueryFault() {
+void injectedFault(faults::Point point) {
     unsigned long code = 0;
-    if (platform::faults::shouldFail(platform::faults::Point::StationQuery, code))
-        throw providerError("", static_cast<std::uint32_t>(code));
-}
-
-void injectedFetchFault() {
-    unsigned long code = 0;
-    if (platform::faults::shouldFail(platform::faults::Point::StationFetch, code))
-        throw providerError("", static_cast<std::uint32_t>(code));
+    if (faults::shouldFail(point, code)) throw providerError("", static_cast<std::uint32_t>(code));
 }
 
 Variant integer(std::int64_t v) {
@@ -101,28 +107,29 @@ Variant integer(std::int64_t v) {
 }
 
 // A statement's whole result, read at once: the SQL sources return a few rows each.
-class MemoryRows : public ResultSet {
+class MemoryRows : public Rows {
   public:
-    MemoryRows(std::vector<std::vector<Variant>> rows, int columns)
-        : rows_(std::move(rows)), columns_(columns) {}
+    MemoryRows(std::vector<std::vector<Variant>> rows, std::vector<Column> columns)
+        : rows_(std::move(rows)), columns_(std::move(columns)) {}
 
+    const std::vector<Column>& columns() const override { return columns_; }
     bool atEnd() const override { return pos_ >= rows_.size(); }
     void moveFirst() override { pos_ = 0; }
     std::int64_t rowCount() const override { return static_cast<std::int64_t>(rows_.size()); }
     Variant field(int index) override {
         if (atEnd()) throw DataError(kNoCurrentRow);
-        if (index < 0 || index >= columns_) throw DataError(kNoColumn);
+        if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) throw DataError(kNoColumn);
         return rows_[pos_][static_cast<std::size_t>(index)];
     }
     void moveNext() override {
         if (atEnd()) throw DataError(kNoCurrentRow);
-        injectedFetchFault();
+        injectedFault(faults::Point::Fetch);
         ++pos_;
     }
 
   private:
     std::vector<std::vector<Variant>> rows_;
-    int columns_;
+    std::vector<Column> columns_;
     std::size_t pos_ = 0;
 };
 
@@ -173,12 +180,33 @@ Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT 
     }
 }
 
-class SqlSession : public Session {
+ColumnType columnType(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_BIT:
+        return ColumnType::SmallInt;
+    case SQL_INTEGER:
+        return ColumnType::Integer;
+    case SQL_BIGINT:
+        return ColumnType::BigInt;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        return ColumnType::Double;
+    default:
+        return ColumnType::VarWChar;
+    }
+}
+
+class SqlSession : public StationSession {
   public:
     explicit SqlSession(std::unique_ptr<odbc::Connection> db) : db_(std::move(db)) {}
 
-    std::unique_ptr<ResultSet> execute(const std::wstring& text, CommandType) override {
-        injectedQueryFault();
+    std::unique_ptr<Rows> query(const std::wstring& text) override {
+        injectedFault(faults::Point::Query);
         const std::wstring sql = translateSql(text);
         odbc::Statement statement(*db_);
         try {
@@ -189,6 +217,7 @@ class SqlSession : public Session {
         SQLSMALLINT columns = 0;
         statement.check(SQLNumResultCols(statement.handle(), &columns), "SQLNumResultCols");
         std::vector<SQLSMALLINT> types(static_cast<std::size_t>(columns));
+        std::vector<Column> described;
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, decimals = 0, nullable = 0;
@@ -196,6 +225,9 @@ class SqlSession : public Session {
             statement.check(SQLDescribeColW(statement.handle(), c, name, 256, &nameLength, &types[c - 1],
                                             &size, &decimals, &nullable),
                             "SQLDescribeCol");
+            const auto length = static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 255));
+            described.push_back({fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(name), length)),
+                                 columnType(types[c - 1])});
         }
         std::vector<std::vector<Variant>> rows;
         for (;;) {
@@ -206,7 +238,7 @@ class SqlSession : public Session {
             for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c)
                 row.push_back(readColumn(statement, c, types[c - 1]));
         }
-        return std::make_unique<MemoryRows>(std::move(rows), columns);
+        return std::make_unique<MemoryRows>(std::move(rows), std::move(described));
     }
 
   private:
@@ -215,7 +247,7 @@ class SqlSession : public Session {
 
 // A tag's values in a time range, streamed in blocks of rows: memory stays the same whatever the
 // number of rows. Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
-class ArchiveRows : public ResultSet {
+class ArchiveRows : public Rows {
   public:
     ArchiveRows(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin, std::int64_t end)
         : db_(std::move(db)), rows_(*db_), tag_(tag) {
@@ -238,6 +270,16 @@ class ArchiveRows : public ResultSet {
         rows_.check(SQLBindCol(h, 1, SQL_C_SBIGINT, times_, 0, timeIndicators_), "SQLBindCol");
         rows_.check(SQLBindCol(h, 2, SQL_C_SBIGINT, values_, 0, valueIndicators_), "SQLBindCol");
         start();
+    }
+
+    // The archive provider's columns.
+    const std::vector<Column>& columns() const override {
+        static const std::vector<Column> columns = {{L"ValueID", ColumnType::Integer},
+                                                    {L"TimeStamp", ColumnType::Date},
+                                                    {L"RealValue", ColumnType::Double},
+                                                    {L"Quality", ColumnType::Integer},
+                                                    {L"Flags", ColumnType::Integer}};
+        return columns;
     }
 
     bool atEnd() const override { return pos_ >= fetched_; }
@@ -272,7 +314,7 @@ class ArchiveRows : public ResultSet {
 
     void moveNext() override {
         if (atEnd()) throw DataError(kNoCurrentRow);
-        injectedFetchFault();
+        injectedFault(faults::Point::Fetch);
         ++row_;
         extrasRow_ = -1;
         if (++pos_ == fetched_) fetchBlock();
@@ -335,13 +377,13 @@ class ArchiveRows : public ResultSet {
     std::int64_t extras_[3] = {};
 };
 
-class ArchiveSession : public Session {
+class ArchiveSession : public StationSession {
   public:
     ArchiveSession(std::shared_ptr<odbc::Connection> db, std::wstring project)
         : db_(std::move(db)), project_(std::move(project)) {}
 
-    std::unique_ptr<ResultSet> execute(const std::wstring& text, CommandType) override {
-        injectedQueryFault();
+    std::unique_ptr<Rows> query(const std::wstring& text) override {
+        injectedFault(faults::Point::Query);
         const ArchiveReadParse parsed = parseArchiveRead(text);
         if (!parsed.read)
             throw DataError("Invalid archive command at position " + std::to_string(parsed.position) + ": " +
@@ -413,10 +455,10 @@ StationSource resolveStationSource(std::wstring_view connectionString) {
     return source;
 }
 
-std::unique_ptr<Session> StationBackend::open(const std::wstring& connectionString) {
+std::unique_ptr<StationSession> openStation(const std::string& folder, const std::wstring& connectionString) {
     const StationSource source = resolveStationSource(connectionString);
     const std::wstring file = lowerAscii(source.database) == L"master" ? L"master" : source.database;
-    const std::string path = folder_ + "/" + toUtf8(file) + ".sqlite";
+    const std::string path = folder + "/" + toUtf8(file) + ".sqlite";
     std::unique_ptr<odbc::Connection> db;
     try {
         db = std::make_unique<odbc::Connection>(odbc::sqliteConnectionString(path, true));
@@ -427,4 +469,27 @@ std::unique_ptr<Session> StationBackend::open(const std::wstring& connectionStri
     return std::make_unique<SqlSession>(std::move(db));
 }
 
-} // namespace datasources
+std::unique_ptr<StationSession> openEnvironmentStation(const std::wstring& connectionString) {
+    const std::string folder = stationFolderSetting();
+    if (folder.empty()) throw DataError("TARVELLO_STATION is not set: the stand-in station needs its folder");
+    return openStation(folder, connectionString);
+}
+
+datasources::Backend& environmentBackend() {
+    class Environment : public datasources::Backend {
+      public:
+        std::unique_ptr<Session> open(const std::wstring& connectionString) override {
+            return openEnvironmentStation(connectionString);
+        }
+    };
+    static Environment backend;
+    return backend;
+}
+
+void useAsDefaultBackend() {
+#ifndef _WIN32
+    datasources::setDefaultBackend(&environmentBackend());
+#endif
+}
+
+} // namespace station

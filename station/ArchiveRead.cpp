@@ -1,8 +1,8 @@
-#include "datasources/ArchiveRead.h"
+#include "station/ArchiveRead.h"
 
 #include "platform/DateTime.h"
 
-namespace datasources {
+namespace station {
 namespace {
 
 struct Fault {
@@ -135,4 +135,4 @@ ArchiveReadParse parseArchiveRead(std::wstring_view command) {
     return result;
 }
 
-} // namespace datasources
+} // namespace station

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace datasources {
+namespace station {
 
 // Identifiers that hold "#" (PDE#TAGs) and [bracketed] identifiers are quoted; N'...' literals
 // lose their N; "x LIKE 'pattern'" and "x NOT LIKE 'pattern'" keep SQL Server's meaning: letters
@@ -19,4 +19,4 @@ std::wstring likeToGlob(std::wstring_view pattern);
 // near "x": syntax error -> Incorrect syntax near 'x'; no such table: t -> Invalid object name 't'.
 std::string serverMessage(const std::string& sqliteMessage);
 
-} // namespace datasources
+} // namespace station

@@ -7,7 +7,7 @@
 #include "datasources/tests/ThrownText.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
-#include "platform/Faults.h"
+#include "station/FaultHook.h"
 #include "station/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -235,9 +235,12 @@ TEST(StationConnection, NeverWritesToTheStation) {
     EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), std::vector<std::wstring>{L"CC_A_1R"});
 }
 
-#ifndef _WIN32 // on Windows the connection goes to ADO instead
-TEST(StationConnection, WithoutAStationThereIsNoSourceHere) {
+TEST(StationConnection, WithoutAStationFolderOpeningFails) {
+#ifdef _WIN32
+    _wputenv_s(L"TARVELLO_STATION", L"");
+#else
     unsetenv("TARVELLO_STATION");
+#endif
     std::optional<station::TempStation> station(std::in_place, station::FixtureStation{});
     Connection connection("ADOConnection1");
     connection.setConnectionString(kMaster);
@@ -245,22 +248,21 @@ TEST(StationConnection, WithoutAStationThereIsNoSourceHere) {
     connection.close();
     station.reset(); // unsets TARVELLO_STATION
     EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }),
-              "TARVELLO_STATION is not set: without ADO the stand-in station is the only data source");
+              "TARVELLO_STATION is not set: the stand-in station needs its folder");
 }
-#endif
 
 // A code without a system text, so that the text is the same on every system.
 TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
     station::TempStation station({.databases = {L"CC_A_1R", L"CC_B_1R"}});
     Triple t(kMaster);
-    platform::faults::arm(platform::faults::Point::StationQuery, 2, 0xA000BEEF);
+    station::hook::arm(station::faults::Point::Query, 2, 0xA000BEEF);
     EXPECT_NO_THROW(t.run(kProjectQuery));
     EXPECT_EQ(thrownText<DataError>([&] { t.run(kProjectQuery); }), "OLE error A000BEEF");
-    platform::faults::arm(platform::faults::Point::StationFetch, 2, 0xA000BEEF);
+    station::hook::arm(station::faults::Point::Fetch, 2, 0xA000BEEF);
     t.run(kProjectQuery);
     EXPECT_NO_THROW(t.data.moveNext());
     EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
-    platform::faults::disarmAll();
+    station::hook::disarmAll();
 }
 
 TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
@@ -406,11 +408,11 @@ TEST_F(ArchiveTest, MoveFirstStartsAgainAndRowsOutliveTheConnection) {
 
 TEST_F(ArchiveTest, AnInjectedFetchFaultEndsTheReading) {
     t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
-    platform::faults::arm(platform::faults::Point::StationFetch, 3, 0xA000BEEF);
+    station::hook::arm(station::faults::Point::Fetch, 3, 0xA000BEEF);
     t.data.moveNext();
     t.data.moveNext();
     EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
-    platform::faults::disarmAll();
+    station::hook::disarmAll();
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {

@@ -1,4 +1,4 @@
-#include "datasources/StationSql.h"
+#include "station/StationSql.h"
 
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace datasources {
+namespace station {
+
+using datasources::DataError;
 namespace {
 
 bool isSpace(wchar_t c) {
@@ -245,4 +247,4 @@ std::string serverMessage(const std::string& message) {
     return message;
 }
 
-} // namespace datasources
+} // namespace station

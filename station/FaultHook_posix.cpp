@@ -1,0 +1,15 @@
+#include "station/FaultHook.h"
+
+namespace station::hook {
+
+void arm(faults::Point point, int nth, unsigned long code) {
+    faults::arm(point, nth, code);
+}
+void disarmAll() {
+    faults::disarmAll();
+}
+int calls(faults::Point point) {
+    return faults::calls(point);
+}
+
+} // namespace station::hook

@@ -1,0 +1,397 @@
+#include "station/dll/Ado.h"
+
+#include "datasources/DataError.h"
+#include "station/StationBackend.h"
+#include "station/dll/Dispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace station::com {
+namespace {
+
+using datasources::Variant;
+using datasources::VarType;
+
+// ObjectStateEnum, CursorLocationEnum, ConnectPromptEnum.
+constexpr long kStateClosed = 0;
+constexpr long kStateOpen = 1;
+constexpr long kUseServer = 2;
+constexpr long kUseClient = 3;
+constexpr long kPromptNever = 4;
+
+// The field value as ADO hands it over: time stamps VT_DATE, reals VT_R8, text VT_BSTR, Null VT_NULL.
+void setValue(VARIANT& out, const Variant& v) {
+    VariantClear(&out);
+    switch (v.type()) {
+    case VarType::Empty:
+        return;
+    case VarType::Null:
+        out.vt = VT_NULL;
+        return;
+    case VarType::Int8:
+    case VarType::Int16:
+        out.vt = VT_I2;
+        out.iVal = static_cast<SHORT>(v.signedValue());
+        return;
+    case VarType::Int32:
+        out.vt = VT_I4;
+        out.lVal = static_cast<LONG>(v.signedValue());
+        return;
+    case VarType::Int64:
+        out.vt = VT_I8;
+        out.llVal = v.signedValue();
+        return;
+    case VarType::UInt8:
+    case VarType::UInt16:
+    case VarType::UInt32:
+    case VarType::UInt64:
+        out.vt = VT_I8;
+        out.llVal = static_cast<LONGLONG>(v.unsignedValue());
+        return;
+    case VarType::Real4:
+    case VarType::Real8:
+        out.vt = VT_R8;
+        out.dblVal = v.realValue();
+        return;
+    case VarType::Date:
+        out.vt = VT_DATE;
+        out.date = v.realValue();
+        return;
+    case VarType::Currency:
+        out.vt = VT_CY;
+        out.cyVal.int64 = v.currencyValue();
+        return;
+    case VarType::Bool:
+        setBool(out, v.boolValue());
+        return;
+    case VarType::Decimal:
+        out.vt = VT_DECIMAL;
+        out.decVal.scale = v.decimalValue().scale;
+        out.decVal.sign = v.decimalValue().negative ? DECIMAL_NEG : 0;
+        out.decVal.Hi32 = v.decimalValue().hi32;
+        out.decVal.Lo64 = v.decimalValue().lo64;
+        return;
+    case VarType::WText:
+        setText(out, v.textValue());
+        return;
+    }
+}
+
+// Finds an item of a collection by ordinal or by name, without case (the Item property of Fields and
+// Properties). Anything else is adErrItemNotFound.
+template <typename Names>
+std::size_t itemIndex(const VARIANT& key, std::size_t count, Names name) {
+    if ((key.vt & VT_TYPEMASK) == VT_BSTR) {
+        const BSTR text = key.vt & VT_BYREF ? *key.pbstrVal : key.bstrVal;
+        for (std::size_t i = 0; i < count; ++i)
+            if (_wcsicmp(name(i).c_str(), text ? text : L"") == 0) return i;
+        throw itemNotFound();
+    }
+    VARIANT n;
+    VariantInit(&n);
+    if (FAILED(VariantChangeType(&n, const_cast<VARIANT*>(&key), 0, VT_I4)) || n.lVal < 0 ||
+        static_cast<std::size_t>(n.lVal) >= count)
+        throw itemNotFound();
+    return static_cast<std::size_t>(n.lVal);
+}
+
+// Property and Properties: the connection's dynamic properties; only Prompt is asked for.
+struct PropertyValues {
+    std::vector<std::pair<std::wstring, long>> items{{L"Prompt", kPromptNever}};
+};
+
+class Property : public Object {
+  public:
+    Property(std::shared_ptr<PropertyValues> values, std::size_t index) : values_(std::move(values)), index_(index) {}
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {{L"Value", DISPID_VALUE}, {L"Name", 1}};
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Property"; }
+    void call(DISPID id, WORD flags, const Args& args, VARIANT& result) override {
+        auto& item = values_->items[index_];
+        if (id == 1) return setText(result, item.first);
+        if (flags & DISPATCH_PROPERTYPUT) {
+            item.second = args.putInteger();
+            return;
+        }
+        setLong(result, item.second);
+    }
+
+  private:
+    std::shared_ptr<PropertyValues> values_;
+    std::size_t index_;
+};
+
+class Properties : public Object {
+  public:
+    explicit Properties(std::shared_ptr<PropertyValues> values) : values_(std::move(values)) {}
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {{L"Item", DISPID_VALUE, 1}, {L"Count", 1}};
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Properties"; }
+    void call(DISPID id, WORD, const Args& args, VARIANT& result) override {
+        if (id == 1) return setLong(result, static_cast<long>(values_->items.size()));
+        const std::size_t i = itemIndex(args.at(0), values_->items.size(),
+                                        [&](std::size_t k) { return values_->items[k].first; });
+        setObject(result, new Property(values_, i));
+    }
+
+  private:
+    std::shared_ptr<PropertyValues> values_;
+};
+
+class Connection;
+
+// The rows of one command. Closing it, or closing its connection, drops the rows.
+class Recordset : public Object {
+  public:
+    Recordset(Connection* connection, std::unique_ptr<Rows> rows, bool clientCursor);
+    ~Recordset() override;
+
+    // Called by the connection when it closes.
+    void closeRows() { rows_.reset(); }
+
+    Rows& open() const {
+        if (!rows_) throw objectClosed();
+        return *rows_;
+    }
+    // The current record's field, or adErrNoCurrentRecord.
+    Variant field(std::size_t index) {
+        Rows& rows = open();
+        if (rows.atEnd() || bof()) throw noCurrentRecord();
+        return rows.field(static_cast<int>(index));
+    }
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {
+            {L"Fields", DISPID_VALUE}, {L"EOF", 1},        {L"BOF", 2},   {L"MoveFirst", 3}, {L"MoveNext", 4},
+            {L"RecordCount", 5},       {L"State", 6},      {L"Close", 7},
+        };
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Recordset"; }
+    void call(DISPID id, WORD, const Args&, VARIANT& result) override;
+
+  private:
+    // Before the first record: only a recordset without records is (there is no MovePrevious).
+    bool bof() const { return rows_->rowCount() == 0; }
+
+    Connection* connection_; // holds a reference while the recordset lives
+    std::unique_ptr<Rows> rows_;
+    bool clientCursor_;
+};
+
+class Fields : public Object {
+  public:
+    explicit Fields(Recordset* recordset) : recordset_(recordset) { recordset_->AddRef(); }
+    ~Fields() override { recordset_->Release(); }
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {{L"Item", DISPID_VALUE, 1}, {L"Count", 1}};
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Fields"; }
+    void call(DISPID id, WORD, const Args& args, VARIANT& result) override;
+
+  private:
+    Recordset* recordset_;
+};
+
+// One column; its Value follows the recordset's current record.
+class Field : public Object {
+  public:
+    Field(Recordset* recordset, std::size_t index) : recordset_(recordset), index_(index) {
+        recordset_->AddRef();
+    }
+    ~Field() override { recordset_->Release(); }
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {{L"Value", DISPID_VALUE}, {L"Name", 1}, {L"Type", 2}};
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Field"; }
+    void call(DISPID id, WORD, const Args&, VARIANT& result) override {
+        switch (id) {
+        case DISPID_VALUE:
+            return setValue(result, recordset_->field(index_));
+        case 1:
+            return setText(result, column().name);
+        default:
+            return setLong(result, static_cast<long>(column().type));
+        }
+    }
+
+  private:
+    const Column& column() const { return recordset_->open().columns().at(index_); }
+
+    Recordset* recordset_;
+    std::size_t index_;
+};
+
+void Fields::call(DISPID id, WORD, const Args& args, VARIANT& result) {
+    const std::vector<Column>& columns = recordset_->open().columns();
+    if (id == 1) return setLong(result, static_cast<long>(columns.size()));
+    const std::size_t i = itemIndex(args.at(0), columns.size(), [&](std::size_t k) { return columns[k].name; });
+    setObject(result, new Field(recordset_, i));
+}
+
+class Connection : public Object {
+  public:
+    ~Connection() override { closeRecordsets(); }
+
+    void opened(Recordset* r) { recordsets_.push_back(r); }
+    void closed(Recordset* r) { std::erase(recordsets_, r); }
+
+  protected:
+    const std::vector<Member>& members() const override {
+        static const std::vector<Member> m = {
+            {L"CursorLocation", 1}, {L"ConnectionString", 2}, {L"ConnectionTimeout", 3},
+            {L"CommandTimeout", 4}, {L"Properties", 5},       {L"Open", 6, 4},
+            {L"Close", 7},          {L"State", 8},            {L"Execute", 9, 3},
+        };
+        return m;
+    }
+    const wchar_t* source() const override { return L"ADODB.Connection"; }
+
+    void call(DISPID id, WORD flags, const Args& args, VARIANT& result) override {
+        const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+        switch (id) {
+        case 1:
+            return put ? setCursorLocation(args.putInteger()) : setLong(result, cursorLocation_);
+        case 2:
+            if (!put) return setText(result, connectionString_);
+            if (session_) throw objectOpen();
+            connectionString_ = args.putText();
+            return;
+        case 3:
+            return put ? setTimeout(connectionTimeout_, args.putInteger()) : setLong(result, connectionTimeout_);
+        case 4:
+            return put ? setTimeout(commandTimeout_, args.putInteger()) : setLong(result, commandTimeout_);
+        case 5:
+            return setObject(result, new Properties(properties_));
+        case 6:
+            return open(args);
+        case 7:
+            if (!session_) throw objectClosed();
+            closeRecordsets();
+            session_.reset();
+            return;
+        case 8:
+            return setLong(result, session_ ? kStateOpen : kStateClosed);
+        default:
+            return execute(args, result);
+        }
+    }
+
+  private:
+    void setCursorLocation(long location) {
+        if (location < 1 || location > kUseClient) throw invalidArgument();
+        cursorLocation_ = location;
+    }
+    static void setTimeout(long& timeout, long seconds) {
+        if (seconds < 0) throw invalidArgument();
+        timeout = seconds;
+    }
+
+    // Open([ConnectionString], [UserID], [Password], [Options]): an argument given replaces the
+    // ConnectionString property; without one the property is used. The stand-in signs in nobody.
+    void open(const Args& args) {
+        if (session_) throw objectOpen();
+        if (!args.missing(0)) connectionString_ = args.text(0);
+        session_ = openEnvironmentStation(connectionString_);
+    }
+
+    // Execute(CommandText, [RecordsAffected], [Options]): the rows as a new Recordset. A command that
+    // returns rows affects none: RecordsAffected is -1.
+    void execute(const Args& args, VARIANT& result) {
+        if (!session_) throw objectClosed();
+        const std::wstring text = args.text(0);
+        if (!args.missing(2)) args.integer(2); // a CommandTypeEnum or ExecuteOptionEnum: checked, not needed
+        std::unique_ptr<Rows> rows = session_->query(text);
+        if (VARIANT* affected = args.out(1)) setLong(*affected, -1);
+        setObject(result, new Recordset(this, std::move(rows), cursorLocation_ == kUseClient));
+    }
+
+    // Closing a connection closes its recordsets (Close method, ADO API reference).
+    void closeRecordsets() {
+        for (Recordset* r : recordsets_)
+            r->closeRows();
+        recordsets_.clear();
+    }
+
+    long cursorLocation_ = kUseServer; // ADO's default
+    long connectionTimeout_ = 15;
+    long commandTimeout_ = 30;
+    std::wstring connectionString_;
+    std::shared_ptr<PropertyValues> properties_ = std::make_shared<PropertyValues>();
+    std::unique_ptr<StationSession> session_;
+    std::vector<Recordset*> recordsets_; // open, not owned
+};
+
+Recordset::Recordset(Connection* connection, std::unique_ptr<Rows> rows, bool clientCursor)
+    : connection_(connection), rows_(std::move(rows)), clientCursor_(clientCursor) {
+    connection_->AddRef();
+    connection_->opened(this);
+}
+
+Recordset::~Recordset() {
+    connection_->closed(this);
+    connection_->Release();
+}
+
+void Recordset::call(DISPID id, WORD, const Args&, VARIANT& result) {
+    if (id == 6) return setLong(result, rows_ ? kStateOpen : kStateClosed);
+    Rows& rows = open();
+    switch (id) {
+    case DISPID_VALUE:
+        return setObject(result, new Fields(this));
+    case 1:
+        return setBool(result, rows.atEnd());
+    case 2:
+        return setBool(result, bof());
+    case 3:
+        // With neither BOF nor EOF possible past an empty set, MoveFirst needs a record
+        // (BOF, EOF properties, ADO API reference).
+        if (bof()) throw noCurrentRecord();
+        return rows.moveFirst();
+    case 4:
+        if (rows.atEnd()) throw noCurrentRecord();
+        return rows.moveNext();
+    case 5: {
+        // A client cursor knows its count; a server's forward-only cursor reports -1
+        // (RecordCount property, ADO API reference).
+        const std::int64_t count = clientCursor_ ? rows.rowCount() : -1;
+        if (count >= INT32_MIN && count <= INT32_MAX) return setLong(result, static_cast<long>(count));
+        VariantClear(&result);
+        result.vt = VT_I8;
+        result.llVal = count;
+        return;
+    }
+    default:
+        connection_->closed(this);
+        rows_.reset();
+        return;
+    }
+}
+
+} // namespace
+
+IDispatch* newConnection() {
+    return new Connection();
+}
+
+} // namespace station::com
