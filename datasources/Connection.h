@@ -29,7 +29,7 @@ class Connection {
 
     void open(); // nothing happens when it is open already
     // Nothing happens when it is closed. Result sets are not read after their connection closes: ADO
-    // closes them with it (the stand-in keeps them readable).
+    // closes them with it (the native test backend keeps them readable).
     void close();
     bool isOpen() const { return session_ != nullptr; }
 

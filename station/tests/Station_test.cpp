@@ -398,12 +398,19 @@ TEST_F(ArchiveTest, TheOtherColumnsAndTheirLimits) {
     EXPECT_THROW(t.data.moveNext(), DataError);
 }
 
-TEST_F(ArchiveTest, MoveFirstStartsAgainAndRowsOutliveTheConnection) {
+// Through ADO, closing the connection closes its recordsets; the native backend keeps them.
+TEST_F(ArchiveTest, MoveFirstStartsAgainAndClosingTheConnectionClosesTheRowsUnderAdo) {
     t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
     const auto first = readAll(t.data);
     t.data.moveFirst();
-    t.connection.close();
     EXPECT_EQ(readAll(t.data), first);
+    t.data.moveFirst();
+    t.connection.close();
+#ifdef _WIN32
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.atEnd(); }), "Operation is not allowed when the object is closed");
+#else
+    EXPECT_EQ(readAll(t.data), first);
+#endif
 }
 
 TEST_F(ArchiveTest, AnInjectedFetchFaultEndsTheReading) {
