@@ -1,11 +1,14 @@
 // The export run without a window, from the bench station to a file: 10 million value lines. Prints
-// its rate beside the rate of only reading the same rows through the station, and peak memory.
+// its rate beside the rate of only reading the same rows through the station (under Wine through ADO:
+// EOF, two Values and MoveNext a row, with the IDispatch calls a row and the ns a row), and peak memory.
 #include "bench/BenchStation.h"
 #include "bench/HeadlessView.h"
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
 #include "export/ExportRun.h"
+#include "station/FaultHook.h"
+#include "station/StationBackend.h"
 
 #include <cstdio>
 
@@ -17,6 +20,7 @@ void useStation(const std::string& hostPath) {
 #else
     setenv("TARVELLO_STATION", hostPath.c_str(), 1);
 #endif
+    station::useAsDefaultBackend();
 }
 
 const wchar_t* const kCommand = L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000";
@@ -24,6 +28,7 @@ const wchar_t* const kCommand = L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,20
 struct Rates {
     double wall = 0; // rows per second of the clock
     double cpu = 0;  // rows per second of this process's CPU time
+    double callsPerRow = -1;
 };
 
 Rates rates(std::int64_t rows, std::chrono::steady_clock::time_point begin, double cpuBegin) {
@@ -40,12 +45,17 @@ Rates readRate() {
     const auto begin = std::chrono::steady_clock::now();
     const double cpu = bench::cpuSeconds();
     data.attach(command.execute());
+    const long long callsBefore = station::hook::dispatchCalls();
     std::int64_t rows = 0;
     for (; !data.atEnd(); data.moveNext(), ++rows) {
         (void)data.field(1);
         (void)data.field(2);
     }
-    return rates(rows, begin, cpu);
+    Rates r = rates(rows, begin, cpu);
+    if (callsBefore >= 0)
+        r.callsPerRow =
+            static_cast<double>(station::hook::dispatchCalls() - callsBefore) / static_cast<double>(rows);
+    return r;
 }
 
 } // namespace
@@ -78,6 +88,9 @@ int main() {
                          static_cast<long long>(view.rows), static_cast<long long>(bench::kRows));
             return 1;
         }
+        if (read.callsPerRow >= 0)
+            std::printf("export_bench: reading through ADO: %.3f IDispatch calls a row, %.0f ns a row\n",
+                        read.callsPerRow, 1e9 / read.wall);
         std::printf(
             "export_bench: %lld rows (%.0f MB). Read only: %.2f million rows/s (%.2f per CPU second). "
             "Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by CPU time). "

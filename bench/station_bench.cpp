@@ -1,5 +1,6 @@
 // Reads every row of a tag with 10 million values through the stand-in station, as the export run
-// does (time stamp, value, next row), and prints rows per second and peak memory.
+// does (time stamp, value, next row), and prints rows per second and peak memory. Natively it reads
+// the station directly; under Wine through ADO, as Tarvello.exe does.
 //
 // The station is made once and kept in build/bench-station (or TARVELLO_BENCH_STATION); the first
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
@@ -7,6 +8,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "datasources/Unicode.h"
 #include "station/StationBackend.h"
 
 #include <cstdio>
@@ -15,8 +17,13 @@ int main() {
     try {
         const std::filesystem::path folder = bench::benchStation();
 
+#ifdef _WIN32
+        datasources::Connection connection("ADOConnection_ArchiveData"); // ADO
+        _wputenv_s(L"TARVELLO_STATION", datasources::fromUtf8(station::hostPath(folder)).c_str());
+#else
         station::StationBackend backend(station::hostPath(folder));
         datasources::Connection connection("ADOConnection_ArchiveData", &backend);
+#endif
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
         connection.setConnectionString(

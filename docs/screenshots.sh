@@ -9,6 +9,8 @@ exe=${1:-$root/build/windows/app/Tarvello.exe}
 station=${2:-$root/build/demo-station}
 [ -f "$exe" ] || { echo "screenshots: no $exe (build the windows preset first)" >&2; exit 1; }
 [ -e "$station/master.sqlite" ] || { echo "screenshots: no station in $station" >&2; exit 1; }
+dll=$root/build/windows/station/TarvelloStation.dll
+[ -f "$dll" ] || { echo "screenshots: no $dll (build the windows preset first)" >&2; exit 1; }
 
 export WINEPREFIX=$root/build/screenshot-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 n=120
@@ -29,6 +31,8 @@ if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 fi
+# The program reads through ADO: the stand-in answers as ADODB.Connection in this prefix too.
+wine regsvr32 /s "$dll" </dev/null >/dev/null 2>&1
 
 TARVELLO_STATION=$station wine "$exe" </dev/null >/dev/null 2>&1 &
 window=

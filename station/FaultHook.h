@@ -1,6 +1,7 @@
 #pragma once
-// Arms the station's fault points from a test, wherever the station runs: in this process natively,
-// inside TarvelloStation.dll, behind ADO, in the Windows build.
+// Reaches the station from a test or a benchmark, wherever the station runs: in this process natively,
+// inside TarvelloStation.dll, behind ADO, in the Windows build. Arms its fault points and reads its
+// counters.
 #include "station/Faults.h"
 
 namespace station::hook {
@@ -8,5 +9,8 @@ namespace station::hook {
 void arm(faults::Point point, int nth, unsigned long code);
 void disarmAll();
 int calls(faults::Point point);
+
+// How many IDispatch calls the station's ADO objects have answered; -1 where there is no ADO.
+long long dispatchCalls();
 
 } // namespace station::hook

@@ -11,5 +11,8 @@ void disarmAll() {
 int calls(faults::Point point) {
     return faults::calls(point);
 }
+long long dispatchCalls() {
+    return -1;
+}
 
 } // namespace station::hook

@@ -34,8 +34,7 @@ HMODULE stationModule() {
     return module;
 }
 
-template <typename F>
-F exported(const char* name) {
+template <typename F> F exported(const char* name) {
     const auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(stationModule(), name)));
     if (!f) throw std::runtime_error(std::string("ADODB.Connection is not the stand-in station: no ") + name);
     return f;
@@ -52,6 +51,9 @@ void disarmAll() {
 }
 int calls(faults::Point point) {
     return exported<int(WINAPI*)(int)>("TarvelloStationFaultCalls")(static_cast<int>(point));
+}
+long long dispatchCalls() {
+    return exported<long long(WINAPI*)()>("TarvelloStationDispatchCalls")();
 }
 
 } // namespace station::hook

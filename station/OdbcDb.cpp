@@ -1,14 +1,13 @@
 #include "datasources/DataError.h"
-#include "station/Odbc.h"
 #include "datasources/Unicode.h"
 #include "station/Db.h"
+#include "station/Odbc.h"
 
 #include <map>
 #include <stdexcept>
 
 namespace station {
 namespace {
-
 
 std::wstring wide(const std::string& utf8) {
     return datasources::fromUtf8(utf8);

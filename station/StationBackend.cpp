@@ -1,17 +1,14 @@
 #include "station/StationBackend.h"
 
-#include "station/ArchiveRead.h"
-#include "station/Odbc.h"
-#include "station/StationSql.h"
-#include "station/ArchiveRead.h"
 #include "datasources/DataError.h"
-#include "station/Odbc.h"
-#include "station/StationSql.h"
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "station/ArchiveRead.h"
 #include "station/Faults.h"
 #include "station/HostPath.h"
+#include "station/Odbc.h"
+#include "station/StationSql.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,12 +19,12 @@
 namespace station {
 
 using datasources::DataError;
+using datasources::fromUtf16;
 using datasources::providerError;
 using datasources::Session;
+using datasources::toUtf8;
 using datasources::Variant;
 using datasources::VarType;
-using datasources::fromUtf16;
-using datasources::toUtf8;
 namespace {
 
 // ADO's texts for a result set used without a current row, and for a column that does not exist.

@@ -47,7 +47,8 @@ class Rows : public datasources::ResultSet {
 class StationSession : public datasources::Session {
   public:
     virtual std::unique_ptr<Rows> query(const std::wstring& text) = 0;
-    std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text, datasources::CommandType) override {
+    std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
+                                                    datasources::CommandType) override {
         return query(text);
     }
 };

@@ -134,11 +134,7 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
     } cases[] = {
         {"configuration database missing", 0, Point::Query, 0, {}},
         {"archive query fails", 1, Point::Query, 1, {}},
-        {"second tag query fails",
-         1,
-         Point::Query,
-         3,
-         {{L"A1", {L"T1 - one", L"T2 - two"}}, {L"Empty", {}}}},
+        {"second tag query fails", 1, Point::Query, 3, {{L"A1", {L"T1 - one", L"T2 - two"}}, {L"Empty", {}}}},
         {"third tag query fails",
          1,
          Point::Query,

@@ -84,8 +84,7 @@ void setValue(VARIANT& out, const Variant& v) {
 
 // Finds an item of a collection by ordinal or by name, without case (the Item property of Fields and
 // Properties). Anything else is adErrItemNotFound.
-template <typename Names>
-std::size_t itemIndex(const VARIANT& key, std::size_t count, Names name) {
+template <typename Names> std::size_t itemIndex(const VARIANT& key, std::size_t count, Names name) {
     if ((key.vt & VT_TYPEMASK) == VT_BSTR) {
         const BSTR text = key.vt & VT_BYREF ? *key.pbstrVal : key.bstrVal;
         for (std::size_t i = 0; i < count; ++i)
@@ -107,7 +106,8 @@ struct PropertyValues {
 
 class Property : public Object {
   public:
-    Property(std::shared_ptr<PropertyValues> values, std::size_t index) : values_(std::move(values)), index_(index) {}
+    Property(std::shared_ptr<PropertyValues> values, std::size_t index)
+        : values_(std::move(values)), index_(index) {}
 
   protected:
     const std::vector<Member>& members() const override {
@@ -176,8 +176,8 @@ class Recordset : public Object {
   protected:
     const std::vector<Member>& members() const override {
         static const std::vector<Member> m = {
-            {L"Fields", DISPID_VALUE}, {L"EOF", 1},        {L"BOF", 2},   {L"MoveFirst", 3}, {L"MoveNext", 4},
-            {L"RecordCount", 5},       {L"State", 6},      {L"Close", 7},
+            {L"Fields", DISPID_VALUE}, {L"EOF", 1},         {L"BOF", 2},   {L"MoveFirst", 3},
+            {L"MoveNext", 4},          {L"RecordCount", 5}, {L"State", 6}, {L"Close", 7},
         };
         return m;
     }
@@ -245,7 +245,8 @@ class Field : public Object {
 void Fields::call(DISPID id, WORD, const Args& args, VARIANT& result) {
     const std::vector<Column>& columns = recordset_->open().columns();
     if (id == 1) return setLong(result, static_cast<long>(columns.size()));
-    const std::size_t i = itemIndex(args.at(0), columns.size(), [&](std::size_t k) { return columns[k].name; });
+    const std::size_t i =
+        itemIndex(args.at(0), columns.size(), [&](std::size_t k) { return columns[k].name; });
     setObject(result, new Field(recordset_, i));
 }
 
@@ -259,9 +260,15 @@ class Connection : public Object {
   protected:
     const std::vector<Member>& members() const override {
         static const std::vector<Member> m = {
-            {L"CursorLocation", 1}, {L"ConnectionString", 2}, {L"ConnectionTimeout", 3},
-            {L"CommandTimeout", 4}, {L"Properties", 5},       {L"Open", 6, 4},
-            {L"Close", 7},          {L"State", 8},            {L"Execute", 9, 3},
+            {L"CursorLocation", 1},
+            {L"ConnectionString", 2},
+            {L"ConnectionTimeout", 3},
+            {L"CommandTimeout", 4},
+            {L"Properties", 5},
+            {L"Open", 6, 4},
+            {L"Close", 7},
+            {L"State", 8},
+            {L"Execute", 9, 3},
         };
         return m;
     }
@@ -278,7 +285,8 @@ class Connection : public Object {
             connectionString_ = args.putText();
             return;
         case 3:
-            return put ? setTimeout(connectionTimeout_, args.putInteger()) : setLong(result, connectionTimeout_);
+            return put ? setTimeout(connectionTimeout_, args.putInteger())
+                       : setLong(result, connectionTimeout_);
         case 4:
             return put ? setTimeout(commandTimeout_, args.putInteger()) : setLong(result, commandTimeout_);
         case 5:

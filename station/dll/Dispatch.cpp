@@ -9,6 +9,7 @@
 namespace station::com {
 
 std::atomic<long> liveObjects{0};
+long long dispatchCalls = 0;
 
 namespace {
 
@@ -168,6 +169,7 @@ const Member* Object::member(DISPID id) const {
 
 HRESULT Object::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* exception, UINT* argError) {
+    ++dispatchCalls;
     if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     const Member* m = member(id);
     if (!m) return DISP_E_MEMBERNOTFOUND;

@@ -61,6 +61,8 @@ struct Member {
 
 // Counts the objects alive and the server locks, for DllCanUnloadNow.
 extern std::atomic<long> liveObjects;
+// Counts the calls of Invoke, for the benchmarks.
+extern long long dispatchCalls;
 
 class Object : public IDispatch {
   public:

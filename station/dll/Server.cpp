@@ -144,7 +144,7 @@ HRESULT WINAPI DllUnregisterServer() {
     return S_OK;
 }
 
-// The station's fault points, for tests in the process that loaded the server.
+// The station's fault points and counters, for tests and benchmarks in the process that loaded it.
 void WINAPI TarvelloStationArmFault(int point, int nth, unsigned long code) {
     if (point >= 0 && point < static_cast<int>(station::faults::Point::Count))
         station::faults::arm(static_cast<station::faults::Point>(point), nth, code);
@@ -157,6 +157,10 @@ void WINAPI TarvelloStationDisarmFaults() {
 int WINAPI TarvelloStationFaultCalls(int point) {
     if (point < 0 || point >= static_cast<int>(station::faults::Point::Count)) return 0;
     return station::faults::calls(static_cast<station::faults::Point>(point));
+}
+
+long long WINAPI TarvelloStationDispatchCalls() {
+    return station::com::dispatchCalls;
 }
 
 } // extern "C"

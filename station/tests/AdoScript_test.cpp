@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,52 +21,50 @@ namespace {
 std::wstring scriptPath() {
     // The source tree is the host's; Wine's drive Z: is the host's root.
     const char* source = std::getenv("TARVELLO_SOURCE_DIR");
-    std::wstring path = L"Z:" + datasources::fromUtf8(source ? source : "") + L"/station/tests/scripts/rows.vbs";
+    std::wstring path =
+        L"Z:" + datasources::fromUtf8(source ? source : "") + L"/station/tests/scripts/rows.vbs";
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     return path;
 }
 
-// Runs the script and returns its standard output, a line an element.
-std::vector<std::string> runScript(const std::wstring& connectionString, const std::wstring& command, int type) {
+// Runs the script and returns its standard output, a line an element. The output goes to a file, not
+// a pipe: a Wine service that the script starts may inherit the handle and would hold a pipe open.
+std::vector<std::string> runScript(const std::wstring& connectionString, const std::wstring& command,
+                                   int type) {
+    wchar_t folder[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"ado", 0, file);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE output = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(output, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring line = L"cscript.exe //nologo \"" + scriptPath() + L"\" \"" + connectionString + L"\" \"" +
                         command + L"\" " + std::to_wstring(type);
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
+    CloseHandle(output);
     EXPECT_TRUE(started) << "cscript did not start: " << GetLastError();
-    std::string output;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        output.append(buffer, got);
-    CloseHandle(readEnd);
     if (started) {
-        WaitForSingleObject(process.hProcess, 60000);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "cscript did not end";
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
     std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < output.size()) {
-        std::size_t end = output.find('\n', from);
-        if (end == std::string::npos) end = output.size();
-        std::string l = output.substr(from, end - from);
+    for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(l);
-        from = end + 1;
     }
+    in.close();
+    DeleteFileW(file);
     return lines;
 }
 
@@ -74,7 +74,8 @@ std::string ms(int y, int mo, int d, int h, int mi, int s, int milli) {
 
 const std::string kMisuse[] = {
     "index 3265 Item cannot be found in the collection corresponding to the requested name or ordinal.",
-    "past the end 3021 Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+    "past the end 3021 Either BOF or EOF is True, or the current record has been deleted. Requested "
+    "operation "
     "requires a current record.",
     "closed 0 0",
     "after close 3704 Operation is not allowed when the object is closed.",
@@ -104,12 +105,13 @@ TEST(AdoScript, ReadsTheThreeSourcesAndRaisesAdosErrors) {
          {"count 2 fields 2", "RTRIM(name):202 dbid:2", "String=CC_Old_1R|Integer=2",
           "String=CC_Plant_1R|Integer=4", "again String=CC_Old_1R"}},
         {"configuration database",
-         L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=CC_Plant_1;"
+         L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial "
+         L"Catalog=CC_Plant_1;"
          L"Data Source=.\\WINCC",
          L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'TagArchive'",
          1,
-         {"count 2 fields 2", "VARNAME:202 COMMENTS:202", "String=T1|String=Boiler temperature", "String=T2|Null",
-          "again String=T1"}},
+         {"count 2 fields 2", "VARNAME:202 COMMENTS:202", "String=T1|String=Boiler temperature",
+          "String=T2|Null", "again String=T1"}},
         {"archive provider",
          L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Plant_1R;",
          L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:10.000",

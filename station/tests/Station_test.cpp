@@ -407,7 +407,8 @@ TEST_F(ArchiveTest, MoveFirstStartsAgainAndClosingTheConnectionClosesTheRowsUnde
     t.data.moveFirst();
     t.connection.close();
 #ifdef _WIN32
-    EXPECT_EQ(thrownText<DataError>([&] { t.data.atEnd(); }), "Operation is not allowed when the object is closed");
+    EXPECT_EQ(thrownText<DataError>([&] { t.data.atEnd(); }),
+              "Operation is not allowed when the object is closed");
 #else
     EXPECT_EQ(readAll(t.data), first);
 #endif

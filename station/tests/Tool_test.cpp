@@ -3,9 +3,9 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
-#include "station/StationBackend.h"
 #include "platform/DateTime.h"
 #include "station/HostPath.h"
+#include "station/StationBackend.h"
 #include "station/Tool.h"
 
 #include <gtest/gtest.h>
