@@ -317,6 +317,7 @@ class Connection : public Object {
 
     // Open([ConnectionString], [UserID], [Password], [Options]): an argument given replaces the
     // ConnectionString property; without one the property is used. The stand-in signs in nobody.
+    // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/open-method-ado-connection
     void open(const Args& args) {
         if (session_) throw objectOpen();
         if (!args.missing(0)) connectionString_ = args.text(0);
@@ -325,6 +326,7 @@ class Connection : public Object {
 
     // Execute(CommandText, [RecordsAffected], [Options]): the rows as a new Recordset. A command that
     // returns rows affects none: RecordsAffected is -1.
+    // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/execute-method-ado-connection
     void execute(const Args& args, VARIANT& result) {
         if (!session_) throw objectClosed();
         const std::wstring text = args.text(0);
@@ -334,7 +336,8 @@ class Connection : public Object {
         setObject(result, new Recordset(this, std::move(rows), cursorLocation_ == kUseClient));
     }
 
-    // Closing a connection closes its recordsets (Close method, ADO API reference).
+    // Closing a connection also closes its active recordsets:
+    // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/close-method-ado
     void closeRecordsets() {
         for (Recordset* r : recordsets_)
             r->closeRows();
@@ -372,16 +375,16 @@ void Recordset::call(DISPID id, WORD, const Args&, VARIANT& result) {
     case 2:
         return setBool(result, bof());
     case 3:
-        // With neither BOF nor EOF possible past an empty set, MoveFirst needs a record
-        // (BOF, EOF properties, ADO API reference).
+        // An empty recordset (BOF and EOF both True) allows no move:
+        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/bof-eof-properties-ado
         if (bof()) throw noCurrentRecord();
         return rows.moveFirst();
     case 4:
         if (rows.atEnd()) throw noCurrentRecord();
         return rows.moveNext();
     case 5: {
-        // A client cursor knows its count; a server's forward-only cursor reports -1
-        // (RecordCount property, ADO API reference).
+        // A client cursor is static and knows its count; a server's forward-only cursor gives -1:
+        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/recordcount-property-ado
         const std::int64_t count = clientCursor_ ? rows.rowCount() : -1;
         if (count >= INT32_MIN && count <= INT32_MAX) return setLong(result, static_cast<long>(count));
         VariantClear(&result);
