@@ -48,6 +48,7 @@ class ConnectFaults : public testing::Test {
         ASSERT_EQ(w.connectError("CC_Plant_1R"), "");
         reference_ = w.tree.nodes;
         ASSERT_EQ(reference_.size(), 4u);
+        cleanFetches_ = station::hook::calls(Point::Fetch);
     }
     void TearDown() override { station::hook::disarmAll(); }
 
@@ -62,6 +63,7 @@ class ConnectFaults : public testing::Test {
 
     static inline station::TempStation* station_ = nullptr;
     Tree_t reference_;
+    int cleanFetches_ = 0; // fetches of a clean Connect, with the project list before it
 };
 
 // Query 1 reads the archives, query k + 1 the tags of archive k: a failure leaves the archives before
@@ -121,6 +123,7 @@ TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
         }
         EXPECT_TRUE(w.master.isOpen());
     }
+    EXPECT_EQ(tried, cleanFetches_) << "every fetch of a clean Connect failed in turn";
     std::cout << "fetch fault points tried: " << tried << "\n";
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 
 using exporting::testing::RecordingView;
 using platform::SysTime;
@@ -76,6 +77,9 @@ class ExportFaults : public testing::Test {
         exporting::testing::selectZoneThreeHoursEast();
         disarmAll();
         reference_ = cleanRun();
+        for (Point point : {Point::FileCreate, Point::FileWrite, Point::FileClose})
+            cleanCalls_[point] = platform::faults::calls(point);
+        cleanFetches_ = station::hook::calls(station::faults::Point::Fetch);
     }
     void TearDown() override { disarmAll(); }
 
@@ -148,7 +152,7 @@ class ExportFaults : public testing::Test {
     }
 
     // Fails the nth call at the point for n = 1, 2, ... until the run completes; returns the number
-    // of failures tried.
+    // of failures tried, which must be the number of calls the clean run made: each one fired.
     int loop(Point point, unsigned long code, const std::string& cause) {
         for (int n = 1; n < 1000; ++n) {
             SCOPED_TRACE("call " + std::to_string(n) + " code " + std::to_string(code));
@@ -158,6 +162,7 @@ class ExportFaults : public testing::Test {
             platform::faults::disarmAll();
             if (error.empty()) {
                 EXPECT_EQ(onDisk(), reference_) << "a run past every fault differs from the clean run";
+                EXPECT_EQ(n - 1, cleanCalls_[point]) << "faults fired";
                 return n - 1;
             }
             checkFailure(view, error, cause);
@@ -170,6 +175,8 @@ class ExportFaults : public testing::Test {
     static inline station::TempStation* station_ = nullptr;
     platform::testing::TempFolder folder_;
     Files reference_;
+    std::map<Point, int> cleanCalls_; // calls at each file point in the clean run
+    int cleanFetches_ = 0;
 };
 
 // Codes 5 and 32 and 112 as a station meets them, and one without a text of its own.
@@ -203,6 +210,7 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
     points.erase(std::unique(points.begin(), points.end()), points.end());
     int tried = 0;
     bool completed = false;
+    ASSERT_GT(cleanFetches_, kBigRows);
     for (int n : points) {
         SCOPED_TRACE("fetch " + std::to_string(n));
         station::hook::arm(station::faults::Point::Fetch, n, code);
@@ -219,6 +227,8 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
         if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(completed) << "the run failed past its last fetch";
+    // Every armed fetch within the clean run's fetches fired and failed the run.
+    EXPECT_EQ(tried, std::count_if(points.begin(), points.end(), [&](int n) { return n <= cleanFetches_; }));
     std::cout << "fetch fault points tried: " << tried << "\n";
 }
 

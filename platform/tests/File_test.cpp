@@ -56,21 +56,8 @@ TEST_F(FileTest, MissingFolderIsCode3WithItsText) {
     }
 }
 
-TEST_F(FileTest, ReadOnlyFileIsCode5) {
-    { std::ofstream(path("ro.txt")) << "x"; }
-#ifdef _WIN32
-    SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-#else
-    fs::permissions(path("ro.txt"), fs::perms::owner_read);
-#endif
-    const unsigned long code = codeOfCreate(path("ro.txt"));
-#ifdef _WIN32
-    SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-#endif
-    if (code == 0) GTEST_SKIP() << "this user may write read-only files (root)";
-    EXPECT_EQ(code, 5u);
-}
-
+// Access denied (5), as a station meets it: a folder holds the file's name. (A read-only file gives
+// the same code, but not to root, who runs the tests here.)
 TEST_F(FileTest, PathNamingAFolderIsCode5) {
     fs::create_directories(path("folder.txt"));
     EXPECT_EQ(codeOfCreate(path("folder.txt")), 5u);
