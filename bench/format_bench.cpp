@@ -3,14 +3,20 @@
 // lines to a file and compares every byte with a slow reference built from snprintf and the standard
 // library's calendar.
 //
+// It also measures the 18 significant digits of a real by the standard library's
+// std::to_chars(value, scientific, 17) against our own digits18, and what a complete line would cost
+// with them.
+//
 // Usage: format_bench [lines]   (10 million by default)
 #include "datasources/Variant.h"
+#include "datasources/VariantText.h"
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
 #include "export/tests/ReferenceTime.h"
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -185,10 +191,60 @@ bool checkBytes(const std::vector<Variant>& values, std::uint64_t lines, platfor
     return same;
 }
 
+// The 18 digits as std::to_chars gives them: d.ddddddddddddddddde[+-]x, correctly rounded.
+datasources::Digits18 digitsByToChars(double x) {
+    char text[40];
+    const char* end =
+        std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::scientific, 17).ptr;
+    std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 19; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int exponent = 0;
+    std::from_chars(text[20] == '+' ? text + 21 : text + 20, end, exponent);
+    return {digits, exponent};
+}
+
+// Processor ns a value of the digit function over the values, best of three passes; 0 when the two
+// functions disagree on any value.
+template <typename Digits>
+double digitsNs(Digits digits, const std::vector<Variant>& values, std::uint64_t count) {
+    double best = 1e300;
+    std::uint64_t sum = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double start = cpuSeconds();
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const double x = values[i % kValueCount].realValue();
+            if (x != 0) sum += digits(x).digits; // zero has no significant digits: the formatter prints 0
+        }
+        best = std::min(best, cpuSeconds() - start);
+    }
+    if (sum == 1) std::printf(" "); // keeps the loop
+    return best * 1e9 / static_cast<double>(count);
+}
+
+// Returns the processor ns a line.
+double run(const char* name, const std::vector<Variant>& values, std::uint64_t lines,
+           platform::Separators separators);
+
+void compareDigits(const char* name, const std::vector<Variant>& values, std::uint64_t lines, double lineNs) {
+    for (const Variant& v : values)
+        if (v.realValue() != 0 && datasources::digits18(v.realValue()) != digitsByToChars(v.realValue())) {
+            std::printf("  to_chars DIFFERS from digits18 at %.17g\n", v.realValue());
+            std::exit(1);
+        }
+    const double ours = digitsNs([](double x) { return datasources::digits18(x); }, values, lines);
+    const double standard = digitsNs(digitsByToChars, values, lines);
+    const double withStandard = lineNs - ours + standard;
+    std::printf("%-26s digits18 %.1f ns, to_chars(scientific, 17) %.1f ns (the same digits): a line %.1f ns "
+                "now, %.1f ns with to_chars (%+.0f %%)\n",
+                name, ours, standard, lineNs, withStandard, (withStandard / lineNs - 1) * 100);
+    std::fflush(stdout);
+}
+
 // The best of three passes into the null device: formatting and buffering, the writes cost nothing.
 // Wall-clock and processor time per line.
-void run(const char* name, const std::vector<Variant>& values, std::uint64_t lines,
-         platform::Separators separators) {
+double run(const char* name, const std::vector<Variant>& values, std::uint64_t lines,
+           platform::Separators separators) {
     double wall = 1e300, cpu = 1e300;
     for (int pass = 0; pass < 3; ++pass) {
         LineWriter writer(separators);
@@ -206,20 +262,24 @@ void run(const char* name, const std::vector<Variant>& values, std::uint64_t lin
     std::printf("%-26s %llu lines  %.1f ns/line (%.1f ns of processor time)  %.2f million lines/s\n", name,
                 static_cast<unsigned long long>(lines), wall * 1e9 / n, cpu * 1e9 / n, n / wall / 1e6);
     std::fflush(stdout);
-    if (std::getenv("FORMAT_BENCH_NO_CHECK")) return;
+    if (std::getenv("FORMAT_BENCH_NO_CHECK")) return cpu * 1e9 / n;
     const auto checkStart = std::chrono::steady_clock::now();
     const bool same = checkBytes(values, lines, separators);
     std::printf("  bytes %s the reference (checked in %.1f s)\n", same ? "identical to" : "DIFFER from",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart).count());
     std::fflush(stdout);
     if (!same) std::exit(1);
+    return cpu * 1e9 / n;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::uint64_t lines = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10'000'000;
-    run("process values, '.' ':'", processValues(), lines, {':', '.'});
-    run("random doubles, ',' '.'", randomDoubles(), lines, {'.', ','});
+    const std::vector<Variant> process = processValues(), random = randomDoubles();
+    const double processLine = run("process values, '.' ':'", process, lines, {':', '.'});
+    const double randomLine = run("random doubles, ',' '.'", random, lines, {'.', ','});
+    compareDigits("process values", process, lines, processLine);
+    compareDigits("random doubles", random, lines, randomLine);
     return 0;
 }
