@@ -43,7 +43,14 @@ TForm1::TForm1(int dpi) : ui::Form(dpi) {
     ADOCommand_TagList.setText(L" ");
     ADOCommand_ArchiveData.setText(L" ");
     onShow = [this] { FormShow(); };
-    onSettingChange = [] { platform::refreshSeparators(); };
+    onSettingChange = [this] {
+        platform::refreshSeparators();
+        for (ui::DateTimePicker* picker : {static_cast<ui::DateTimePicker*>(&DateTimePicker_Start_Date),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_End_Date),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_Start_Time),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_End_Time)})
+            picker->refreshFormat();
+    };
     ui::guarded([this] { FormCreate(); });
 }
 

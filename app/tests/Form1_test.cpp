@@ -10,6 +10,8 @@
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
 #include "ui/tests/Testing.h"
 
 namespace app {
@@ -130,7 +132,13 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         EXPECT_EQ(style(h) & d.styleMask, d.styleBits);
         const LOGFONTW font = fontOf(h);
         EXPECT_EQ(font.lfWeight >= FW_BOLD, d.bold);
-        EXPECT_EQ(font.lfHeight, -11);
+        if (c.kind() == ui::Kind::DatePicker || c.kind() == ui::Kind::TimePicker) {
+            // A picker may draw in a smaller size of the window font, to show its whole value.
+            EXPECT_LE(font.lfHeight, -9);
+            EXPECT_GE(font.lfHeight, -11);
+        } else {
+            EXPECT_EQ(font.lfHeight, -11);
+        }
         EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
     }
 
@@ -291,6 +299,43 @@ TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
         "CheckBox_SplitFiles",
     };
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
+}
+
+// Every picker shows its whole value, unambiguous: the date with the whole year, the time of day on the
+// 24-hour clock with seconds and the user's time separator, as the export files write it. The control's
+// ideal size is what it needs to show its value unclipped. CTest runs this once per locale.
+TEST(Form1Pickers, EveryPickerShowsItsWholeValueWithoutChangingItsSize) {
+    const std::wstring sep = platform::fromAnsi(std::string(1, platform::separators().time));
+    const platform::LocalTime evening{platform::msFromCivil({2026, 12, 11, 17, 23, 45, 0})};
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ui::testing::RecordingDialogs dialogs;
+        TForm1 form{dpi};
+        for (ui::DateTimePicker* picker : {static_cast<ui::DateTimePicker*>(&form.DateTimePicker_Start_Date),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_End_Date),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_Start_Time),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_End_Time)}) {
+            SCOPED_TRACE(picker->name());
+            picker->setValue(evening);
+            SIZE ideal{};
+            ASSERT_TRUE(
+                SendMessageW(picker->handle(), DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+            EXPECT_LE(ideal.cx, picker->bounds().width);
+            EXPECT_LE(ideal.cy, picker->bounds().height);
+            const std::wstring shown = picker->text();
+            if (picker->kind() == ui::Kind::TimePicker) {
+                EXPECT_EQ(shown, L"17" + sep + L"23" + sep + L"45") << platform::toAnsi(shown);
+            } else {
+                EXPECT_NE(shown.find(L"2026"), std::wstring::npos) << platform::toAnsi(shown);
+                EXPECT_NE(shown.find(L"12"), std::wstring::npos) << platform::toAnsi(shown);
+                EXPECT_NE(shown.find(L"11"), std::wstring::npos) << platform::toAnsi(shown);
+            }
+        }
+        EXPECT_EQ(form.DateTimePicker_Start_Date.bounds(),
+                  (ui::Rect{form.scale(112), form.scale(20), form.scale(81), form.scale(21)}));
+        EXPECT_EQ(form.DateTimePicker_End_Time.bounds(),
+                  (ui::Rect{form.scale(192), form.scale(44), form.scale(73), form.scale(22)}));
+    }
 }
 
 TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
