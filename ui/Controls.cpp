@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -92,7 +93,9 @@ void Label::created(const Rect& place, const Settings&) {
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    setBounds({place.left, place.top, r.right, r.bottom});
+    const int width = r.right;
+    const int left = width > place.width ? std::max(0, place.left + place.width - width) : place.left;
+    setBounds({left, place.top, width, r.bottom});
 }
 
 // Buttons

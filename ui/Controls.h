@@ -25,7 +25,8 @@ class GroupBox : public Control {
 };
 
 // A caption that sizes itself to its text, so that it shows whole whatever font the system
-// substitutes; its position stays where it was put.
+// substitutes. It keeps the left edge it was given unless its text is wider than its place: then it
+// keeps the right edge and grows to the left, so that it never reaches the control beside it.
 class Label : public Control {
   public:
     Kind kind() const override { return Kind::Label; }

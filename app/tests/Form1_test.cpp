@@ -116,8 +116,10 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         EXPECT_EQ(GetParent(h), d.parent ? control(d.parent).handle() : form.handle());
         const ui::Rect at = c.bounds();
         if (c.kind() == ui::Kind::Label) {
-            // Labels size themselves to their text in the font the system gives.
-            EXPECT_EQ(at.left, d.place.left);
+            // Labels size themselves to their text in the font the system gives. One that is wider than
+            // its place keeps its right edge instead of its left.
+            const int right = d.place.left + d.place.width;
+            EXPECT_EQ(at.left, at.width > d.place.width ? right - at.width : d.place.left);
             EXPECT_EQ(at.top, d.place.top);
             EXPECT_EQ(at.width, textSize(h).cx);
             EXPECT_EQ(at.height, textSize(h).cy);
@@ -299,6 +301,32 @@ TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
         "CheckBox_SplitFiles",
     };
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
+}
+
+// Between a label and a control beside it on its line there are at least 2 pixels (scaled), on a
+// standard and on a finer screen: bold captions are wider here than the design allowed for.
+TEST(Form1Labels, NoLabelTouchesTheControlBesideIt) {
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ui::testing::RecordingDialogs dialogs;
+        TForm1 form{dpi};
+        form.show();
+        form.setState(TForm1::State::Expanded);
+        int labels = 0;
+        for (ui::Control* label : form.controls()) {
+            if (label->kind() != ui::Kind::Label) continue;
+            ++labels;
+            const ui::Rect l = label->bounds();
+            for (ui::Control* other : form.controls()) {
+                if (other == label || other->parent() != label->parent() || !other->visible()) continue;
+                const ui::Rect o = other->bounds();
+                if (l.top >= o.top + o.height || o.top >= l.top + l.height) continue; // another line
+                const int gap = o.left >= l.left ? o.left - (l.left + l.width) : l.left - (o.left + o.width);
+                EXPECT_GE(gap, form.scale(2)) << label->name() << " and " << other->name();
+            }
+        }
+        EXPECT_EQ(labels, 6);
+    }
 }
 
 // Every picker shows its whole value, unambiguous: the date with the whole year, the time of day on the
