@@ -222,12 +222,19 @@ void CheckBox::createWindow(HWND parent, const Rect& place, std::wstring_view te
         return;
     setChecked(s.checked);
     if (s.hint.empty()) return;
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOANIMATE | TTS_NOFADE, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(parent, GA_ROOT),
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The tooltip comes up below the check box, over other controls ("..." and EXPORT >> here): the
+    // mouse goes through it to them. The system skips a window that is layered and transparent when it
+    // looks for the window under the mouse; fully opaque, it looks as before.
+    SetWindowLongW(tooltip_, GWL_EXSTYLE,
+                   GetWindowLongW(tooltip_, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    SetLayeredWindowAttributes(tooltip_, 0, 255, LWA_ALPHA);
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_TRANSPARENT;
     tool.hwnd = parent;
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     std::wstring hint = s.hint;

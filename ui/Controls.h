@@ -110,13 +110,15 @@ class RadioButton : public Control {
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
 };
 
-// A check box; its hint shows as a tooltip while the mouse rests on it.
+// A check box; its hint shows as a tooltip while the mouse rests on it. The tooltip takes no clicks:
+// they go to whatever it covers.
 class CheckBox : public Control {
   public:
     Kind kind() const override { return Kind::CheckBox; }
     bool checked() const;
     void setChecked(bool checked);
     std::wstring hint() const;
+    HWND tooltip() const { return tooltip_; }
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;

@@ -271,6 +271,48 @@ TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsCli
     EXPECT_EQ(clicks, 1);
 }
 
+// The "Split Files" tooltip comes up below the check box, over "..." and "EXPORT >>": a click there
+// reaches the button under it.
+TEST_F(Form1Test, TheSplitFilesTooltipLetsClicksThroughToTheButtonsItCovers) {
+    form.show();
+    form.setState(TForm1::State::Expanded);
+    ui::testing::pump();
+    ui::testing::ScreenInput input(form);
+    const HWND tip = form.CheckBox_SplitFiles.tooltip();
+    ASSERT_NE(tip, nullptr);
+    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+    int clicks = 0;
+    form.Button_Export.onClick = [&] { ++clicks; };
+    form.SpeedButton_SelecrDirectory.onClick = [&] { ++clicks; };
+    for (ui::Control* target :
+         std::vector<ui::Control*>{&form.SpeedButton_SelecrDirectory, &form.Button_Export}) {
+        SCOPED_TRACE(target->name());
+        // The mouse rests on the check box until the tooltip shows; then it lies over the button.
+        POINT box = ui::testing::centre(form.CheckBox_SplitFiles);
+        ClientToScreen(form.CheckBox_SplitFiles.handle(), &box);
+        SetCursorPos(box.x, box.y);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        for (int i = 0; i < 200 && !IsWindowVisible(tip); ++i) {
+            SendInput(1, &move, sizeof move);
+            Sleep(10);
+            ui::testing::pump();
+        }
+        ASSERT_TRUE(IsWindowVisible(tip)) << "the tooltip did not come up";
+        POINT p = ui::testing::centre(*target);
+        ClientToScreen(target->handle(), &p);
+        SetWindowPos(tip, HWND_TOPMOST, p.x - 10, p.y - 5, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RECT covered{};
+        GetWindowRect(tip, &covered);
+        ASSERT_TRUE(PtInRect(&covered, p));
+        EXPECT_EQ(SendMessageW(tip, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTTRANSPARENT);
+        ui::testing::clickScreen(p);
+        SendMessageW(tip, TTM_POP, 0, 0);
+    }
+    EXPECT_EQ(clicks, 2);
+}
+
 std::vector<std::string> tabCycle(TForm1& form, ui::Control& first) {
     first.setFocus();
     std::vector<std::string> names{first.name()};
