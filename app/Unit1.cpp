@@ -177,7 +177,9 @@ void TForm1::FormShow() {
 
 void TForm1::Button_ConnectClick() {
     setState(State::Expanded);
-    // On an error the window stays expanded and the tree keeps the nodes added so far.
+    // On an error the window stays expanded and the tree keeps the nodes added so far. Either way the
+    // tree has the focus afterwards, so that the arrow keys and Enter work at once.
+    FocusAfterwards focus(TreeView_Tag_Logging);
     ListBoxScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);

@@ -110,6 +110,18 @@ bool Button::command(unsigned code) {
     return true;
 }
 
+bool Button::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const bool handled = Control::message(msg, wp, lp, result);
+    // Enter presses the focused button, once per press (a held key repeats with bit 30 set).
+    if (msg == WM_KEYDOWN && wp == VK_RETURN && (lp & (1 << 30)) == 0 && GetKeyState(VK_MENU) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0) {
+        SendMessageW(hwnd_, BM_CLICK, 0, 0);
+        result = 0;
+        return true;
+    }
+    return handled;
+}
+
 void FlatButton::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
     createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | BS_FLAT, 0, parent, place, text);
 }

@@ -37,6 +37,7 @@ class Label : public Control {
     bool acceptsFocus() const override { return false; }
 };
 
+// A push button: a click, Space or Enter presses it.
 class Button : public Control {
   public:
     Kind kind() const override { return Kind::Button; }
@@ -44,6 +45,7 @@ class Button : public Control {
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     bool command(unsigned code) override;
+    bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 // A flat button outside the tab order.
