@@ -6,7 +6,20 @@ set -euo pipefail
 started=$(date +%s)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+bash scripts/setup.sh
+# A new Wine prefix takes some seconds to make: it is made while the build runs, and its Wine ends
+# before the session below starts its own.
+prefix="${WINEPREFIX:-$root/build/windows/wineprefix}"
+boot=
+if [ ! -e "$prefix/system.reg" ]; then
+  mkdir -p "$prefix"
+  (export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true) &
+  boot=$!
+fi
 bash scripts/build.sh app
+[ -z "$boot" ] || wait "$boot"
 
 station="$root/build/demo-station"
 if [ ! -e "$station/master.sqlite" ]; then
