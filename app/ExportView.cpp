@@ -71,6 +71,10 @@ void FormExportView::processMessages() {
     ui::processMessages();
 }
 
+bool FormExportView::stopRequested() {
+    return form_.exportStopRequested();
+}
+
 CoveredExportRow::CoveredExportRow(TForm1& form) : form_(form) {
     for (ui::Control* c : coveredRow(form_))
         c->setEnabled(false);

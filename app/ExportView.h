@@ -22,6 +22,7 @@ class FormExportView : public exporting::ExportView {
     void rowsStarted(std::int64_t rowCount) override;
     void rowsWritten(std::int64_t rows) override;
     void processMessages() override;
+    bool stopRequested() override;
 
   private:
     TForm1& form_;

@@ -43,7 +43,15 @@ TForm1::TForm1(int dpi) : ui::Form(dpi) {
     ADOCommand_TagList.setText(L" ");
     ADOCommand_ArchiveData.setText(L" ");
     onShow = [this] { FormShow(); };
-    onSettingChange = [] { platform::refreshSeparators(); };
+    onKeyPreview = [this](unsigned key, ui::Shift shift) { return FormKeyPreview(key, shift); };
+    onSettingChange = [this] {
+        platform::refreshSeparators();
+        for (ui::DateTimePicker* picker : {static_cast<ui::DateTimePicker*>(&DateTimePicker_Start_Date),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_End_Date),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_Start_Time),
+                                           static_cast<ui::DateTimePicker*>(&DateTimePicker_End_Time)})
+            picker->refreshFormat();
+    };
     ui::guarded([this] { FormCreate(); });
 }
 
@@ -170,7 +178,9 @@ void TForm1::FormShow() {
 
 void TForm1::Button_ConnectClick() {
     setState(State::Expanded);
-    // On an error the window stays expanded and the tree keeps the nodes added so far.
+    // On an error the window stays expanded and the tree keeps the nodes added so far. Either way the
+    // tree has the focus afterwards, so that the arrow keys and Enter work at once.
+    FocusAfterwards focus(TreeView_Tag_Logging);
     ListBoxScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
@@ -224,21 +234,33 @@ void TForm1::Button_ExportClick() {
     for (int i = 0; i < count; ++i)
         entries.push_back(platform::toAnsi(ListBox_Selected_Tags.item(i)));
 
-    // A close request waits for the run's end. Error or not, the window returns to Expanded.
+    // A close request waits for the run's end. Error, stop or not, the window returns to Expanded.
     Busy busy(*this);
     setState(State::Exporting);
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);
+    exporting_ = true;
+    stopRequested_ = false;
     try {
         CoveredExportRow row(*this);
         FormExportView view(*this);
         exporting::runExport(platform::toAnsi(ComboBox_Arcives.text()), entries,
                              {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
     } catch (...) {
+        exporting_ = false;
         setState(State::Expanded);
         throw;
     }
+    exporting_ = false;
     setState(State::Expanded);
+}
+
+bool TForm1::FormKeyPreview(unsigned key, ui::Shift) {
+    if (key != VK_ESCAPE || !exporting_) return false;
+    // The run waits while the question is open; Yes ends it after the row it has just written.
+    if (!stopRequested_ && ui::dialogs().askYesNo(handle(), L"Stop the export?", ui::applicationTitle()))
+        stopRequested_ = true;
+    return true;
 }
 
 } // namespace app

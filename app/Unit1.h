@@ -79,9 +79,17 @@ class TForm1 : public ui::Form {
     void ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift);
     void SpeedButton_SelecrDirectoryClick();
     void Button_ExportClick();
+    // Keys pressed anywhere in the window, before the control with the focus: during an export run,
+    // Escape asks whether to stop it. True when the key was taken.
+    bool FormKeyPreview(unsigned key, ui::Shift shift);
+
+    // Whether the user asked to stop the export run under way (answered Yes to "Stop the export?").
+    bool exportStopRequested() const { return stopRequested_; }
 
   private:
     void buildControls();
+    bool exporting_ = false;
+    bool stopRequested_ = false;
 };
 
 // The running program's window, while app::run() runs.

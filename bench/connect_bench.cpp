@@ -53,6 +53,7 @@ class EndOnError : public ui::Dialogs {
         std::exit(1);
     }
     std::wstring browseFolder(HWND, const std::wstring&) override { return {}; }
+    bool askYesNo(HWND, const std::wstring&, const std::wstring&) override { return false; }
 };
 
 double megabytes(SIZE_T bytes) {

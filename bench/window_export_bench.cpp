@@ -27,6 +27,7 @@ struct PrintingDialogs : ui::Dialogs {
         std::fprintf(stderr, "window_export_bench: %s\n", platform::toAnsi(box.text).c_str());
     }
     std::wstring browseFolder(HWND, const std::wstring&) override { return {}; }
+    bool askYesNo(HWND, const std::wstring&, const std::wstring&) override { return false; }
 };
 
 const char* const kEntry = "Bench\\Tag1 - bench";

@@ -78,6 +78,9 @@ class EntryFiles {
     int next_ = 1;
 };
 
+// Unwinds a run that the user stopped: the entry's unfinished file goes as on an error.
+struct Stopped {};
+
 // Names what failed: the cause, then the file and the entry.
 std::string namedCause(const std::exception& cause, const std::string& entry, const std::string& file) {
     std::string text = cause.what();
@@ -107,6 +110,7 @@ void writeRows(datasources::DataSet& rows, EntryFiles& files, ExportView& view,
         if ((row & 255) == 0 && nowMs() >= nextRefresh) {
             view.rowsWritten(row);
             view.processMessages();
+            if (view.stopRequested()) throw Stopped{};
             split = view.splitFiles();
             nextRefresh = nowMs() + options.refreshMs;
         }
@@ -144,15 +148,22 @@ void exportEntry(const std::string& entry, int number, int count, ArchiveSource 
 
 } // namespace
 
-void runExport(const std::string& projectName, const std::vector<std::string>& entries, ArchiveSource source,
-               ExportView& view, const ExportOptions& options) {
+RunEnd runExport(const std::string& projectName, const std::vector<std::string>& entries,
+                 ArchiveSource source, ExportView& view, const ExportOptions& options) {
     source.connection.close();
     source.connection.setConnectionString(platform::fromAnsi(archiveConnectionString(projectName)));
     const int count = static_cast<int>(entries.size());
-    for (int i = 0; i < count; ++i) {
-        exportEntry(entries[static_cast<size_t>(i)], i + 1, count, source, view, options);
-        view.processMessages();
+    try {
+        for (int i = 0; i < count; ++i) {
+            exportEntry(entries[static_cast<size_t>(i)], i + 1, count, source, view, options);
+            view.processMessages();
+            // After the last entry every file is whole: the run has completed all the same.
+            if (i + 1 < count && view.stopRequested()) return RunEnd::Stopped;
+        }
+    } catch (const Stopped&) {
+        return RunEnd::Stopped;
     }
+    return RunEnd::Completed;
 }
 
 } // namespace exporting

@@ -32,6 +32,8 @@ class ExportView {
     virtual void rowsWritten(std::int64_t rows) = 0;
     // Lets the window repaint and take pending messages.
     virtual void processMessages() = 0;
+    // Whether the user asked, while messages were processed, to stop the run.
+    virtual bool stopRequested() { return false; }
 };
 
 // The archive connection and the data set that reads its command's rows.
@@ -51,9 +53,14 @@ struct ExportOptions {
     std::int64_t refreshMs = 25;
 };
 
+// How a run ended when no error ended it.
+enum class RunEnd { Completed, Stopped };
+
 // Runs the export. On an error the file being written is closed and deleted, files closed before
-// it stay, and an ExportError names the cause, the file and the entry.
-void runExport(const std::string& projectName, const std::vector<std::string>& entries, ArchiveSource source,
-               ExportView& view, const ExportOptions& options = {});
+// it stay, and an ExportError names the cause, the file and the entry. A stop that the view asks for
+// after a pass of the message loop ends the run the same way, after the row just written, but quietly:
+// the run returns Stopped.
+RunEnd runExport(const std::string& projectName, const std::vector<std::string>& entries,
+                 ArchiveSource source, ExportView& view, const ExportOptions& options = {});
 
 } // namespace exporting

@@ -102,8 +102,9 @@ std::unique_ptr<Zone> zoneFromPosixRule(const std::string& rule);
 // A zone from the bytes of a tz database file (TZif, versions 1 to 4). Null when they are not one.
 std::unique_ptr<Zone> zoneFromTzif(const std::string& bytes);
 
-// A zone of the tz database by name ("Europe/Moscow"). Null where there is no such zone, or no tz
-// database (Windows).
+// A zone by name: on POSIX a zone of the tz database ("Europe/Moscow"), on Windows a zone key of the
+// system's time-zone data ("Russian Standard Time"), with that key's rule for each year. Null where
+// there is no such zone.
 std::unique_ptr<Zone> namedZone(const std::string& name);
 
 // The machine's zone: on Windows the system's rule for each year (GetTimeZoneInformationForYear); on

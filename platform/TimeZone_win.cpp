@@ -1,6 +1,8 @@
 #include "platform/TimeZone.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <windows.h>
 
@@ -43,19 +45,26 @@ TIME_ZONE_INFORMATION currentRecord() {
     return tzi;
 }
 
-// Each year's rule as the system's dynamic time-zone data gives it; the current record where the
-// system has none for that year. When the user has turned automatic summer time off, there is none.
+// Each year's rule as the system's year-by-year data gives it for a zone key (the machine's zone when
+// key is null); the fallback record where the system has none for that year.
+std::unique_ptr<Zone> yearlyZone(const DYNAMIC_TIME_ZONE_INFORMATION* key, bool summerTime,
+                                 const TIME_ZONE_INFORMATION& fallback) {
+    std::optional<DYNAMIC_TIME_ZONE_INFORMATION> copy;
+    if (key) copy = *key;
+    return std::make_unique<RuleZone>([copy, summerTime, fallback](int year) mutable {
+        TIME_ZONE_INFORMATION tzi{};
+        const auto y = static_cast<USHORT>(std::clamp(year, 1601, 30827));
+        if (!GetTimeZoneInformationForYear(y, copy ? &*copy : nullptr, &tzi)) tzi = fallback;
+        return yearRule(tzi, summerTime);
+    });
+}
+
+// The machine's zone. When the user has turned automatic summer time off, there is none.
 std::unique_ptr<Zone> loadMachineZone() {
     DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
     const bool summerTime = GetDynamicTimeZoneInformation(&dynamic) == TIME_ZONE_ID_INVALID ||
                             !dynamic.DynamicDaylightTimeDisabled;
-    const TIME_ZONE_INFORMATION current = currentRecord();
-    return std::make_unique<RuleZone>([summerTime, current](int year) {
-        TIME_ZONE_INFORMATION tzi{};
-        const auto y = static_cast<USHORT>(std::clamp(year, 1601, 30827));
-        if (!GetTimeZoneInformationForYear(y, nullptr, &tzi)) tzi = current;
-        return yearRule(tzi, summerTime);
-    });
+    return yearlyZone(nullptr, summerTime, currentRecord());
 }
 } // namespace
 
@@ -63,8 +72,19 @@ TimeZoneInformation readTimeZoneInformation() {
     return {static_cast<int>(currentRecord().Bias)};
 }
 
-std::unique_ptr<Zone> namedZone(const std::string&) {
-    return nullptr;
+std::unique_ptr<Zone> namedZone(const std::string& name) {
+    DYNAMIC_TIME_ZONE_INFORMATION key{};
+    if (name.empty() || name.size() >= std::size(key.TimeZoneKeyName)) return nullptr;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (static_cast<unsigned char>(name[i]) > 0x7F) return nullptr; // key names are plain ASCII
+        key.TimeZoneKeyName[i] = static_cast<WCHAR>(name[i]);
+    }
+    // A key the system does not hold has no data for any year.
+    TIME_ZONE_INFORMATION now{};
+    SYSTEMTIME today{};
+    GetSystemTime(&today);
+    if (!GetTimeZoneInformationForYear(today.wYear, &key, &now)) return nullptr;
+    return yearlyZone(&key, true, now);
 }
 
 const Zone& machineZone() {

@@ -66,11 +66,19 @@ void guarded(const std::function<void()>& handler) noexcept {
 }
 
 void dispatchMessage(MSG& m) {
-    if (m.message == WM_KEYDOWN && m.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-        GetKeyState(VK_MENU) >= 0) {
+    if (m.message == WM_KEYDOWN) {
         if (Form* form = Form::of(m.hwnd)) {
-            form->selectNext(GetKeyState(VK_SHIFT) >= 0);
-            return;
+            if (form->onKeyPreview) {
+                bool taken = false;
+                const auto key = static_cast<unsigned>(m.wParam);
+                const Shift shift = shiftState();
+                guarded([&] { taken = form->onKeyPreview(key, shift); });
+                if (taken) return;
+            }
+            if (m.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+                form->selectNext(GetKeyState(VK_SHIFT) >= 0);
+                return;
+            }
         }
     }
     TranslateMessage(&m);

@@ -34,7 +34,8 @@ void processMessages();
 // Ends the message loop once the running handler has returned.
 void terminate(int exitCode = 0);
 bool terminated();
-// One message as the loop handles it: the form's keyboard navigation first, then the window's own.
+// One message as the loop handles it: the form's key preview and keyboard navigation first, then the
+// window's own.
 void dispatchMessage(MSG& message);
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 
@@ -92,7 +93,9 @@ void Label::created(const Rect& place, const Settings&) {
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    setBounds({place.left, place.top, r.right, r.bottom});
+    const int width = r.right;
+    const int left = width > place.width ? std::max(0, place.left + place.width - width) : place.left;
+    setBounds({left, place.top, width, r.bottom});
 }
 
 // Buttons
@@ -105,6 +108,18 @@ bool Button::command(unsigned code) {
     if (code != BN_CLICKED) return false;
     raise(onClick);
     return true;
+}
+
+bool Button::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    const bool handled = Control::message(msg, wp, lp, result);
+    // Enter presses the focused button, once per press (a held key repeats with bit 30 set).
+    if (msg == WM_KEYDOWN && wp == VK_RETURN && (lp & (1 << 30)) == 0 && GetKeyState(VK_MENU) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0) {
+        SendMessageW(hwnd_, BM_CLICK, 0, 0);
+        result = 0;
+        return true;
+    }
+    return handled;
 }
 
 void FlatButton::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
@@ -219,12 +234,19 @@ void CheckBox::createWindow(HWND parent, const Rect& place, std::wstring_view te
         return;
     setChecked(s.checked);
     if (s.hint.empty()) return;
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               GetAncestor(parent, GA_ROOT), nullptr, GetModuleHandleW(nullptr), nullptr);
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOANIMATE | TTS_NOFADE, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(parent, GA_ROOT),
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The tooltip comes up below the check box, over other controls ("..." and EXPORT >> here): the
+    // mouse goes through it to them. The system skips a window that is layered and transparent when it
+    // looks for the window under the mouse; fully opaque, it looks as before.
+    SetWindowLongW(tooltip_, GWL_EXSTYLE,
+                   GetWindowLongW(tooltip_, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    SetLayeredWindowAttributes(tooltip_, 0, 255, LWA_ALPHA);
     TOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V2_SIZE;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_TRANSPARENT;
     tool.hwnd = parent;
     tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
     std::wstring hint = s.hint;

@@ -25,7 +25,8 @@ class GroupBox : public Control {
 };
 
 // A caption that sizes itself to its text, so that it shows whole whatever font the system
-// substitutes; its position stays where it was put.
+// substitutes. It keeps the left edge it was given unless its text is wider than its place: then it
+// keeps the right edge and grows to the left, so that it never reaches the control beside it.
 class Label : public Control {
   public:
     Kind kind() const override { return Kind::Label; }
@@ -36,6 +37,7 @@ class Label : public Control {
     bool acceptsFocus() const override { return false; }
 };
 
+// A push button: a click, Space or Enter presses it.
 class Button : public Control {
   public:
     Kind kind() const override { return Kind::Button; }
@@ -43,6 +45,7 @@ class Button : public Control {
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     bool command(unsigned code) override;
+    bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 // A flat button outside the tab order.
@@ -109,13 +112,15 @@ class RadioButton : public Control {
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
 };
 
-// A check box; its hint shows as a tooltip while the mouse rests on it.
+// A check box; its hint shows as a tooltip while the mouse rests on it. The tooltip takes no clicks:
+// they go to whatever it covers.
 class CheckBox : public Control {
   public:
     Kind kind() const override { return Kind::CheckBox; }
     bool checked() const;
     void setChecked(bool checked);
     std::wstring hint() const;
+    HWND tooltip() const { return tooltip_; }
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;

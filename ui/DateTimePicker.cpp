@@ -2,6 +2,10 @@
 
 #include <commctrl.h>
 
+#include "platform/CodePage.h"
+#include "platform/Regional.h"
+#include "ui/Form.h"
+
 namespace ui {
 
 namespace {
@@ -45,6 +49,53 @@ void DateTimePicker::createWindow(HWND parent, const Rect& place, std::wstring_v
         setValue(value_);
 }
 
+DateTimePicker::~DateTimePicker() {
+    // The window goes first, so that it never draws with a deleted font.
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (ownFont_) DeleteObject(ownFont_);
+}
+
+void DateTimePicker::created(const Rect&, const Settings&) {
+    refreshFormat();
+}
+
+void DateTimePicker::refreshFormat() {
+    if (!hwnd_) return;
+    const std::wstring f = format();
+    SendMessageW(hwnd_, DTM_SETFORMATW, 0, f.empty() ? 0 : reinterpret_cast<LPARAM>(f.c_str()));
+    fitFont();
+}
+
+// The largest size of the window font, down to three quarters of it, at which the control's ideal
+// size (what it needs to show its value unclipped) fits its width.
+void DateTimePicker::fitFont() {
+    Form* f = form();
+    if (!f) return;
+    HFONT windowFont = f->font(false);
+    LOGFONTW look{};
+    if (!GetObjectW(windowFont, sizeof look, &look)) return;
+    const int width = bounds().width;
+    const int full = look.lfHeight < 0 ? -look.lfHeight : look.lfHeight;
+    HFONT chosen = windowFont;
+    for (int height = full; height >= (full * 3 + 3) / 4; --height) {
+        HFONT candidate = windowFont;
+        if (height != full) {
+            look.lfHeight = -height;
+            candidate = CreateFontIndirectW(&look);
+            if (!candidate) break;
+        }
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(candidate), FALSE);
+        SIZE ideal{};
+        const bool known = SendMessageW(hwnd_, DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != 0;
+        if (chosen != windowFont && chosen != candidate) DeleteObject(chosen);
+        chosen = candidate;
+        if (!known || ideal.cx <= width) break;
+    }
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(chosen), TRUE);
+    if (ownFont_ && ownFont_ != chosen) DeleteObject(ownFont_);
+    ownFont_ = chosen == windowFont ? nullptr : chosen;
+}
+
 void DateTimePicker::setValue(LocalTime value) {
     value_ = value;
     if (!hwnd_) return;
@@ -70,6 +121,13 @@ LocalTime DatePicker::merge(LocalTime picked) const {
 
 DWORD TimePicker::pickerStyle() const {
     return DTS_TIMEFORMAT;
+}
+std::wstring TimePicker::format() const {
+    // Literal text stands in quotes; a quote itself is written twice.
+    std::wstring separator = platform::fromAnsi(std::string(1, platform::separators().time));
+    if (separator == L"'") separator = L"''";
+    const std::wstring quoted = L"'" + separator + L"'";
+    return L"HH" + quoted + L"mm" + quoted + L"ss";
 }
 LocalTime TimePicker::merge(LocalTime picked) const {
     return LocalTime{dayPart(value_) + timePart(picked)};

@@ -110,6 +110,10 @@ class SystemDialogs : public Dialogs {
                                 quietBoxProc, reinterpret_cast<LPARAM>(&box));
     }
 
+    bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) override {
+        return MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+
     std::wstring browseFolder(HWND owner, const std::wstring& instruction) override {
         // The shell is loaded when first needed: it costs the start of the program a tenth of a second.
         HMODULE shell = LoadLibraryW(L"shell32.dll");

@@ -23,6 +23,8 @@ class Dialogs {
     // The shell's folder browser, modal over owner, rooted at the desktop, file-system folders only,
     // nothing preselected, the instruction shown inside it. The chosen path; empty on Cancel.
     virtual std::wstring browseFolder(HWND owner, const std::wstring& instruction) = 0;
+    // The system's modal box with the question icon and the buttons Yes and No. True for Yes.
+    virtual bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) = 0;
 };
 
 Dialogs& dialogs();

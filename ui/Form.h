@@ -81,6 +81,9 @@ class Form : public Control {
 
     std::function<void()> onShow;
     std::function<void()> onSettingChange;
+    // A key pressed in any of the form's windows comes here first; true when the form took it, and
+    // then the window with the focus never sees it.
+    std::function<bool(unsigned key, Shift shift)> onKeyPreview;
 
     // Lays out the aligned direct children: top ones from the top, bottom ones from the bottom, the
     // client one in what is left. Hidden ones take no room.

@@ -255,6 +255,75 @@ TEST_F(ExportClick, ACloseRequestDuringARunTakesEffectWhenTheRunHasEnded) {
     EXPECT_EQ(ui::runMessageLoop(), 0) << "the program ends at once";
 }
 
+// Presses Escape once, during the run's second entry, on whatever has the focus.
+struct EscapeDuringRun {
+    TForm1* form = nullptr;
+    bool pressed = false;
+};
+EscapeDuringRun* g_escape = nullptr;
+
+void CALLBACK pressEscape(HWND, UINT, UINT_PTR, DWORD) {
+    EscapeDuringRun& e = *g_escape;
+    if (e.pressed || e.form->StatusBar.panelText(2) != L"2 / 3" || e.form->ProgressBar2.position() == 0)
+        return;
+    e.pressed = true;
+    const HWND focus = GetFocus() ? GetFocus() : e.form->handle();
+    PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(focus, WM_KEYUP, VK_ESCAPE, (1u << 30) | (1u << 31) | 1);
+}
+
+// Escape during a run asks whether to stop it. Yes ends the run after the current row, as an error
+// would but without an error box: the file being written goes, the file finished before stays, the
+// entries after it are not exported, and the window is idle again. No lets the run go on to its end.
+TEST_F(ExportClick, EscapeAsksWhetherToStopTheRunAndYesEndsItAfterTheCurrentRow) {
+    constexpr int kLong = 300000;
+    TForm1& form = open({{L"A", L"first", valuesFrom(10)}, {L"B", L"second", valuesFrom(kLong)}});
+    select({L"Arc\\A - first", L"Arc\\B - second", L"Arc\\A - first"});
+
+    // Without a run, Escape asks nothing.
+    form.Button_Export.setFocus();
+    ui::testing::key(VK_ESCAPE);
+    EXPECT_TRUE(dialogs_.questions.empty());
+
+    const struct {
+        bool yes;
+        std::vector<std::string> files;
+        const wchar_t* panel;
+    } cases[] = {
+        {true, {"Arc#A - first.txt"}, L"2 / 3"},
+        {false, {"Arc#A - first.txt", "Arc#B - second.txt"}, L"3 / 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yes ? "Yes" : "No");
+        folder_.clear();
+        dialogs_.questions.clear();
+        dialogs_.answerYes = c.yes;
+        EscapeDuringRun escape{&form};
+        g_escape = &escape;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, pressEscape);
+        clickExport();
+        KillTimer(nullptr, timer);
+        g_escape = nullptr;
+
+        ASSERT_TRUE(escape.pressed) << "the run ended before Escape could be pressed";
+        ASSERT_EQ(dialogs_.questions.size(), 1u);
+        EXPECT_EQ(dialogs_.questions[0].text, L"Stop the export?");
+        EXPECT_EQ(dialogs_.questions[0].title, ui::applicationTitle());
+        EXPECT_EQ(dialogs_.questions[0].owner, form.handle());
+        EXPECT_TRUE(dialogs_.boxes.empty()) << "a stop is no error";
+        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(linesOf(dir() / "Arc#A - first.txt").size(), 11u);
+        EXPECT_EQ(form.StatusBar.panelText(2), c.panel);
+        if (c.yes) {
+            EXPECT_LT(form.ProgressBar2.position(), kLong) << "the run went on after Yes";
+        } else {
+            EXPECT_EQ(linesOf(dir() / "Arc#B - second.txt").size(), static_cast<size_t>(kLong) + 1);
+        }
+        expectIdle();
+        EXPECT_FALSE(form.closed());
+    }
+}
+
 struct InjectedCase {
     Point point;
     unsigned long code;

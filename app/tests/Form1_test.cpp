@@ -10,6 +10,8 @@
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
 #include "ui/tests/Testing.h"
 
 namespace app {
@@ -114,8 +116,10 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         EXPECT_EQ(GetParent(h), d.parent ? control(d.parent).handle() : form.handle());
         const ui::Rect at = c.bounds();
         if (c.kind() == ui::Kind::Label) {
-            // Labels size themselves to their text in the font the system gives.
-            EXPECT_EQ(at.left, d.place.left);
+            // Labels size themselves to their text in the font the system gives. One that is wider than
+            // its place keeps its right edge instead of its left.
+            const int right = d.place.left + d.place.width;
+            EXPECT_EQ(at.left, at.width > d.place.width ? right - at.width : d.place.left);
             EXPECT_EQ(at.top, d.place.top);
             EXPECT_EQ(at.width, textSize(h).cx);
             EXPECT_EQ(at.height, textSize(h).cy);
@@ -130,7 +134,13 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         EXPECT_EQ(style(h) & d.styleMask, d.styleBits);
         const LOGFONTW font = fontOf(h);
         EXPECT_EQ(font.lfWeight >= FW_BOLD, d.bold);
-        EXPECT_EQ(font.lfHeight, -11);
+        if (c.kind() == ui::Kind::DatePicker || c.kind() == ui::Kind::TimePicker) {
+            // A picker may draw in a smaller size of the window font, to show its whole value.
+            EXPECT_LE(font.lfHeight, -9);
+            EXPECT_GE(font.lfHeight, -11);
+        } else {
+            EXPECT_EQ(font.lfHeight, -11);
+        }
         EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
     }
 
@@ -261,6 +271,48 @@ TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsCli
     EXPECT_EQ(clicks, 1);
 }
 
+// The "Split Files" tooltip comes up below the check box, over "..." and "EXPORT >>": a click there
+// reaches the button under it.
+TEST_F(Form1Test, TheSplitFilesTooltipLetsClicksThroughToTheButtonsItCovers) {
+    form.show();
+    form.setState(TForm1::State::Expanded);
+    ui::testing::pump();
+    ui::testing::ScreenInput input(form);
+    const HWND tip = form.CheckBox_SplitFiles.tooltip();
+    ASSERT_NE(tip, nullptr);
+    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+    int clicks = 0;
+    form.Button_Export.onClick = [&] { ++clicks; };
+    form.SpeedButton_SelecrDirectory.onClick = [&] { ++clicks; };
+    for (ui::Control* target :
+         std::vector<ui::Control*>{&form.SpeedButton_SelecrDirectory, &form.Button_Export}) {
+        SCOPED_TRACE(target->name());
+        // The mouse rests on the check box until the tooltip shows; then it lies over the button.
+        POINT box = ui::testing::centre(form.CheckBox_SplitFiles);
+        ClientToScreen(form.CheckBox_SplitFiles.handle(), &box);
+        SetCursorPos(box.x, box.y);
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        for (int i = 0; i < 200 && !IsWindowVisible(tip); ++i) {
+            SendInput(1, &move, sizeof move);
+            Sleep(10);
+            ui::testing::pump();
+        }
+        ASSERT_TRUE(IsWindowVisible(tip)) << "the tooltip did not come up";
+        POINT p = ui::testing::centre(*target);
+        ClientToScreen(target->handle(), &p);
+        SetWindowPos(tip, HWND_TOPMOST, p.x - 10, p.y - 5, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RECT covered{};
+        GetWindowRect(tip, &covered);
+        ASSERT_TRUE(PtInRect(&covered, p));
+        EXPECT_EQ(SendMessageW(tip, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTTRANSPARENT);
+        ui::testing::clickScreen(p);
+        SendMessageW(tip, TTM_POP, 0, 0);
+    }
+    EXPECT_EQ(clicks, 2);
+}
+
 std::vector<std::string> tabCycle(TForm1& form, ui::Control& first) {
     first.setFocus();
     std::vector<std::string> names{first.name()};
@@ -291,6 +343,69 @@ TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
         "CheckBox_SplitFiles",
     };
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
+}
+
+// Between a label and a control beside it on its line there are at least 2 pixels (scaled), on a
+// standard and on a finer screen: bold captions are wider here than the design allowed for.
+TEST(Form1Labels, NoLabelTouchesTheControlBesideIt) {
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ui::testing::RecordingDialogs dialogs;
+        TForm1 form{dpi};
+        form.show();
+        form.setState(TForm1::State::Expanded);
+        int labels = 0;
+        for (ui::Control* label : form.controls()) {
+            if (label->kind() != ui::Kind::Label) continue;
+            ++labels;
+            const ui::Rect l = label->bounds();
+            for (ui::Control* other : form.controls()) {
+                if (other == label || other->parent() != label->parent() || !other->visible()) continue;
+                const ui::Rect o = other->bounds();
+                if (l.top >= o.top + o.height || o.top >= l.top + l.height) continue; // another line
+                const int gap = o.left >= l.left ? o.left - (l.left + l.width) : l.left - (o.left + o.width);
+                EXPECT_GE(gap, form.scale(2)) << label->name() << " and " << other->name();
+            }
+        }
+        EXPECT_EQ(labels, 6);
+    }
+}
+
+// Every picker shows its whole value, unambiguous: the date with the whole year, the time of day on the
+// 24-hour clock with seconds and the user's time separator, as the export files write it. The control's
+// ideal size is what it needs to show its value unclipped. CTest runs this once per locale.
+TEST(Form1Pickers, EveryPickerShowsItsWholeValueWithoutChangingItsSize) {
+    const std::wstring sep = platform::fromAnsi(std::string(1, platform::separators().time));
+    const platform::LocalTime evening{platform::msFromCivil({2026, 12, 11, 17, 23, 45, 0})};
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        ui::testing::RecordingDialogs dialogs;
+        TForm1 form{dpi};
+        for (ui::DateTimePicker* picker : {static_cast<ui::DateTimePicker*>(&form.DateTimePicker_Start_Date),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_End_Date),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_Start_Time),
+                                           static_cast<ui::DateTimePicker*>(&form.DateTimePicker_End_Time)}) {
+            SCOPED_TRACE(picker->name());
+            picker->setValue(evening);
+            SIZE ideal{};
+            ASSERT_TRUE(
+                SendMessageW(picker->handle(), DTM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+            EXPECT_LE(ideal.cx, picker->bounds().width);
+            EXPECT_LE(ideal.cy, picker->bounds().height);
+            const std::wstring shown = picker->text();
+            if (picker->kind() == ui::Kind::TimePicker) {
+                EXPECT_EQ(shown, L"17" + sep + L"23" + sep + L"45") << platform::toAnsi(shown);
+            } else {
+                EXPECT_NE(shown.find(L"2026"), std::wstring::npos) << platform::toAnsi(shown);
+                EXPECT_NE(shown.find(L"12"), std::wstring::npos) << platform::toAnsi(shown);
+                EXPECT_NE(shown.find(L"11"), std::wstring::npos) << platform::toAnsi(shown);
+            }
+        }
+        EXPECT_EQ(form.DateTimePicker_Start_Date.bounds(),
+                  (ui::Rect{form.scale(112), form.scale(20), form.scale(81), form.scale(21)}));
+        EXPECT_EQ(form.DateTimePicker_End_Time.bounds(),
+                  (ui::Rect{form.scale(192), form.scale(44), form.scale(73), form.scale(22)}));
+    }
 }
 
 TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {

@@ -156,6 +156,7 @@ TEST_F(SelectionList, EnterInTheTreeAddsAsTheDoubleClickAndOtherKeysAddNothing) 
 }
 
 TEST_F(SelectionList, WithNoNodeSelectedEnterAndDoubleClickAddNothing) {
+    tree().select({});
     ASSERT_FALSE(tree().selected());
     ui::testing::key(tree().handle(), VK_RETURN);
     ui::testing::clickAt(tree().handle(), POINT{200, 260}, true); // below the last node
@@ -222,7 +223,9 @@ TEST_F(SelectionList, DoubleClickOnAnEntryRemovesThatEntry) {
 }
 
 TEST_F(SelectionList, ArchivesWithTagsSetPanel0WhenClickedOrSelected) {
-    EXPECT_EQ(panel(0), L"");
+    // The tree took the focus after Connect and selected its first archive.
+    EXPECT_EQ(panel(0), L"3");
+    form.StatusBar.setPanelText(0, L"");
     clickNode(archive(L"TagArchive"));
     EXPECT_EQ(panel(0), L"3");
 

@@ -87,7 +87,11 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
          n = form.TreeView_Tag_Logging.nextSibling(n))
         EXPECT_FALSE(expanded(form.TreeView_Tag_Logging, n))
             << platform::toAnsi(form.TreeView_Tag_Logging.text(n));
-    EXPECT_FALSE(form.TreeView_Tag_Logging.selected());
+    // The tree has the focus, so that the arrow keys and Enter work at once; taking it, the tree
+    // selects its first node, whose tags panel 0 counts.
+    EXPECT_TRUE(form.TreeView_Tag_Logging.focused());
+    EXPECT_EQ(form.TreeView_Tag_Logging.selected(), form.TreeView_Tag_Logging.firstChild({}));
+    EXPECT_EQ(form.StatusBar.panelText(0), L"5");
     EXPECT_EQ(items(form.ListBox1), (std::vector<std::wstring>{L"TagArchive", L"Empty", L"Arc_1", L"ArcX1",
                                                                L"100%", L"100% full", L"O'Brien"}));
     EXPECT_FALSE(form.ListBox1.visible());
@@ -101,6 +105,32 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
     EXPECT_FALSE(form.Button_Connect.enabled());
     EXPECT_FALSE(form.ComboBox_Arcives.enabled());
     EXPECT_TRUE(form.TreeView_Tag_Logging.visible());
+}
+
+// The keyboard alone: Tab to "Connect", Enter presses it, and the arrow keys and Enter work in the
+// tree at once.
+TEST(TreeConnect, EnterOnConnectConnectsAndTheTreeTakesTheKeysAtOnce) {
+    station::TempStation station({
+        .databases = {},
+        .projects = {{L"CC_Plant_1R",
+                      {{L"A1", {FixtureTag{L"T1", L"one"}}},
+                       {L"A2", {FixtureTag{L"U1", L"x"}, FixtureTag{L"U2", L"y"}}}}}},
+    });
+    ui::testing::RecordingDialogs dialogs;
+    TForm1 form{96};
+    form.show();
+    ui::testing::key(VK_TAB);
+    ASSERT_TRUE(form.Button_Connect.focused());
+    ui::testing::key(VK_RETURN);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(form.outerHeight(), 463);
+    EXPECT_EQ(form.TreeView_Tag_Logging.count(), 5);
+
+    ui::testing::key(VK_DOWN);
+    ui::testing::key(VK_RETURN);
+    EXPECT_EQ(items(form.ListBox_Selected_Tags), (std::vector<std::wstring>{L"A2\\U1 - x", L"A2\\U2 - y"}));
+    EXPECT_EQ(form.StatusBar.panelText(0), L"2");
+    EXPECT_EQ(form.StatusBar.panelText(1), L"2");
 }
 
 TEST(TreeConnect, ProjectWithoutArchivesLeavesAnEmptyTreeAndNoError) {
@@ -161,6 +191,7 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
         EXPECT_FALSE(form.Button_Connect.enabled());
         EXPECT_FALSE(form.ComboBox_Arcives.enabled());
         EXPECT_TRUE(form.TreeView_Tag_Logging.visible()) << "the tree paints again after the error";
+        EXPECT_TRUE(form.TreeView_Tag_Logging.focused()) << "the keys work in the tree after the error too";
     }
 }
 

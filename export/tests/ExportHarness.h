@@ -72,18 +72,28 @@ inline TimeWindow daysFrom(platform::SysTime start, int days) {
 }
 
 // Exports the entries of project CC_P_1R through the objects the window uses, with `backend` for the
-// data layer (the station when null). Returns the error that ended the run, empty when it completed.
+// data layer (the station when null). Returns the error that ended the run, empty when none did; `end`
+// then says whether the run completed or was stopped.
 inline std::string run(const std::vector<std::string>& entries, ExportView& view,
-                       datasources::Backend* backend = nullptr) {
+                       const ExportOptions& options, RunEnd& end, datasources::Backend* backend = nullptr) {
     datasources::Connection connection("ADOConnection_ArchiveData", backend);
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet rows("ADODataSet_ArchiveData");
     try {
-        runExport("CC_P_1R", entries, {connection, rows}, view);
+        end = runExport("CC_P_1R", entries, {connection, rows}, view, options);
     } catch (const ExportError& e) {
         return e.what();
     }
     return {};
+}
+
+// As above, for a run that nothing stops. Returns the error that ended it, empty when it completed.
+inline std::string run(const std::vector<std::string>& entries, ExportView& view,
+                       datasources::Backend* backend = nullptr) {
+    RunEnd end = RunEnd::Completed;
+    std::string error = run(entries, view, {}, end, backend);
+    if (error.empty() && end != RunEnd::Completed) error = "the run was stopped";
+    return error;
 }
 
 // "dd.MM.yyyy HH:mm:ss.z" of a universal time and of the same time three hours east, with the

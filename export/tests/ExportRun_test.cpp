@@ -124,6 +124,58 @@ TEST_F(ExportRunTest, OnlyTheWindowsRowsAreWritten) {
                                         std::string(1, platform::separators().time) + "00.0");
 }
 
+// A view whose user asks to stop at the given pass of the message loop (counting from 1; 0 never).
+struct StoppingView : exporting::testing::RecordingView {
+    int stopAtPass = 0;
+    int passes = 0;
+    void processMessages() override { ++passes; }
+    bool stopRequested() override { return stopAtPass > 0 && passes >= stopAtPass; }
+};
+
+// Three entries, the second of 65300 rows split into two files. The window catches up every 256 rows
+// (refresh 0 ms) and after each entry: passes 2 to 256 fall in the second entry, at rows 256 to 65280.
+// A stop ends the run after the row just written: the file being written goes, files closed before
+// stay, and the entries after it are not exported.
+TEST_F(ExportRunTest, AStopEndsTheRunAfterTheCurrentRowKeepingOnlyWholeFiles) {
+    const struct {
+        int stopAtPass;
+        exporting::RunEnd end;
+        std::vector<std::string> files;
+        size_t entriesStarted;
+        std::int64_t written; // rows of the last entry started
+    } cases[] = {
+        {0, exporting::RunEnd::Completed, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 3, 10},
+        {1, exporting::RunEnd::Stopped, {"Arc#A - a.txt"}, 1, 10},
+        {2, exporting::RunEnd::Stopped, {"Arc#A - a.txt"}, 2, 256},
+        {256, exporting::RunEnd::Stopped, {"Arc#A - a.txt", "Arc#B - b.txt"}, 2, 65280},
+        {257, exporting::RunEnd::Stopped, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 2, 65300},
+        // Asked after the last entry, when every file is whole: the run has completed.
+        {258, exporting::RunEnd::Completed, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 3, 10},
+    };
+    makeStation({{L"A", L"a", valuesFrom(kStart, 10)}, {L"B", L"b", valuesFrom(kStart, 65300)}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stop at pass " + std::to_string(c.stopAtPass));
+        folder_.clear();
+        StoppingView view;
+        view.path = view_.path;
+        view.window = view_.window;
+        view.stopAtPass = c.stopAtPass;
+        exporting::RunEnd end{};
+        ASSERT_EQ(run({"Arc\\A - a", "Arc\\B - b", "Arc\\A - a"}, view, {.refreshMs = 0}, end), "");
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(view.panel.size(), c.entriesStarted);
+        EXPECT_EQ(view.written, c.written);
+        if (c.stopAtPass > 0) {
+            EXPECT_EQ(view.passes, c.stopAtPass) << "the run went on after the stop";
+        }
+        EXPECT_EQ(lines("Arc#A - a.txt").size(), 11u);
+        if (c.files.size() > 1) {
+            EXPECT_EQ(lines("Arc#B - b.txt").size(), 65001u);
+        }
+    }
+}
+
 struct FaultCase {
     platform::faults::Point point;
     int nth;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,3 +309,36 @@ TEST(TimeWindow, SpanCount) {
     for (const Case& c : cases)
         EXPECT_EQ(exporting::spanCount(c.text), c.count) << '"' << c.text << '"';
 }
+
+#ifdef _WIN32
+// The system's own year-by-year data for a named zone key, as GetTimeZoneInformationForYear reads it.
+// Under Wine the machine's zone comes from TZ and shows the current rule only; a key keeps its history.
+TEST(TimeWindow, LocalTimesFollowTheSystemsYearlyDataForAZoneKey) {
+    const std::unique_ptr<platform::Zone> moscow = platform::namedZone("Russian Standard Time");
+    ASSERT_TRUE(moscow) << "the system holds no data for the key";
+    struct Case {
+        SysTime u;
+        LocalTime want;
+    } cases[] = {
+        // Until 2010 +03:00 with summer time from the last Sunday of March to the last of October.
+        {utc(2008, 1, 15, 9), local(2008, 1, 15, 12)},
+        {utc(2008, 3, 29, 22, 59), local(2008, 3, 30, 1, 59)},
+        {utc(2008, 3, 29, 23, 1), local(2008, 3, 30, 3, 1)},
+        {utc(2008, 7, 1, 9), local(2008, 7, 1, 13)},
+        // 2011 to 2014 +04:00 all year.
+        {utc(2012, 1, 15, 9), local(2012, 1, 15, 13)},
+        {utc(2012, 7, 1, 9), local(2012, 7, 1, 13)},
+        // +03:00 again from 26 October 2014, without summer time.
+        {utc(2014, 7, 1, 9), local(2014, 7, 1, 13)},
+        {utc(2014, 12, 1, 9), local(2014, 12, 1, 12)},
+        {utc(2015, 1, 15, 9), local(2015, 1, 15, 12)},
+        {utc(2015, 7, 1, 9), local(2015, 7, 1, 12)},
+    };
+    exporting::ZoneClock clock(*moscow);
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(clock.toLocal(c.u).ms), show(c.want.ms));
+        EXPECT_EQ(show(clock.toUniversal(c.want).ms), show(c.u.ms));
+    }
+    EXPECT_FALSE(platform::namedZone("No Such Standard Time"));
+}
+#endif

@@ -26,6 +26,13 @@ class RecordingDialogs : public Dialogs {
     std::vector<std::wstring> instructions; // of each folder browser
     std::wstring folderAnswer;              // what the folder browser answers; empty for Cancel
     std::function<void()> whileBoxIsUp;     // runs as if the box were on screen
+    struct Question {
+        HWND owner;
+        std::wstring text;
+        std::wstring title;
+    };
+    std::vector<Question> questions; // of each Yes/No box
+    bool answerYes = false;          // what the Yes/No box answers
 
     RecordingDialogs() { setDialogs(this); }
     ~RecordingDialogs() override { setDialogs(nullptr); }
@@ -37,6 +44,10 @@ class RecordingDialogs : public Dialogs {
     std::wstring browseFolder(HWND, const std::wstring& instruction) override {
         instructions.push_back(instruction);
         return folderAnswer;
+    }
+    bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) override {
+        questions.push_back({owner, text, title});
+        return answerYes;
     }
 };
 
