@@ -5,22 +5,12 @@
 #include "datasources/DataSet.h"
 #include "datasources/VariantText.h"
 #include "platform/CodePage.h"
+#include "platform/Text.h"
 
 namespace catalogue {
-namespace {
-bool isTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-} // namespace
 
 std::string trim(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmed(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
+    return std::string(platform::trimmed(text));
 }
 
 std::string cleanComment(std::string_view comment) {

@@ -6,13 +6,10 @@
 namespace exporting {
 namespace {
 
-// "yyyy-MM-dd HH:mm:ss" followed by ".000".
+// "yyyy-MM-dd HH:mm:ss" followed by ".000": the milliseconds are dropped.
 std::string providerTime(platform::SysTime t) {
-    const platform::CivilTime c = platform::civilFromMs(t.ms);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.000", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
-    return text;
+    const std::int64_t ms = t.ms % 1000;
+    return platform::isoText(t.ms - (ms < 0 ? ms + 1000 : ms));
 }
 
 // The span count with at least two digits, as the pattern "00" prints it.

@@ -4,6 +4,9 @@
 // passed where the other is meant; conversions between them go through the time zone.
 #include <compare>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +31,23 @@ struct CivilTime {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
     friend constexpr bool operator==(const CivilTime&, const CivilTime&) = default;
 };
+
+constexpr bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days of a month (1 to 12) in the proleptic Gregorian calendar.
+constexpr int daysInMonth(int year, int month) {
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return lengths[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+// A date of the years 1 to 9999 and a time of day, each field in its range.
+constexpr bool isValidCivil(const CivilTime& c) {
+    return c.year >= 1 && c.year <= 9999 && c.month >= 1 && c.month <= 12 && c.day >= 1 &&
+           c.day <= daysInMonth(c.year, c.month) && c.hour >= 0 && c.hour <= 23 && c.minute >= 0 &&
+           c.minute <= 59 && c.second >= 0 && c.second <= 59 && c.millisecond >= 0 && c.millisecond <= 999;
+}
 
 // Days since 1899-12-30 of a proleptic Gregorian date (H. Hinnant's days_from_civil, shifted).
 constexpr std::int64_t daysFromCivil(int y, int m, int d) {
@@ -69,6 +89,12 @@ constexpr std::int64_t msFromCivil(const CivilTime& c) {
     return daysFromCivil(c.year, c.month, c.day) * kMsPerDay + c.hour * 3'600'000LL + c.minute * 60'000LL +
            c.second * 1000LL + c.millisecond;
 }
+
+// "yyyy-MM-dd HH:mm:ss.fff": how the archive provider's commands and the station's files write times.
+std::string isoText(std::int64_t ms);
+// "yyyy-MM-dd HH:mm:ss" with an optional fraction of one to three digits; nullopt when the text has
+// another form or a field is out of range.
+std::optional<std::int64_t> parseIsoText(std::string_view text);
 
 // 0 = Sunday ... 6 = Saturday. Day 0 (1899-12-30) was a Saturday.
 constexpr int weekday(std::int64_t days) {

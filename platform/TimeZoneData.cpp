@@ -22,10 +22,6 @@ int biasFromUtOffset(std::int64_t seconds) {
     return static_cast<int>(west >= 0 ? (west + 30) / 60 : -((-west + 30) / 60));
 }
 
-bool isLeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 // ---- POSIX TZ rules: std offset [dst [offset] [,start[/time],end[/time]]] ----
 
 struct PosixDate {

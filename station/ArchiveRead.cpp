@@ -100,10 +100,7 @@ class Parser {
         const std::string of = std::string(" in the ") + which + " time";
         if (month < 1 || month > 12)
             return fail(monthAt, "month " + std::to_string(month) + " out of range" + of);
-        const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        const int days = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
-        if (day < 1 || day > days) return fail(dayAt, "day " + std::to_string(day) + " out of range" + of);
+        if (day < 1 || day > platform::daysInMonth(year, month)) return fail(dayAt, "day " + std::to_string(day) + " out of range" + of);
         if (hour > 23) return fail(hourAt, "hour " + std::to_string(hour) + " out of range" + of);
         if (minute > 59) return fail(minuteAt, "minute " + std::to_string(minute) + " out of range" + of);
         if (second > 59) return fail(secondAt, "second " + std::to_string(second) + " out of range" + of);

@@ -4,6 +4,7 @@
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 #include "station/ArchiveRead.h"
 #include "station/Faults.h"
 #include "station/HostPath.h"
@@ -40,14 +41,6 @@ std::wstring lowerAscii(std::wstring_view text) {
     return out;
 }
 
-std::wstring_view trimmed(std::wstring_view text) {
-    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // key=value pairs separated by ";"; keys without case, values optionally in quotes.
 std::map<std::wstring, std::wstring> connectionPairs(std::wstring_view text) {
     std::map<std::wstring, std::wstring> pairs;
@@ -57,11 +50,11 @@ std::map<std::wstring, std::wstring> connectionPairs(std::wstring_view text) {
         text = end == std::wstring_view::npos ? std::wstring_view() : text.substr(end + 1);
         const auto equals = item.find(L'=');
         if (equals == std::wstring_view::npos) continue;
-        std::wstring_view value = trimmed(item.substr(equals + 1));
+        std::wstring_view value = platform::trimmed(item.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        pairs.emplace(lowerAscii(trimmed(item.substr(0, equals))), std::wstring(value));
+        pairs.emplace(lowerAscii(platform::trimmed(item.substr(0, equals))), std::wstring(value));
     }
     return pairs;
 }
@@ -392,16 +385,10 @@ class ArchiveSession : public StationSession {
   private:
     // Names compare as SQL Server compares them: trailing blanks do not count.
     std::int64_t tagId(const ArchiveRead& read) {
-        auto literal = [](const std::wstring& s) {
-            std::wstring out = L"'";
-            for (wchar_t c : s)
-                out.append(c == L'\'' ? L"''" : std::wstring(1, c));
-            return out + L"'";
-        };
         odbc::Statement q(*db_);
         try {
-            q.execute(L"SELECT id FROM tags WHERE rtrim(archive) = rtrim(" + literal(read.archive) +
-                      L") AND rtrim(name) = rtrim(" + literal(read.tag) + L") LIMIT 1");
+            q.execute(L"SELECT id FROM tags WHERE rtrim(archive) = rtrim(" + sqlLiteral(read.archive) +
+                      L") AND rtrim(name) = rtrim(" + sqlLiteral(read.tag) + L") LIMIT 1");
         } catch (const DataError& e) {
             throw DataError(serverMessage(e.what()));
         }

@@ -42,6 +42,14 @@ std::wstring quoted(std::wstring_view text, wchar_t quote) {
     return out;
 }
 
+} // namespace
+
+std::wstring sqlLiteral(std::wstring_view text) {
+    return quoted(text, L'\'');
+}
+
+namespace {
+
 enum class Kind { Space, Word, Identifier, Literal, Other };
 
 struct Token {
@@ -94,7 +102,7 @@ std::vector<Token> tokenize(std::wstring_view sql) {
             if (!tokens.empty() && tokens.back().kind == Kind::Word &&
                 equalsNoCase(tokens.back().value, L"N"))
                 tokens.pop_back();
-            tokens.push_back({Kind::Literal, quoted(value, L'\''), value});
+            tokens.push_back({Kind::Literal, sqlLiteral(value), value});
         } else if (c == L'[' || c == L'"') {
             const wchar_t close = c == L'[' ? L']' : L'"';
             std::wstring name;
@@ -221,7 +229,7 @@ std::wstring translateSql(std::wstring_view tsql) {
             negated ? std::nullopt : likeEquality(tokens[right].value);
         tokens[left].text = (literal ? L"upper(rtrim(" : L"+upper(rtrim(") + tokens[left].text + L"))";
         tokens[i].text = literal ? L"=" : L"GLOB";
-        tokens[right].text = quoted(literal ? *literal : likeToGlob(tokens[right].value), L'\'');
+        tokens[right].text = sqlLiteral(literal ? *literal : likeToGlob(tokens[right].value));
     }
     std::wstring out;
     for (const Token& token : tokens)

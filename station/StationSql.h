@@ -12,6 +12,9 @@ namespace station {
 // name and the pattern a literal. An unbalanced quote fails with SQL Server's message.
 std::wstring translateSql(std::wstring_view tsql);
 
+// A string literal of SQL, in quotes, each quote in the text doubled: O'Brien -> 'O''Brien'.
+std::wstring sqlLiteral(std::wstring_view text);
+
 // A T-SQL LIKE pattern as a SQLite GLOB pattern that is matched against upper-cased text.
 std::wstring likeToGlob(std::wstring_view pattern);
 

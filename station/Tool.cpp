@@ -124,14 +124,6 @@ std::int64_t nowMs() {
     return unixMs + 25569LL * platform::kMsPerDay;
 }
 
-std::string timeText(std::int64_t ms) {
-    const platform::CivilTime c = platform::civilFromMs(ms);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second, c.millisecond);
-    return text;
-}
-
 bool isUniqueFailure(const std::exception& e) {
     return std::string(e.what()).find("UNIQUE constraint failed") != std::string::npos;
 }
@@ -187,45 +179,15 @@ int generate(const CommandLine& line) {
     return 0;
 }
 
-// YYYY-MM-DD HH:MM:SS[.f[f[f]]]
-bool parseTime(std::string_view text, std::int64_t& ms) {
-    auto digits = [&](std::size_t at, std::size_t n, int& value) {
-        value = 0;
-        if (at + n > text.size()) return false;
-        for (std::size_t k = at; k < at + n; ++k) {
-            if (text[k] < '0' || text[k] > '9') return false;
-            value = value * 10 + (text[k] - '0');
-        }
-        return true;
-    };
-    platform::CivilTime c;
-    if (text.size() < 19 || !digits(0, 4, c.year) || text[4] != '-' || !digits(5, 2, c.month) ||
-        text[7] != '-' || !digits(8, 2, c.day) || text[10] != ' ' || !digits(11, 2, c.hour) ||
-        text[13] != ':' || !digits(14, 2, c.minute) || text[16] != ':' || !digits(17, 2, c.second))
-        return false;
-    if (text.size() > 19) {
-        const std::size_t n = text.size() - 20;
-        if (text[19] != '.' || n < 1 || n > 3 || !digits(20, n, c.millisecond)) return false;
-        for (std::size_t k = n; k < 3; ++k)
-            c.millisecond *= 10;
-    }
-    const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
-    if (c.year < 1 || c.month < 1 || c.month > 12 || c.day < 1 ||
-        c.day > lengths[c.month - 1] + (c.month == 2 && leap ? 1 : 0) || c.hour > 23 || c.minute > 59 ||
-        c.second > 59)
-        return false;
-    ms = platform::msFromCivil(c);
-    return true;
-}
-
 Value parseLine(std::string_view line) {
     const auto comma = line.find(',');
     if (comma == std::string_view::npos) throw UsageError("expected TIME,VALUE[,QUALITY]");
     Value v;
-    if (!parseTime(line.substr(0, comma), v.time))
+    const std::optional<std::int64_t> time = platform::parseIsoText(line.substr(0, comma));
+    if (!time)
         throw UsageError("not a time YYYY-MM-DD HH:MM:SS[.fff]: \"" + std::string(line.substr(0, comma)) +
                          "\"");
+    v.time = *time;
     std::string_view rest = line.substr(comma + 1);
     const auto second = rest.find(',');
     const std::string_view valueText = rest.substr(0, second);
@@ -278,7 +240,7 @@ int import(const CommandLine& line) {
                 sink.add(v);
             } catch (const std::exception& e) {
                 if (!isUniqueFailure(e)) throw;
-                throw UsageError(archive + "\\" + tag + " already has a value at " + timeText(v.time));
+                throw UsageError(archive + "\\" + tag + " already has a value at " + platform::isoText(v.time));
             }
         } catch (const UsageError& e) {
             throw UsageError(file + ":" + std::to_string(number) + ": " + e.what());

@@ -15,6 +15,7 @@
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/Faults.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/Application.h"
@@ -22,15 +23,12 @@
 
 namespace app {
 namespace {
+using platform::testing::utc;
 
 namespace fs = std::filesystem;
 using platform::faults::Point;
 using platform::testing::fileNames;
 using platform::testing::linesOf;
-
-platform::SysTime utc(int y, int mo, int d, int h, int mi, int s) {
-    return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
-}
 
 // The window starts at 2008-11-05 10:00 local, three hours east: 07:00 universal.
 const platform::SysTime kStart = utc(2008, 11, 5, 7, 0, 0);

@@ -1,16 +1,14 @@
 #include "export/ArchiveCommand.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+using platform::testing::utc;
 
 using exporting::RelativeSpan;
 using exporting::SpanUnit;
 using platform::SysTime;
-
-SysTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
-}
 
 struct CommandCase {
     const char* entry;

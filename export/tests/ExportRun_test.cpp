@@ -4,6 +4,7 @@
 #include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/Regional.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "station/ScriptedBackend.h"
@@ -16,10 +17,7 @@ using platform::testing::fileNames;
 using platform::testing::linesOf;
 
 namespace {
-
-SysTime utc(int y, int mo, int d, int h, int mi, int s) {
-    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
-}
+using platform::testing::utc;
 
 const SysTime kStart = utc(2008, 11, 5, 7, 0, 0);
 

@@ -1,4 +1,5 @@
 #include "export/TimeWindow.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -14,24 +15,14 @@ using platform::SysTime;
 using platform::YearRule;
 
 namespace {
-std::int64_t civilMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms});
-}
-SysTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return SysTime{civilMs(y, mo, d, h, mi, s, ms)};
-}
-LocalTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return LocalTime{civilMs(y, mo, d, h, mi, s, ms)};
-}
+using platform::testing::civilMs;
+using platform::testing::local;
+using platform::testing::utc;
 double dayCount(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return platform::dayCountFromMs(civilMs(y, mo, d, h, mi, s, ms));
 }
 std::string show(std::int64_t ms) {
-    const CivilTime c = platform::civilFromMs(ms);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second, c.millisecond);
-    return text;
+    return platform::isoText(ms);
 }
 
 ChangeDate nth(int month, int week, int hour) {

@@ -1,6 +1,7 @@
 // The tz database's zones, read from its files, against known history and against the C library.
 #ifndef _WIN32
 #include "platform/TimeZone.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -18,9 +19,7 @@ void PrintTo(const ZoneOffset& o, std::ostream* out); // in TimeZone_test.cpp
 } // namespace platform
 
 namespace {
-SysTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return SysTime{platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms})};
-}
+using platform::testing::utc;
 constexpr std::int64_t kUnixEpochMs = 25569 * platform::kMsPerDay;
 
 // Sets TZ for the life of the object, for the C library's localtime_r.

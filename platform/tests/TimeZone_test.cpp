@@ -1,4 +1,5 @@
 #include "platform/TimeZone.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -18,12 +19,8 @@ void PrintTo(const ZoneOffset& o, std::ostream* out) {
 } // namespace platform
 
 namespace {
-std::int64_t civilMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms});
-}
-SysTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return SysTime{civilMs(y, mo, d, h, mi, s, ms)};
-}
+using platform::testing::civilMs;
+using platform::testing::utc;
 std::string show(SysTime u) {
     const CivilTime c = platform::civilFromMs(u.ms);
     char text[40];

@@ -7,6 +7,7 @@
 #include "datasources/tests/ThrownText.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "platform/tests/CivilTimes.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
 
@@ -22,6 +23,7 @@ namespace datasources {
 namespace {
 using datasources::tests::kNoError;
 using datasources::tests::thrownText;
+using platform::testing::utc;
 
 using platform::SysTime;
 using station::FixtureValue;
@@ -43,10 +45,6 @@ std::wstring archiveString(const std::wstring& project) {
 
 std::wstring tagQuery(const std::wstring& archivePattern) {
     return L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '" + archivePattern + L"'";
-}
-
-SysTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    return SysTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
 }
 
 // One connection, command and data set, as the window holds them.
@@ -277,16 +275,16 @@ TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
 
 // ---- the archive provider
 
-const SysTime kT0 = at(2008, 11, 5, 7, 0, 0);
+const SysTime kT0 = utc(2008, 11, 5, 7, 0, 0);
 
 station::FixtureStation archiveFixture() {
     std::vector<FixtureValue> t1;
     // Stored out of order: the provider returns them in time order.
     for (int i : {3, 0, 4, 1, 2, 5})
         t1.push_back({kT0.addMs(i * 1000LL), i * 1.5});
-    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7}); // Null, its own quality
-    t1.push_back({at(2008, 11, 6, 12, 30, 0, 999), -0.0}); // next day
-    t1.push_back({at(2008, 11, 5, 6, 59, 59, 999), 1.0});  // just before
+    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7});  // Null, its own quality
+    t1.push_back({utc(2008, 11, 6, 12, 30, 0, 999), -0.0}); // next day
+    t1.push_back({utc(2008, 11, 5, 6, 59, 59, 999), 1.0});  // just before
     std::vector<FixtureValue> exact;
     const double specials[] = {0.1,
                                1.0 / 3.0,

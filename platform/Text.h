@@ -1,0 +1,23 @@
+#pragma once
+// Small text helpers that more than one folder needs.
+#include <string_view>
+#include <type_traits>
+
+namespace platform {
+
+// The text without the blanks and control characters (codes 0 to 32) at its ends.
+template <class Char> constexpr std::basic_string_view<Char> trimmed(std::basic_string_view<Char> text) {
+    while (!text.empty() && static_cast<std::make_unsigned_t<Char>>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<std::make_unsigned_t<Char>>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+constexpr std::string_view trimmed(std::string_view text) {
+    return trimmed<char>(text);
+}
+constexpr std::wstring_view trimmed(std::wstring_view text) {
+    return trimmed<wchar_t>(text);
+}
+
+} // namespace platform
