@@ -4,6 +4,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/CodePage.h"
 #include "platform/SysError.h"
@@ -14,8 +15,18 @@ namespace ui {
 
 namespace {
 
-// The property that leads from any window of ours, own class or subclassed, to its wrapper.
-constexpr const wchar_t* kWrapper = L"Tarvello.Control";
+// The one store from a window of ours, own class or subclassed, to its wrapper. All windows live on
+// the one user-interface thread.
+std::unordered_map<HWND, Control*>& wrappers() {
+    static std::unordered_map<HWND, Control*> map;
+    return map;
+}
+
+std::string className(HWND hwnd) {
+    wchar_t name[64] = L"";
+    GetClassNameW(hwnd, name, 64);
+    return platform::toAnsi(name);
+}
 
 int nextControlId() {
     static int id = 100;
@@ -60,13 +71,7 @@ LRESULT dispatch(Control& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     LRESULT result = 0;
     bool answered = false;
-    try {
-        answered = route(c, msg, wp, lp, result);
-    } catch (const std::exception& e) {
-        showError(e.what());
-    } catch (...) {
-        showError("Unknown exception");
-    }
+    guarded([&] { answered = route(c, msg, wp, lp, result); });
     return answered ? result : c.defaultProc(msg, wp, lp);
 }
 
@@ -75,12 +80,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* c = static_cast<Control*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         if (c) c->attach(hwnd, false);
     }
-    auto* c = reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    Control* c = Control::fromHandle(hwnd);
     return c ? dispatch(*c, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK subclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    return dispatch(*reinterpret_cast<Control*>(ref), hwnd, msg, wp, lp);
+LRESULT CALLBACK subclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    Control* c = Control::fromHandle(hwnd);
+    return c ? dispatch(*c, hwnd, msg, wp, lp) : DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 Shift shiftState() {
@@ -94,7 +100,8 @@ Control::~Control() {
 }
 
 Control* Control::fromHandle(HWND hwnd) {
-    return hwnd ? static_cast<Control*>(GetPropW(hwnd, kWrapper)) : nullptr;
+    const auto found = wrappers().find(hwnd);
+    return found == wrappers().end() ? nullptr : found->second;
 }
 
 Form* Control::form() const {
@@ -105,22 +112,22 @@ Form* Control::form() const {
 }
 
 void Control::attach(HWND hwnd, bool subclassed) {
+    if (subclassed && !SetWindowSubclass(hwnd, subclassProc, 0, 0)) {
+        const DWORD code = GetLastError();
+        const std::string name = className(hwnd);
+        DestroyWindow(hwnd);
+        throw std::runtime_error("Cannot subclass the window " + name + ": " +
+                                 platform::systemErrorText(code));
+    }
     hwnd_ = hwnd;
     subclassed_ = subclassed;
-    SetPropW(hwnd, kWrapper, this);
-    if (subclassed)
-        SetWindowSubclass(hwnd, subclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    else
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    wrappers()[hwnd] = this;
 }
 
 void Control::detach() {
     if (!hwnd_) return;
-    RemovePropW(hwnd_, kWrapper);
-    if (subclassed_)
-        RemoveWindowSubclass(hwnd_, subclassProc, 0);
-    else
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    wrappers().erase(hwnd_);
+    if (subclassed_) RemoveWindowSubclass(hwnd_, subclassProc, 0);
     hwnd_ = nullptr;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The base of every control of ours: one C++ object per window, one window procedure for all of
-// them. Our own window classes find their object through GWLP_USERDATA (set at WM_NCCREATE); the
-// system's control classes are subclassed into the same dispatch. WM_COMMAND and WM_NOTIFY go back to
-// the wrapper of the control that raised them, which turns them into typed events.
+// them. One map leads from a window handle to its object: our own window classes enter it at
+// WM_NCCREATE, and the system's control classes, subclassed into the same dispatch, when created. WM_COMMAND
+// and WM_NOTIFY go back to the wrapper of the control that raised them, which turns them into typed events.
 //
 // No C++ exception leaves the dispatch: a handler that throws is shown by the default error display
 // (ui/Application.h) and the program goes on.
