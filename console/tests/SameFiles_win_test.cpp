@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "console/tests/Program.h"
 #include "platform/CodePage.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
@@ -37,61 +38,10 @@ std::vector<station::FixtureValue> values2008() {
     };
 }
 
-struct Ran {
-    DWORD status = 0;
-    std::string out;
-    std::string err;
-};
+using testing::Ran;
 
-std::string readAll(HANDLE pipe) {
-    std::string text;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        text.append(buffer, n);
-    CloseHandle(pipe);
-    return text;
-}
-
-// Runs TarvelloExport.exe, which is built beside this test, with the arguments, each quoted.
 Ran runProgram(const std::vector<std::wstring>& args) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring program = (fs::path(self).parent_path() / L"TarvelloExport.exe").wstring();
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::wstring& a : args)
-        line += L" \"" + a + L"\"";
-
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    CreatePipe(&outRead, &outWrite, &inherit, 0);
-    CreatePipe(&errRead, &errWrite, &inherit, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW start{};
-    start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdOutput = outWrite;
-    start.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &start, &process);
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    Ran ran;
-    if (!started) {
-        ADD_FAILURE() << "cannot start TarvelloExport.exe: " << GetLastError();
-        CloseHandle(outRead);
-        CloseHandle(errRead);
-        return ran;
-    }
-    ran.out = readAll(outRead);
-    ran.err = readAll(errRead);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &ran.status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return ran;
+    return testing::runProgram(testing::programPath(), args);
 }
 
 class SameFiles : public ::testing::Test {
