@@ -215,6 +215,26 @@ TEST_F(ConsoleRun, CtrlCEndsTheRunAsAFailureDoesWithStatus130) {
     EXPECT_EQ(lines("Arc#T2 - No Comment.txt").size(), 4u);
 }
 
+TEST_F(ConsoleRun, SplitsEvery65000ValuesOnlyWithSplit) {
+    station::TempStation station(twoProjects(65'001));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--split"}, {"Arc#T1 - c#_1.txt", "Arc#T1 - c.txt"}},
+        {{}, {"Arc#T1 - c.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        folder_.clear();
+        std::vector<std::string> args{"--tag", "Arc\\T1", "--from", "2008-11-05", "--span", "99d"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(exportTo(args), kDone) << console_.errText();
+        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(lines("Arc#T1 - c.txt").size(), (c.files.size() == 2 ? 65'000u : 65'001u) + 1);
+    }
+}
+
 TEST_F(ConsoleRun, ShowsProgressOnlyWhenStandardErrorIsAConsole) {
     station::TempStation station(twoProjects(600));
     for (bool shown : {true, false}) {
@@ -222,16 +242,17 @@ TEST_F(ConsoleRun, ShowsProgressOnlyWhenStandardErrorIsAConsole) {
         folder_.clear();
         console_ = {};
         console_.progress = shown;
-        EXPECT_EQ(
-            exportTo({"--tag", "Arc\\T1", "--tag", "Arc\\Empty", "--from", "2008-11-05"}, {.refreshMs = 0}),
-            kDone);
+        EXPECT_EQ(exportTo({"--tag", "Arc", "--from", "2008-11-05"}, {.refreshMs = 0}), kDone);
         if (!shown) {
             EXPECT_EQ(console_.errText(), "");
             continue;
         }
-        // Each entry on a line of its own, its percentage rewritten in place; 256 of 600 rows is 42%.
-        EXPECT_EQ(console_.errText(), "\r1 / 2 Arc\\T1 - c 0%\r1 / 2 Arc\\T1 - c 42%\r1 / 2 Arc\\T1 - c 85%"
-                                      "\r1 / 2 Arc\\T1 - c 100%\n\r2 / 2 Arc\\Empty - nothing 100%\n");
+        // The archive's tags in tree order, each entry on a line of its own, its percentage rewritten in
+        // place; 256 of 600 rows is 42%.
+        EXPECT_EQ(console_.errText(), "\r1 / 3 Arc\\T1 - c 0%\r1 / 3 Arc\\T1 - c 42%\r1 / 3 Arc\\T1 - c 85%"
+                                      "\r1 / 3 Arc\\T1 - c 100%\n"
+                                      "\r2 / 3 Arc\\T2 - No Comment 0%\r2 / 3 Arc\\T2 - No Comment 100%\n"
+                                      "\r3 / 3 Arc\\Empty - nothing 100%\n");
     }
 }
 
