@@ -1,0 +1,225 @@
+#include "console/CommandLine.h"
+
+#include <charconv>
+
+namespace console {
+
+using platform::kMsPerDay;
+using platform::kMsPerMinute;
+using platform::LocalTime;
+
+const char* const kUsage =
+    "TarvelloExport: exports WinCC Tag Logging archives into text files, as Tarvello.exe does.\n"
+    "\n"
+    "Usage:\n"
+    "  TarvelloExport --list [--project NAME]\n"
+    "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] --out DIR\n"
+    "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split]\n"
+    "\n"
+    "Options:\n"
+    "  --project NAME   the runtime database, as --list shows it; the first one listed by default\n"
+    "  --tag A\\T        tag T of archive A; an archive alone means all its tags. Repeatable\n"
+    "  --from TIME      start, local time; this moment yesterday by default\n"
+    "  --to TIME        end, local time\n"
+    "  --span N{m|h|d}  length after the start, N from 0 to 99; 1d by default\n"
+    "  --out DIR        the export folder; it must exist\n"
+    "  --split          a new file every 65000 values\n"
+    "  --list           the projects, or with --project its archives and tags\n"
+    "  --help           this text\n"
+    "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
+    "\n"
+    "Exit status: 0 done, 1 the export failed, 2 a usage error, 130 stopped by Ctrl+C.\n"
+    "\n"
+    "Examples:\n"
+    "  TarvelloExport --list\n"
+    "  TarvelloExport --list --project CC_Plant_12_03_01_09_30_00R\n"
+    "  TarvelloExport --tag TagArchive --from yesterday --span 1d --out D:\\Export\n"
+    "  TarvelloExport --project CC_Plant_12_03_01_09_30_00R --tag \"TagArchive\\T1\" --tag "
+    "\"TagArchive\\T2\"\n"
+    "                 --from \"2024-03-01 06:00\" --to \"2024-03-01 14:00\" --out D:\\Export --split\n"
+    "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n";
+
+namespace {
+
+// A whole number of digits only, at most maxDigits of them.
+std::optional<int> number(std::string_view text, size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) return std::nullopt;
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || text[0] == '-' || text[0] == '+')
+        return std::nullopt;
+    return n;
+}
+
+std::optional<exporting::SpanUnit> unit(char c) {
+    switch (c) {
+    case 'm':
+        return exporting::SpanUnit::Minute;
+    case 'h':
+        return exporting::SpanUnit::Hour;
+    case 'd':
+        return exporting::SpanUnit::Day;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::int64_t unitMinutes(exporting::SpanUnit u) {
+    return u == exporting::SpanUnit::Minute ? 1 : u == exporting::SpanUnit::Hour ? 60 : 1440;
+}
+
+// yyyy-MM-dd[ HH:mm[:ss]], each field with exactly its digits.
+std::optional<LocalTime> dateTime(std::string_view text) {
+    if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
+    auto field = [&](size_t at, size_t digits) { return number(text.substr(at, digits), digits); };
+    auto sep = [&](size_t at, char c) { return text.size() <= at || text[at] == c; };
+    if (!sep(4, '-') || !sep(7, '-') || !sep(10, ' ') || !sep(13, ':') || !sep(16, ':')) return std::nullopt;
+    const auto y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    const auto h = text.size() > 10 ? field(11, 2) : 0, mi = text.size() > 10 ? field(14, 2) : 0;
+    const auto s = text.size() > 16 ? field(17, 2) : 0;
+    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+    if (*y < 1601 || *mo < 1 || *mo > 12 || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
+    const platform::CivilTime c{*y, *mo, *d, *h, *mi, *s, 0};
+    const platform::CivilTime day = platform::civilFromMs(platform::daysFromCivil(*y, *mo, *d) * kMsPerDay);
+    if (*d < 1 || day.month != *mo || day.day != *d) return std::nullopt; // 2023-02-29, 2024-04-31
+    return LocalTime{platform::msFromCivil(c)};
+}
+
+} // namespace
+
+Moment parseMoment(std::string_view text) {
+    Moment moment;
+    if (text == "today") {
+        moment.kind = Moment::Kind::Today;
+    } else if (text == "yesterday") {
+        moment.kind = Moment::Kind::Yesterday;
+    } else if (text.size() >= 3 && text[0] == '-') {
+        const auto n = number(text.substr(1, text.size() - 2), 5);
+        const auto u = unit(text.back());
+        if (!n || !u) throw UsageError("not a time: \"" + std::string(text) + "\"");
+        moment.kind = Moment::Kind::Back;
+        moment.count = *n;
+        moment.unit = *u;
+    } else if (const auto at = dateTime(text)) {
+        moment.at = *at;
+    } else {
+        throw UsageError("not a time: \"" + std::string(text) + "\"");
+    }
+    return moment;
+}
+
+Span parseSpan(std::string_view text) {
+    const auto n = text.size() >= 2 ? number(text.substr(0, text.size() - 1), 2) : std::nullopt;
+    const auto u = text.empty() ? std::nullopt : unit(text.back());
+    if (!n || !u)
+        throw UsageError("not a span from 0 to 99 minutes, hours or days: \"" + std::string(text) + "\"");
+    return Span{*n, *u};
+}
+
+LocalTime resolve(const Moment& moment, LocalTime now) {
+    std::int64_t timeOfDay = now.ms % kMsPerDay;
+    if (timeOfDay < 0) timeOfDay += kMsPerDay;
+    switch (moment.kind) {
+    case Moment::Kind::Today:
+        return LocalTime{now.ms - timeOfDay};
+    case Moment::Kind::Yesterday:
+        return LocalTime{now.ms - timeOfDay - kMsPerDay};
+    case Moment::Kind::Back:
+        return now.addMinutes(-moment.count * unitMinutes(moment.unit));
+    case Moment::Kind::At:
+        break;
+    }
+    return moment.at;
+}
+
+namespace {
+
+// A moment as a date picker (the day at 00:00) and a time picker (the time of day) hold it.
+void pickers(LocalTime t, double& date, double& time) {
+    std::int64_t timeOfDay = t.ms % kMsPerDay;
+    if (timeOfDay < 0) timeOfDay += kMsPerDay;
+    date = platform::dayCountFromMs(t.ms - timeOfDay);
+    time = platform::dayCountFromMs(timeOfDay);
+}
+
+} // namespace
+
+exporting::TimeControls timeControls(const Arguments& args, LocalTime now) {
+    exporting::TimeControls c;
+    c.pickers = exporting::pickerDefaults(now);
+    if (args.from) pickers(resolve(*args.from, now), c.pickers.startDate, c.pickers.startTime);
+    if (args.to) pickers(resolve(*args.to, now), c.pickers.endDate, c.pickers.endTime);
+    c.endTimeChecked = args.to.has_value();
+    const Span span = args.span.value_or(Span{});
+    c.spanText = std::to_string(span.count);
+    c.rangeTypeIndex = static_cast<int>(span.unit);
+    return c;
+}
+
+namespace {
+
+template <class T> void once(std::optional<T>& slot, T value, std::string_view option) {
+    if (slot) throw UsageError(std::string(option) + " given twice");
+    slot = std::move(value);
+}
+
+} // namespace
+
+Arguments parseArguments(const std::vector<std::string>& args) {
+    Arguments a;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> inlineValue;
+        if (const size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                throw UsageError(option + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&](bool& slot) {
+            if (inlineValue) throw UsageError(option + " takes no value");
+            slot = true;
+        };
+        if (option == "--help" || option == "-h" || option == "/?") {
+            flag(a.help);
+        } else if (option == "--list") {
+            flag(a.list);
+        } else if (option == "--split") {
+            flag(a.split);
+        } else if (option == "--project") {
+            once(a.project, value(), option);
+        } else if (option == "--tag") {
+            std::string tag = value();
+            if (tag.empty()) throw UsageError("--tag needs an archive or ARCHIVE\\TAG");
+            a.tags.push_back(std::move(tag));
+        } else if (option == "--from") {
+            once(a.from, parseMoment(value()), option);
+        } else if (option == "--to") {
+            once(a.to, parseMoment(value()), option);
+        } else if (option == "--span") {
+            once(a.span, parseSpan(value()), option);
+        } else if (option == "--out") {
+            once(a.out, value(), option);
+        } else if (option.rfind("-", 0) == 0) {
+            throw UsageError("unknown option " + option);
+        } else {
+            throw UsageError("unexpected argument \"" + option + "\"");
+        }
+    }
+    if (a.help) return a;
+    if (a.to && a.span) throw UsageError("--to and --span exclude each other");
+    if (a.list) {
+        if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split)
+            throw UsageError("--list takes no other option than --project");
+        return a;
+    }
+    if (a.tags.empty()) throw UsageError("no --tag given");
+    if (!a.out) throw UsageError("no --out given");
+    return a;
+}
+
+} // namespace console

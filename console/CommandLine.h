@@ -1,0 +1,64 @@
+#pragma once
+// The command line of TarvelloExport.exe: its options, read into the choices that the window offers,
+// and the usage text.
+#include "export/TimeWindow.h"
+#include "platform/DateTime.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// A mistake on the command line; its text says which.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A moment as --from and --to take it: a local date and time, today or yesterday at 00:00, or a
+// number of minutes, hours or days back from now.
+struct Moment {
+    enum class Kind { At, Today, Yesterday, Back };
+    Kind kind = Kind::At;
+    platform::LocalTime at; // Kind::At
+    int count = 0;          // Kind::Back
+    exporting::SpanUnit unit = exporting::SpanUnit::Day;
+};
+
+// The window's relative range: 0 to 99 minutes, hours or days.
+struct Span {
+    int count = 1;
+    exporting::SpanUnit unit = exporting::SpanUnit::Day;
+};
+
+struct Arguments {
+    bool help = false;
+    bool list = false;
+    std::optional<std::string> project; // 8-bit text in the ANSI code page, as every text below
+    std::vector<std::string> tags;      // ARCHIVE\TAG or ARCHIVE, in the order given
+    std::optional<Moment> from;         // the window's default when absent: this moment yesterday
+    std::optional<Moment> to;
+    std::optional<Span> span; // the window's default when neither --to nor --span: 1 day
+    std::optional<std::string> out;
+    bool split = false;
+};
+
+// Reads the arguments after the program's name. Throws UsageError.
+Arguments parseArguments(const std::vector<std::string>& args);
+
+Moment parseMoment(std::string_view text); // throws UsageError
+Span parseSpan(std::string_view text);     // throws UsageError
+
+// The local time that a moment names, now being the local time of the run's start.
+platform::LocalTime resolve(const Moment& moment, platform::LocalTime now);
+
+// The values that the time group's controls would hold for these choices.
+exporting::TimeControls timeControls(const Arguments& args, platform::LocalTime now);
+
+// What --help prints.
+extern const char* const kUsage;
+
+} // namespace console

@@ -1,0 +1,244 @@
+#include "console/ConsoleRun.h"
+
+#include "catalogue/ArchiveTree.h"
+#include "catalogue/ProjectDiscovery.h"
+#include "catalogue/Selection.h"
+#include "console/CommandLine.h"
+#include "datasources/Command.h"
+#include "datasources/Connection.h"
+#include "datasources/DataSet.h"
+#include "export/ArchiveCommand.h"
+#include "platform/CodePage.h"
+
+#include <optional>
+
+namespace console {
+
+std::string errorText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 46) text += '.';
+    return text;
+}
+
+namespace {
+
+using platform::fromAnsi;
+
+struct Archive {
+    std::string name;
+    std::vector<std::string> labels;
+};
+
+// The window's never-visible list of archive names, and its tree, as plain vectors.
+struct NameList : catalogue::ScratchList {
+    std::vector<std::string> names;
+    void clear() override { names.clear(); }
+    void append(const std::string& text) override { names.push_back(text); }
+    int count() const override { return static_cast<int>(names.size()); }
+    std::string item(int index) const override { return names[static_cast<size_t>(index)]; }
+};
+
+struct Tree : catalogue::TreeSink {
+    std::vector<Archive> archives;
+    void clear() override { archives.clear(); }
+    Node addArchive(const std::string& name) override {
+        archives.push_back({name, {}});
+        return archives.size() - 1;
+    }
+    void addTag(Node archive, const std::string& label) override {
+        archives[archive].labels.push_back(label);
+    }
+};
+
+// The window's data components for the catalogue.
+struct Catalogue {
+    datasources::Connection master{"ADOConnection1"};
+    datasources::Command masterCommand{"ADOCommand1", master};
+    datasources::DataSet masterRows{"ADODataSet1"};
+    datasources::Connection tagList{"ADOConnection_TagList"};
+    datasources::Command tagListCommand{"ADOCommand_TagList", tagList};
+    datasources::DataSet tagListRows{"ADODataSet_TagList"};
+    NameList archiveNames;
+    Tree tree;
+
+    // The projects as the window lists them.
+    std::vector<std::string> projects() {
+        master.setConnectionString(fromAnsi(catalogue::kMasterConnectionString));
+        masterCommand.setText(fromAnsi(catalogue::kProjectQuery));
+        return catalogue::listProjects(master, masterRows);
+    }
+    // The archive and tag tree as Connect reads it.
+    void read(const std::string& project) {
+        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree);
+    }
+};
+
+// The chosen project: --project when the catalogue lists it, else the first one listed. Nothing
+// when the catalogue lists no project.
+std::optional<std::string> chooseProject(const Arguments& args, Catalogue& cat) {
+    const std::vector<std::string> projects = cat.projects();
+    if (projects.empty()) return std::nullopt;
+    if (!args.project) return projects.front();
+    for (const std::string& p : projects)
+        if (p == *args.project) return p;
+    throw std::runtime_error("Project not found: " + *args.project);
+}
+
+// The selection entries for the --tag arguments, as double-clicks in the tree would add them: an
+// archive gives all its tags in tree order; ARCHIVE\TAG gives the tag of that name (the entry's text
+// before its first " - "), or the entry of that whole text.
+std::vector<std::string> entriesFor(const std::vector<Archive>& tree, const std::vector<std::string>& tags) {
+    std::vector<std::string> entries;
+    for (const std::string& tag : tags) {
+        bool found = false;
+        for (const Archive& archive : tree) {
+            const bool whole = tag == archive.name;
+            if (!whole && tag.rfind(archive.name + "\\", 0) != 0) continue;
+            for (const std::string& label : archive.labels) {
+                const std::string entry = catalogue::selectionEntry(archive.name, label);
+                if (whole || exporting::tagReference(entry) == tag || entry == tag) {
+                    entries.push_back(entry);
+                    found = true;
+                }
+            }
+            found = found || whole;
+        }
+        if (!found) throw std::runtime_error("Tag not found: " + tag);
+    }
+    return entries;
+}
+
+// The export run's view: the choices of the command line, and the progress on standard error.
+class ConsoleView : public exporting::ExportView {
+  public:
+    ConsoleView(Console& console, const Arguments& args, const std::vector<std::string>& entries,
+                const exporting::TimeControls& controls)
+        : console_(console), args_(args), entries_(entries), controls_(controls),
+          caption_(exporting::timeZoneCaption(exporting::TimeZoneInfo.bias)),
+          shown_(console.showsProgress()) {}
+
+    std::string exportPath() override { return *args_.out; }
+    exporting::TimeWindow timeWindow() override { return exporting::readTimeWindow(controls_); }
+    std::string timeZoneCaption() override { return caption_; }
+    bool splitFiles() override { return args_.split; }
+    void entryStarted(int number, int count) override {
+        endLine();
+        number_ = number;
+        count_ = count;
+    }
+    void rowsStarted(std::int64_t rowCount) override {
+        rowCount_ = rowCount;
+        show(rowCount == 0 ? 100 : 0);
+    }
+    void rowsWritten(std::int64_t rows) override {
+        show(static_cast<int>(rowCount_ > 0 ? rows * 100 / rowCount_ : 100));
+    }
+    void processMessages() override {
+        if (console_.stopRequested()) throw std::runtime_error(kStoppedText);
+    }
+    // Ends the progress line, if one is shown.
+    void endLine() {
+        if (percent_ >= 0) console_.err(L"\n");
+        percent_ = -1;
+    }
+
+  private:
+    // Entry i / n, the entry and its percentage, over the line before.
+    void show(int percent) {
+        if (!shown_ || percent == percent_) return;
+        percent_ = percent;
+        console_.err(L"\r" + std::to_wstring(number_) + L" / " + std::to_wstring(count_) + L" " +
+                     fromAnsi(entries_[static_cast<size_t>(number_ - 1)]) + L" " + std::to_wstring(percent) +
+                     L"%");
+    }
+
+    Console& console_;
+    const Arguments& args_;
+    const std::vector<std::string>& entries_;
+    exporting::TimeControls controls_;
+    std::string caption_;
+    bool shown_;
+    int number_ = 0;
+    int count_ = 0;
+    std::int64_t rowCount_ = 0;
+    int percent_ = -1;
+};
+
+int noProject(Console& console) {
+    console.err(std::wstring(catalogue::kNoProjectMessage) + L"\n");
+    return kFailed;
+}
+
+int list(const Arguments& args, Console& console) {
+    Catalogue cat;
+    if (!args.project) {
+        const std::vector<std::string> projects = cat.projects();
+        if (projects.empty()) return noProject(console);
+        for (const std::string& p : projects)
+            console.out(fromAnsi(p) + L"\n");
+        return kDone;
+    }
+    const std::optional<std::string> project = chooseProject(args, cat);
+    if (!project) return noProject(console);
+    cat.read(*project);
+    std::string text;
+    for (const Archive& archive : cat.tree.archives) {
+        text += archive.name + "\n";
+        for (const std::string& label : archive.labels)
+            text += "  " + label + "\n";
+    }
+    console.out(fromAnsi(text));
+    return kDone;
+}
+
+int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
+               const exporting::ExportOptions& options) {
+    // As the window starts: the zone first, then the projects.
+    exporting::fillTimeZoneInfo();
+    const exporting::TimeControls controls = timeControls(args, now);
+    Catalogue cat;
+    const std::optional<std::string> project = chooseProject(args, cat);
+    if (!project) return noProject(console);
+    cat.read(*project);
+    const std::vector<std::string> entries = entriesFor(cat.tree.archives, args.tags);
+    if (console.stopRequested()) throw std::runtime_error(kStoppedText);
+
+    datasources::Connection connection("ADOConnection_ArchiveData");
+    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
+    datasources::DataSet rows("ADODataSet_ArchiveData");
+    ConsoleView view(console, args, entries, controls);
+    try {
+        exporting::runExport(*project, entries, {connection, rows}, view, options);
+    } catch (...) {
+        view.endLine();
+        throw;
+    }
+    view.endLine();
+    return kDone;
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
+        const exporting::ExportOptions& options) {
+    Arguments parsed;
+    try {
+        parsed = parseArguments(args);
+    } catch (const UsageError& e) {
+        console.err(L"TarvelloExport: " + fromAnsi(e.what()) +
+                    L"\nTarvelloExport --help shows the options.\n");
+        return kUsageError;
+    }
+    if (parsed.help) {
+        console.out(fromAnsi(kUsage));
+        return kDone;
+    }
+    try {
+        return parsed.list ? list(parsed, console) : exportTags(parsed, console, now, options);
+    } catch (const std::exception& e) {
+        console.err(fromAnsi(errorText(e.what())) + L"\n");
+        return console.stopRequested() ? kStopped : kFailed;
+    }
+}
+
+} // namespace console

@@ -1,0 +1,43 @@
+#pragma once
+// What TarvelloExport.exe does with its command line: list the projects or a project's archives and
+// tags, or export the chosen tags as the window's EXPORT >> does, through the same data components.
+#include "export/ExportRun.h"
+#include "platform/DateTime.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// Exit statuses.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kStopped = 130; // Ctrl+C
+
+// The console as the run sees it.
+class Console {
+  public:
+    virtual ~Console() = default;
+    virtual void out(const std::wstring& text) = 0; // standard output
+    virtual void err(const std::wstring& text) = 0; // standard error
+    // Progress is shown only when standard error is a console.
+    virtual bool showsProgress() = 0;
+    // True once Ctrl+C (or Ctrl+Break, or closing the console) asked the run to stop.
+    virtual bool stopRequested() = 0;
+};
+
+// Runs the command line (the arguments after the program's name, in the ANSI code page) and returns
+// the exit status. now is the local time at the program's start.
+int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
+        const exporting::ExportOptions& options = {});
+
+// The text that the window's default error display shows for an error: the message and a full stop
+// when its last character's code is above 46.
+std::string errorText(std::string_view message);
+
+// The text of the error that Ctrl+C ends a run with.
+inline constexpr const char* kStoppedText = "Stopped by Ctrl+C";
+
+} // namespace console

@@ -1,0 +1,87 @@
+// TarvelloExport.exe: the window's export from a command line, for scheduled tasks. The work is in
+// ConsoleRun; here are the console's streams, Ctrl+C and the clock.
+#include <windows.h>
+// after windows.h
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleRun.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+HANDLE g_finished = nullptr; // set when the run has cleaned up
+
+// Runs on a thread of its own. Ctrl+C and Ctrl+Break ask the run to stop at its next check, which
+// deletes the file being written. Closing the console, logging off and shutting down end the process
+// when this returns, so it waits a while for the run to clean up.
+BOOL WINAPI onControl(DWORD type) {
+    g_stop = true;
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) WaitForSingleObject(g_finished, 4000);
+    return TRUE;
+}
+
+class WindowsConsole : public console::Console {
+  public:
+    WindowsConsole() : out_(GetStdHandle(STD_OUTPUT_HANDLE)), err_(GetStdHandle(STD_ERROR_HANDLE)) {
+        DWORD mode = 0;
+        errIsConsole_ = GetConsoleMode(err_, &mode) != 0;
+    }
+    void out(const std::wstring& text) override { write(out_, text); }
+    void err(const std::wstring& text) override { write(err_, text); }
+    bool showsProgress() override { return errIsConsole_; }
+    bool stopRequested() override { return g_stop; }
+
+  private:
+    // A console takes wide text; a file or a pipe gets the ANSI code page's bytes, as the export files.
+    static void write(HANDLE h, const std::wstring& text) {
+        DWORD mode = 0;
+        DWORD written = 0;
+        if (GetConsoleMode(h, &mode)) {
+            WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            return;
+        }
+        std::string bytes = platform::toAnsi(text);
+        for (size_t at = 0, nl; (nl = bytes.find('\n', at)) != std::string::npos; at = nl + 2)
+            bytes.insert(nl, 1, '\r');
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    }
+
+    HANDLE out_;
+    HANDLE err_;
+    bool errIsConsole_ = false;
+};
+
+platform::LocalTime localNow() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return platform::LocalTime{platform::msFromCivil(platform::CivilTime{
+        st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})};
+}
+
+} // namespace
+
+int main() {
+    const platform::LocalTime now = localNow();
+    g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onControl, TRUE);
+    // COM serves ADO.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The arguments as the system splits the wide command line, whatever the compiler's entry takes.
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; argv && i < argc; ++i)
+        args.push_back(platform::toAnsi(argv[i]));
+    LocalFree(argv);
+    WindowsConsole console;
+    const int status = console::run(args, console, now);
+    if (SUCCEEDED(com)) CoUninitialize();
+    SetEvent(g_finished);
+    return status;
+}

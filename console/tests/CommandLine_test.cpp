@@ -1,0 +1,191 @@
+// The command line of TarvelloExport: every usage error with its exit status, the time forms, and
+// the time group's values that the choices stand for.
+#include <gtest/gtest.h>
+
+#include "console/CommandLine.h"
+#include "console/ConsoleRun.h"
+#include "console/tests/FakeConsole.h"
+
+namespace console {
+namespace {
+
+using platform::LocalTime;
+
+LocalTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return LocalTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
+}
+
+const LocalTime kNow = local(2024, 3, 10, 14, 25, 36, 789);
+
+TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{}, "no --tag given"},
+        {{"--out", "D:\\x"}, "no --tag given"},
+        {{"--tag", "A"}, "no --out given"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--tag", "A", "--out", "D:\\x", "extra"}, "unexpected argument \"extra\""},
+        {{"--tag"}, "--tag needs a value"},
+        {{"--tag", "--out", "D:\\x"}, "--tag needs a value"},
+        {{"--out"}, "--out needs a value"},
+        {{"--tag", ""}, "--tag needs an archive or ARCHIVE\\TAG"},
+        {{"--tag=", "--out", "D:\\x"}, "--tag needs an archive or ARCHIVE\\TAG"},
+        {{"--project", "CC_A_1R", "--project", "CC_B_2R"}, "--project given twice"},
+        {{"--out", "a", "--out", "b"}, "--out given twice"},
+        {{"--from", "today", "--from", "yesterday"}, "--from given twice"},
+        {{"--span", "1d", "--span", "2d"}, "--span given twice"},
+        {{"--to", "today", "--to", "today"}, "--to given twice"},
+        {{"--split=yes"}, "--split takes no value"},
+        {{"--list=1"}, "--list takes no value"},
+        {{"--from", "2024-13-01"}, "not a time: \"2024-13-01\""},
+        {{"--from", "2023-02-29"}, "not a time"},
+        {{"--from", "2024-04-31"}, "not a time"},
+        {{"--from", "2024-03-00"}, "not a time"},
+        {{"--from", "1600-12-31"}, "not a time"},
+        {{"--from", "2024-3-01"}, "not a time"},
+        {{"--from", "2024-03-01 24:00"}, "not a time"},
+        {{"--from", "2024-03-01 10:60"}, "not a time"},
+        {{"--from", "2024-03-01 10:00:60"}, "not a time"},
+        {{"--from", "2024-03-01 10"}, "not a time"},
+        {{"--from", "2024-03-01T10:00"}, "not a time"},
+        {{"--from", "2024-03-01 10:00:00.000"}, "not a time"},
+        {{"--from", "tomorrow"}, "not a time: \"tomorrow\""},
+        {{"--from", "-5"}, "not a time"},
+        {{"--from", "-d"}, "not a time"},
+        {{"--from", "-5y"}, "not a time"},
+        {{"--from", "--5d"}, "--from needs a value"},
+        {{"--from", "-+5d"}, "not a time"},
+        {{"--from", "-100000d"}, "not a time"},
+        {{"--to", "Yesterday"}, "not a time"},
+        {{"--span", "100d"}, "not a span from 0 to 99 minutes, hours or days: \"100d\""},
+        {{"--span", "5"}, "not a span"},
+        {{"--span", "d"}, "not a span"},
+        {{"--span", "-1d"}, "not a span"},
+        {{"--span", "+1d"}, "not a span"},
+        {{"--span", "5w"}, "not a span"},
+        {{"--span", ""}, "not a span"},
+        {{"--tag", "A", "--out", "x", "--to", "today", "--span", "1d"}, "--to and --span exclude each other"},
+        {{"--list", "--tag", "A"}, "--list takes no other option than --project"},
+        {{"--list", "--out", "x"}, "--list takes no other option than --project"},
+        {{"--list", "--split"}, "--list takes no other option than --project"},
+        {{"--list", "--from", "today"}, "--list takes no other option than --project"},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += "[" + a + "]";
+        SCOPED_TRACE(line);
+        testing::FakeConsole console;
+        EXPECT_EQ(run(c.args, console, kNow), kUsageError);
+        EXPECT_NE(console.errText().find("TarvelloExport: " + c.says), std::string::npos)
+            << console.errText();
+        EXPECT_NE(console.errText().find("--help"), std::string::npos);
+        EXPECT_EQ(console.outText(), "");
+    }
+}
+
+TEST(Usage, HelpShowsTheOptionsWithExamples) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"/?"}, {"--tag", "A", "-h"}}) {
+        SCOPED_TRACE(args.front());
+        testing::FakeConsole console;
+        EXPECT_EQ(run(args, console, kNow), kDone);
+        EXPECT_EQ(console.errText(), "");
+        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
+                                 "--list", "Examples:", "--from yesterday --span 1d"})
+            EXPECT_NE(console.outText().find(part), std::string::npos) << part;
+    }
+    // A mistake before --help is still a mistake.
+    testing::FakeConsole console;
+    EXPECT_EQ(run({"--bogus", "--help"}, console, kNow), kUsageError);
+}
+
+TEST(TimeForms, NameTheLocalMomentsThatTheWindowWouldTake) {
+    const struct {
+        const char* text;
+        LocalTime at;
+    } cases[] = {
+        {"2024-03-01", local(2024, 3, 1)},
+        {"2024-03-01 06:30", local(2024, 3, 1, 6, 30)},
+        {"2024-03-01 06:30:15", local(2024, 3, 1, 6, 30, 15)},
+        {"2024-02-29 23:59:59", local(2024, 2, 29, 23, 59, 59)},
+        {"1601-01-01", local(1601, 1, 1)},
+        {"today", local(2024, 3, 10)},
+        {"yesterday", local(2024, 3, 9)},
+        {"-90m", local(2024, 3, 10, 12, 55, 36, 789)},
+        {"-8h", local(2024, 3, 10, 6, 25, 36, 789)},
+        {"-2d", local(2024, 3, 8, 14, 25, 36, 789)},
+        {"-0d", kNow},
+        {"-00015m", local(2024, 3, 10, 14, 10, 36, 789)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(resolve(parseMoment(c.text), kNow), c.at);
+    }
+}
+
+TEST(TimeForms, GiveTheTimeGroupsValues) {
+    const exporting::PickerValues defaults = exporting::pickerDefaults(kNow);
+    const struct {
+        std::vector<std::string> args;
+        LocalTime start;
+        bool absolute;
+        LocalTime end;          // when absolute
+        std::string spanText;   // when relative
+        int rangeTypeIndex = 2; // when relative
+    } cases[] = {
+        // Nothing chosen: the window's defaults, from this moment yesterday for 1 day.
+        {{}, local(2024, 3, 9, 14, 25, 36, 789), false, {}, "1", 2},
+        {{"--from", "yesterday"}, local(2024, 3, 9), false, {}, "1", 2},
+        {{"--from", "2024-03-01 06:00", "--span", "15m"}, local(2024, 3, 1, 6), false, {}, "15", 0},
+        {{"--from", "-8h", "--span", "0h"}, local(2024, 3, 10, 6, 25, 36, 789), false, {}, "0", 1},
+        {{"--span", "99d"}, local(2024, 3, 9, 14, 25, 36, 789), false, {}, "99", 2},
+        {{"--from", "2024-03-01 06:00", "--to", "2024-03-01 14:00:30"},
+         local(2024, 3, 1, 6),
+         true,
+         local(2024, 3, 1, 14, 0, 30),
+         "",
+         2},
+        {{"--from", "today", "--to", "-1m"},
+         local(2024, 3, 10),
+         true,
+         local(2024, 3, 10, 14, 24, 36, 789),
+         "",
+         2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--tag", "A", "--out", "x"});
+        const exporting::TimeControls t = timeControls(parseArguments(args), kNow);
+        const exporting::TimeWindow w = exporting::readTimeWindow(t);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(w.start, c.start);
+        EXPECT_EQ(t.endTimeChecked, c.absolute);
+        if (c.absolute) {
+            EXPECT_EQ(w.end, c.end);
+        } else {
+            EXPECT_EQ(t.spanText, c.spanText);
+            EXPECT_EQ(t.rangeTypeIndex, c.rangeTypeIndex);
+            // An absolute end that nobody chose stays at the window's default.
+            EXPECT_EQ(t.pickers.endDate, defaults.endDate);
+            EXPECT_EQ(t.pickers.endTime, defaults.endTime);
+        }
+    }
+}
+
+TEST(TimeForms, OptionsTakeTheirValuesAfterAnEqualsSignToo) {
+    const Arguments a = parseArguments(
+        {"--project=CC_A_1R", "--tag=Arc\\T1", "--from=-2h", "--span=1h", "--out=D:\\x", "--split"});
+    EXPECT_EQ(a.project, "CC_A_1R");
+    EXPECT_EQ(a.tags, std::vector<std::string>{"Arc\\T1"});
+    ASSERT_TRUE(a.from);
+    EXPECT_EQ(a.from->kind, Moment::Kind::Back);
+    EXPECT_EQ(a.out, "D:\\x");
+    EXPECT_TRUE(a.split);
+}
+
+} // namespace
+} // namespace console

@@ -1,0 +1,260 @@
+// TarvelloExport's run on stand-in stations, in this process: the projects and the tree it lists, the
+// tags it resolves, the files it writes, its exit statuses and messages, Ctrl+C and the progress.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "catalogue/ProjectDiscovery.h"
+#include "console/ConsoleRun.h"
+#include "console/tests/FakeConsole.h"
+#include "export/tests/ExportHarness.h"
+#include "platform/CodePage.h"
+#include "platform/tests/TempFolder.h"
+#include "station/Fixture.h"
+
+namespace console {
+namespace {
+
+using platform::testing::fileNames;
+using platform::testing::linesOf;
+using testing::FakeConsole;
+
+platform::SysTime utc(int y, int mo, int d, int h, int mi = 0, int s = 0) {
+    return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
+}
+platform::LocalTime local(int y, int mo, int d, int h, int mi = 0) {
+    return platform::LocalTime{platform::msFromCivil({y, mo, d, h, mi, 0, 0})};
+}
+
+// Values one minute apart from 07:00 universal, 10:00 three hours east.
+const platform::SysTime kStart = utc(2008, 11, 5, 7);
+std::vector<station::FixtureValue> minutes(int count) {
+    std::vector<station::FixtureValue> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back({kStart.addMinutes(i), i + 0.5});
+    return values;
+}
+
+// Two projects: CC_A_1R, listed first, and CC_B_2R.
+station::FixtureStation twoProjects(int values = 181) {
+    return {.databases = {L"master"},
+            .projects = {{L"CC_A_1R",
+                          {{L"Arc",
+                            {{L"T1", L"c", minutes(values)},
+                             {L"T2", std::nullopt, minutes(3)},
+                             {L"Empty", L"nothing", {}}}},
+                           {L"Bare", {}}}},
+                         {L"CC_B_2R", {{L"Other", {{L"X", L"x: y", minutes(2)}}}}}}};
+}
+
+class ConsoleRun : public ::testing::Test {
+  protected:
+    void SetUp() override { exporting::testing::selectZoneThreeHoursEast(); }
+
+    std::string out() const { return platform::toAnsi(folder_.path().wstring()); }
+    // Runs with the export folder appended as --out.
+    int exportTo(std::vector<std::string> args, const exporting::ExportOptions& options = {}) {
+        args.insert(args.end(), {"--out", out()});
+        return run(args, console_, now_, options);
+    }
+    std::vector<std::string> files() const { return fileNames(folder_.path()); }
+    std::vector<std::string> lines(const std::string& name) const { return linesOf(folder_.path() / name); }
+
+    platform::testing::TempFolder folder_;
+    FakeConsole console_;
+    platform::LocalTime now_ = local(2008, 11, 5, 13); // 10:00 universal
+};
+
+TEST_F(ConsoleRun, ListsTheProjectsAndTheTreeAsTheWindowShowsThem) {
+    station::TempStation station(twoProjects());
+    EXPECT_EQ(run({"--list"}, console_, now_), kDone);
+    EXPECT_EQ(console_.outText(), "CC_A_1R\nCC_B_2R\n");
+
+    console_ = {};
+    EXPECT_EQ(run({"--list", "--project", "CC_A_1R"}, console_, now_), kDone);
+    EXPECT_EQ(console_.outText(), "Arc\n  T1 - c\n  T2 - No Comment\n  Empty - nothing\nBare\n");
+    EXPECT_EQ(console_.errText(), "");
+}
+
+TEST_F(ConsoleRun, ExportsTheEntriesThatDoubleClicksWouldAddNamedAsTheWindowNamesThem) {
+    station::TempStation station(twoProjects());
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files; // sorted
+        int t1Lines = 0;                // value lines of Arc#T1 - c.txt
+    } cases[] = {
+        // The first project listed by default; the span is the window's relative range.
+        {{"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--span", "1h"}, {"Arc#T1 - c.txt"}, 61},
+        // An archive alone: every tag in tree order; the one without values writes no file.
+        {{"--tag", "Arc", "--from", "2008-11-05 10:00", "--span", "99d"},
+         {"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"},
+         181},
+        // The whole entry text names the tag too; an absolute end.
+        {{"--tag", "Arc\\T1 - c", "--from", "2008-11-05 10:30", "--to", "2008-11-05 10:39:59"},
+         {"Arc#T1 - c.txt"},
+         10},
+        // An archive without tags adds nothing, and is no error.
+        {{"--tag", "Bare", "--from", "2008-11-05 10:00"}, {}},
+        {{"--project", "CC_B_2R", "--tag", "Other\\X", "--from", "2008-11-05"}, {"Other#X - x# y.txt"}},
+        // Relative starts, back from 13:00 local.
+        {{"--tag", "Arc\\T1", "--from", "-2h", "--span", "1h"}, {"Arc#T1 - c.txt"}, 61},
+        {{"--tag", "Arc\\T1", "--from", "-150m", "--to", "-1h"}, {"Arc#T1 - c.txt"}, 91},
+        {{"--tag", "Arc\\T1", "--from", "today", "--span", "1d"}, {"Arc#T1 - c.txt"}, 181},
+        {{"--tag", "Arc\\T1", "--from", "yesterday", "--span", "1d"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        folder_.clear();
+        console_ = {};
+        EXPECT_EQ(exportTo(c.args), kDone) << console_.errText();
+        EXPECT_EQ(console_.errText(), "");
+        EXPECT_EQ(files(), c.files);
+        if (c.t1Lines == 0) continue;
+        const std::vector<std::string> got = lines("Arc#T1 - c.txt");
+        ASSERT_EQ(got.size(), static_cast<size_t>(c.t1Lines) + 1);
+        EXPECT_EQ(got.front().substr(0, 1), "\"");
+    }
+}
+
+TEST_F(ConsoleRun, TheFromMinusTwoHoursStartsTwoHoursBeforeNowInLocalTime) {
+    station::TempStation station(twoProjects());
+    EXPECT_EQ(exportTo({"--tag", "Arc\\T1", "--from", "-2h", "--span", "1h"}), kDone);
+    const std::vector<std::string> got = lines("Arc#T1 - c.txt");
+    ASSERT_EQ(got.size(), 62u);
+    // 13:00 local less two hours is 11:00 local, 08:00 universal: the 61st value, row 1.
+    EXPECT_EQ(got[1], "1 " + exporting::testing::stamps(utc(2008, 11, 5, 8).ms) + " 60" +
+                          platform::separators().decimal + "5");
+    EXPECT_EQ(got.back().substr(0, 3), "61 ");
+}
+
+TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothing) {
+    station::TempStation station(twoProjects());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--project", "CC_X_9R", "--tag", "Arc"}, "Project not found: CC_X_9R.\n"},
+        // A project's configuration database is not a project.
+        {{"--project", "CC_A_1", "--tag", "Arc"}, "Project not found: CC_A_1.\n"},
+        // A known tag before the unknown one is not exported either: names are checked first.
+        {{"--tag", "Arc\\T1", "--tag", "Arc\\T9"}, "Tag not found: Arc\\T9.\n"},
+        {{"--tag", "Nope"}, "Tag not found: Nope.\n"},
+        {{"--tag", "Arc\\"}, "Tag not found: Arc\\.\n"},
+        {{"--tag", "arc\\T1"}, "Tag not found: arc\\T1.\n"},
+        {{"--project", "CC_B_2R", "--tag", "Arc\\T1"}, "Tag not found: Arc\\T1.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        console_ = {};
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--from", "2008-11-05 10:00"});
+        EXPECT_EQ(exportTo(args), kFailed);
+        EXPECT_EQ(console_.errText(), c.err);
+        EXPECT_EQ(console_.outText(), "");
+        EXPECT_TRUE(files().empty());
+    }
+    console_ = {};
+    EXPECT_EQ(run({"--list", "--project", "CC_X_9R"}, console_, now_), kFailed);
+    EXPECT_EQ(console_.errText(), "Project not found: CC_X_9R.\n");
+
+    // A server without projects: the window's start-up message.
+    station::TempStation none({.databases = {L"master", L"CC_A_1"}, .projects = {}});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--tag", "Arc"}, {"--list"}, {"--list", "--project", "CC_A_1R"}}) {
+        SCOPED_TRACE(args.front());
+        console_ = {};
+        EXPECT_EQ(args.front() == "--tag" ? exportTo(args) : run(args, console_, now_), kFailed);
+        EXPECT_EQ(console_.err_, std::wstring(catalogue::kNoProjectMessage) + L"\n");
+    }
+}
+
+TEST_F(ConsoleRun, AMissingFolderEndsWithStatus1TheWindowsMessageAndNoFile) {
+    station::TempStation station(twoProjects());
+    const std::string missing = out() + "\\missing";
+    EXPECT_EQ(run({"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--out", missing}, console_, now_),
+              kFailed);
+    const std::string err = console_.errText();
+    EXPECT_EQ(err.rfind("Invalid filename. File: " + missing, 0), 0u) << err;
+    EXPECT_NE(err.find("Arc#T1 - c.txt. Entry: Arc\\T1 - c.\n"), std::string::npos) << err;
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ConsoleRun, CtrlCEndsTheRunAsAFailureDoesWithStatus130) {
+    // T1 has 1000 values. The run asks once before the first entry, then every 256 rows (refreshing
+    // at once), then after each entry: asks 2 to 4 fall inside T1's file, ask 5 after it.
+    station::TempStation station(twoProjects(1000));
+    const struct {
+        int stopAt;
+        std::vector<std::string> files;
+        bool namesTheFile;
+    } cases[] = {
+        {1, {}, false},
+        {2, {}, true},
+        {4, {}, true},
+        {5, {"Arc#T1 - c.txt"}, false},
+        {0, {"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        folder_.clear();
+        console_ = {};
+        console_.stopAt = c.stopAt;
+        const int status = exportTo({"--tag", "Arc", "--from", "2008-11-05"}, {.refreshMs = 0});
+        EXPECT_EQ(files(), c.files);
+        if (c.stopAt == 0) {
+            EXPECT_EQ(status, kDone);
+            EXPECT_EQ(console_.asks, 7); // so the Ctrl+C cases above fire where they say
+            continue;
+        }
+        EXPECT_EQ(status, kStopped);
+        EXPECT_GE(console_.asks, c.stopAt);
+        const std::string err = console_.errText();
+        EXPECT_EQ(err.rfind(kStoppedText, 0), 0u) << err;
+        EXPECT_EQ(err.find(". File: ") != std::string::npos, c.namesTheFile) << err;
+    }
+    EXPECT_EQ(lines("Arc#T2 - No Comment.txt").size(), 4u);
+}
+
+TEST_F(ConsoleRun, SplitsEvery65000ValuesOnlyWithSplit) {
+    station::TempStation station(twoProjects(65'001));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--split"}, {"Arc#T1 - c#_1.txt", "Arc#T1 - c.txt"}},
+        {{}, {"Arc#T1 - c.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        folder_.clear();
+        std::vector<std::string> args{"--tag", "Arc\\T1", "--from", "2008-11-05", "--span", "99d"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(exportTo(args), kDone) << console_.errText();
+        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(lines("Arc#T1 - c.txt").size(), (c.files.size() == 2 ? 65'000u : 65'001u) + 1);
+    }
+}
+
+TEST_F(ConsoleRun, ShowsProgressOnlyWhenStandardErrorIsAConsole) {
+    station::TempStation station(twoProjects(600));
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        folder_.clear();
+        console_ = {};
+        console_.progress = shown;
+        EXPECT_EQ(exportTo({"--tag", "Arc", "--from", "2008-11-05"}, {.refreshMs = 0}), kDone);
+        if (!shown) {
+            EXPECT_EQ(console_.errText(), "");
+            continue;
+        }
+        // The archive's tags in tree order, each entry on a line of its own, its percentage rewritten in
+        // place; 256 of 600 rows is 42%.
+        EXPECT_EQ(console_.errText(), "\r1 / 3 Arc\\T1 - c 0%\r1 / 3 Arc\\T1 - c 42%\r1 / 3 Arc\\T1 - c 85%"
+                                      "\r1 / 3 Arc\\T1 - c 100%\n"
+                                      "\r2 / 3 Arc\\T2 - No Comment 0%\r2 / 3 Arc\\T2 - No Comment 100%\n"
+                                      "\r3 / 3 Arc\\Empty - nothing 100%\n");
+    }
+}
+
+} // namespace
+} // namespace console

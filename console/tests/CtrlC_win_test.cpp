@@ -1,0 +1,96 @@
+// Ctrl+C pressed in the console of a running TarvelloExport.exe: the run ends as a failure does, with
+// status 130; the file being written is deleted and the files finished before it stay.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "console/tests/Program.h"
+#include "platform/tests/TempFolder.h"
+#include "station/Fixture.h"
+
+namespace console {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program in a console of its own, as a person would start it.
+class ProgramInConsole {
+  public:
+    explicit ProgramInConsole(const std::vector<std::wstring>& args) {
+        const std::wstring program = testing::programPath();
+        std::wstring line = L"\"" + program + L"\"";
+        for (const std::wstring& a : args)
+            line += L" \"" + a + L"\"";
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                                  nullptr, nullptr, &start, &process_);
+    }
+    ~ProgramInConsole() {
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 9);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+    ProgramInConsole(const ProgramInConsole&) = delete;
+    ProgramInConsole& operator=(const ProgramInConsole&) = delete;
+
+    bool started() const { return started_; }
+    bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+
+    // Ctrl+C in the program's console: every process attached to it gets the signal, this one aside.
+    bool pressCtrlC() const {
+        FreeConsole();
+        if (!AttachConsole(process_.dwProcessId)) return false;
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        FreeConsole();
+        SetConsoleCtrlHandler(nullptr, FALSE);
+        return sent;
+    }
+
+    DWORD status(DWORD ms) const {
+        DWORD code = 259;
+        if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+TEST(CtrlC, EndsTheRunWithStatus130DeletingTheFileBeingWritten) {
+    // T1's 400000 values take the program a good part of a second to write; T0's two come first.
+    const platform::SysTime start{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+    std::vector<station::FixtureValue> many(400'000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = {start.addMs(static_cast<std::int64_t>(i) * 1000), static_cast<double>(i)};
+    station::TempStation station({.databases = {},
+                                  .projects = {{L"CC_P_1R",
+                                                {{L"Arc",
+                                                  {{L"T0", L"first", station::everySecond(start, {1.0, 2.0})},
+                                                   {L"T1", L"big", many}}}}}}});
+    platform::testing::TempFolder folder;
+    const fs::path first = folder.path() / "Arc#T0 - first.txt";
+    const fs::path big = folder.path() / "Arc#T1 - big.txt";
+
+    ProgramInConsole program(
+        {L"--tag", L"Arc", L"--from", L"2023-12-31", L"--span", L"99d", L"--out", folder.path().wstring()});
+    ASSERT_TRUE(program.started());
+    // Ctrl+C once the big file is being written.
+    while (program.running() && !fs::exists(big))
+        Sleep(2);
+    ASSERT_TRUE(program.running()) << "the program ended before its second file";
+    ASSERT_TRUE(program.pressCtrlC());
+
+    EXPECT_EQ(program.status(30'000), 130u);
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(big));
+}
+
+} // namespace
+} // namespace console
