@@ -9,16 +9,11 @@
 #include "datasources/DataSet.h"
 #include "export/ArchiveCommand.h"
 #include "platform/CodePage.h"
+#include "platform/Text.h"
 
 #include <optional>
 
 namespace console {
-
-std::string errorText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > 46) text += '.';
-    return text;
-}
 
 namespace {
 
@@ -236,7 +231,7 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
     try {
         return parsed.list ? list(parsed, console) : exportTags(parsed, console, now, options);
     } catch (const std::exception& e) {
-        console.err(fromAnsi(errorText(e.what())) + L"\n");
+        console.err(fromAnsi(platform::errorDisplayText(e.what())) + L"\n");
         return console.stopRequested() ? kStopped : kFailed;
     }
 }

@@ -33,10 +33,6 @@ class Console {
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
         const exporting::ExportOptions& options = {});
 
-// The text that the window's default error display shows for an error: the message and a full stop
-// when its last character's code is above 46.
-std::string errorText(std::string_view message);
-
 // The text of the error that Ctrl+C ends a run with.
 inline constexpr const char* kStoppedText = "Stopped by Ctrl+C";
 

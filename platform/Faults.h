@@ -1,23 +1,28 @@
 #pragma once
 // Fault injection for tests: the seam's operations ask here before they touch the system, so that a
 // test can make the Nth create, write or close fail with a chosen error code.
+#include <array>
 #include <cstddef>
-#include <vector>
 
 namespace platform::faults {
 
-// Armed points, numbered from 0: the Nth call at a point fails with its code. Other fault points
-// (the stand-in station's) keep a table of their own.
-class Table {
+// Armed fault points of one enumeration (its last value is Count): the Nth call at a point fails with
+// its code. The stand-in station keeps a table of its own points.
+template <class Point> class Table {
   public:
-    explicit Table(std::size_t points) : armed_(points) {}
     // The nth call (1-based) at the point from now on fails with code; 0 disarms the point.
-    void arm(std::size_t point, int nth, unsigned long code) { armed_.at(point) = {nth, 0, code}; }
-    void disarmAll() { armed_.assign(armed_.size(), Armed{}); }
+    void arm(Point point, int nth, unsigned long code) { armed_[index(point)] = {nth, 0, code}; }
+    void disarmAll() { armed_ = {}; }
     // True when this call is to fail, with its code.
-    bool shouldFail(std::size_t point, unsigned long& code);
+    bool shouldFail(Point point, unsigned long& code) {
+        Armed& a = armed_[index(point)];
+        ++a.seen;
+        if (a.nth == 0 || a.seen != a.nth) return false;
+        code = a.code;
+        return true;
+    }
     // How many calls reached the point since the last arm/disarm (to size fault loops).
-    int calls(std::size_t point) const { return armed_.at(point).seen; }
+    int calls(Point point) const { return armed_[index(point)].seen; }
 
   private:
     struct Armed {
@@ -25,7 +30,8 @@ class Table {
         int seen = 0;
         unsigned long code = 0;
     };
-    std::vector<Armed> armed_;
+    static std::size_t index(Point point) { return static_cast<std::size_t>(point); }
+    std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 
 enum class Point { FileCreate, FileWrite, FileClose, Count };

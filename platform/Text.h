@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers that more than one folder needs.
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -18,6 +19,15 @@ constexpr std::string_view trimmed(std::string_view text) {
 }
 constexpr std::wstring_view trimmed(std::wstring_view text) {
     return trimmed<wchar_t>(text);
+}
+
+// The text that the default error display shows for an error, in the window and on the command line:
+// the message, followed by a full stop when it is not empty and the code of its last character is
+// above 46, the full stop's own ("Disk full." but "I/O error (32)").
+inline std::string errorDisplayText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 46) text += '.';
+    return text;
 }
 
 } // namespace platform

@@ -3,13 +3,13 @@
 namespace station::hook {
 
 void arm(faults::Point point, int nth, unsigned long code) {
-    faults::arm(point, nth, code);
+    faults::points().arm(point, nth, code);
 }
 void disarmAll() {
-    faults::disarmAll();
+    faults::points().disarmAll();
 }
 int calls(faults::Point point) {
-    return faults::calls(point);
+    return faults::points().calls(point);
 }
 long long dispatchCalls() {
     return -1;

@@ -88,7 +88,7 @@ void checkDatabaseName(std::wstring_view name) {
 
 void injectedFault(faults::Point point) {
     unsigned long code = 0;
-    if (faults::shouldFail(point, code)) throw providerError("", static_cast<std::uint32_t>(code));
+    if (faults::points().shouldFail(point, code)) throw providerError("", static_cast<std::uint32_t>(code));
 }
 
 Variant integer(std::int64_t v) {

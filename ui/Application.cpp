@@ -40,12 +40,6 @@ const std::wstring& applicationTitle() {
     return title;
 }
 
-std::string errorDisplayText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > 46) text += '.';
-    return text;
-}
-
 void showError(std::string_view message) noexcept {
     try {
         dialogs().stopBox(GetActiveWindow(),

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
+
 namespace ui {
 
 // The executable's file name without its folder, cut at its first full stop, every character after
@@ -15,9 +17,8 @@ std::wstring applicationTitle(std::wstring_view exePath);
 // The title of this process.
 const std::wstring& applicationTitle();
 
-// The default error display's text: the message, followed by a full stop when it is not empty and the
-// code of its last character is above 46, the full stop's own ("Disk full." but "I/O error (32)").
-std::string errorDisplayText(std::string_view message);
+// The default error display's text (platform/Text.h).
+using platform::errorDisplayText;
 
 // The default error display: a modal box with the error's text (8-bit, in the ANSI code page), the
 // stop icon, one OK button, and the application's title.

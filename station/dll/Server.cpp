@@ -147,16 +147,16 @@ HRESULT WINAPI DllUnregisterServer() {
 // The station's fault points and counters, for tests and benchmarks in the process that loaded it.
 void WINAPI TarvelloStationArmFault(int point, int nth, unsigned long code) {
     if (point >= 0 && point < static_cast<int>(station::faults::Point::Count))
-        station::faults::arm(static_cast<station::faults::Point>(point), nth, code);
+        station::faults::points().arm(static_cast<station::faults::Point>(point), nth, code);
 }
 
 void WINAPI TarvelloStationDisarmFaults() {
-    station::faults::disarmAll();
+    station::faults::points().disarmAll();
 }
 
 int WINAPI TarvelloStationFaultCalls(int point) {
     if (point < 0 || point >= static_cast<int>(station::faults::Point::Count)) return 0;
-    return station::faults::calls(static_cast<station::faults::Point>(point));
+    return station::faults::points().calls(static_cast<station::faults::Point>(point));
 }
 
 long long WINAPI TarvelloStationDispatchCalls() {
