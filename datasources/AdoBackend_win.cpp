@@ -68,14 +68,22 @@ class Dispatch {
     Dispatch& operator=(const Dispatch&) = delete;
     explicit operator bool() const { return p_ != nullptr; }
 
-    static Dispatch create(const wchar_t* progId) {
+    // A new ADODB.Connection. Its class factory is looked up once and kept: Connect opens a connection
+    // for each archive, and under Wine each CoCreateInstance costs about a millisecond of registry
+    // reading, the factory's CreateInstance a microsecond.
+    static Dispatch createConnection() {
         static ComInit init;
-        CLSID clsid;
-        HRESULT hr = CLSIDFromProgID(progId, &clsid);
+        static IClassFactory* factory = nullptr;
+        HRESULT hr = S_OK;
+        if (!factory) {
+            CLSID clsid;
+            hr = CLSIDFromProgID(L"ADODB.Connection", &clsid);
+            if (SUCCEEDED(hr))
+                hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&factory));
+        }
         IDispatch* p = nullptr;
-        if (SUCCEEDED(hr))
-            hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                  reinterpret_cast<void**>(&p));
+        if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&p));
         if (FAILED(hr)) {
             EXCEPINFO none{};
             fail(hr, none);
@@ -185,8 +193,7 @@ class AdoRows : public ResultSet {
 
 class AdoSession : public Session {
   public:
-    explicit AdoSession(const std::wstring& connectionString)
-        : connection_(Dispatch::create(L"ADODB.Connection")) {
+    explicit AdoSession(const std::wstring& connectionString) : connection_(Dispatch::createConnection()) {
         connection_.put(L"CursorLocation", Var(kUseClient));
         connection_.put(L"ConnectionString", Var(connectionString));
         try {
