@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace datasources {
 class Connection;
@@ -50,6 +52,28 @@ class TreeSink {
     virtual void clear() = 0;
     virtual Node addArchive(const std::string& name) = 0;
     virtual void addTag(Node archive, const std::string& label) = 0;
+};
+
+// The list and the tree as plain vectors, for reading without a window (the command line, tests).
+class NameVector : public ScratchList {
+  public:
+    std::vector<std::string> items;
+    void clear() override { items.clear(); }
+    void append(const std::string& text) override { items.push_back(text); }
+    int count() const override { return static_cast<int>(items.size()); }
+    std::string item(int index) const override { return items[static_cast<std::size_t>(index)]; }
+};
+
+class TreeVector : public TreeSink {
+  public:
+    using Archive = std::pair<std::string, std::vector<std::string>>; // name, tag labels
+    std::vector<Archive> nodes;
+    void clear() override { nodes.clear(); }
+    Node addArchive(const std::string& name) override {
+        nodes.push_back({name, {}});
+        return nodes.size() - 1;
+    }
+    void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
 };
 
 // The tag-list components of the window: a connection, its first command and a data set.

@@ -19,32 +19,6 @@ namespace {
 
 using platform::fromAnsi;
 
-struct Archive {
-    std::string name;
-    std::vector<std::string> labels;
-};
-
-// The window's never-visible list of archive names, and its tree, as plain vectors.
-struct NameList : catalogue::ScratchList {
-    std::vector<std::string> names;
-    void clear() override { names.clear(); }
-    void append(const std::string& text) override { names.push_back(text); }
-    int count() const override { return static_cast<int>(names.size()); }
-    std::string item(int index) const override { return names[static_cast<size_t>(index)]; }
-};
-
-struct Tree : catalogue::TreeSink {
-    std::vector<Archive> archives;
-    void clear() override { archives.clear(); }
-    Node addArchive(const std::string& name) override {
-        archives.push_back({name, {}});
-        return archives.size() - 1;
-    }
-    void addTag(Node archive, const std::string& label) override {
-        archives[archive].labels.push_back(label);
-    }
-};
-
 // The window's data components for the catalogue.
 struct Catalogue {
     datasources::Connection master{"ADOConnection1"};
@@ -53,8 +27,8 @@ struct Catalogue {
     datasources::Connection tagList{"ADOConnection_TagList"};
     datasources::Command tagListCommand{"ADOCommand_TagList", tagList};
     datasources::DataSet tagListRows{"ADODataSet_TagList"};
-    NameList archiveNames;
-    Tree tree;
+    catalogue::NameVector archiveNames;
+    catalogue::TreeVector tree;
 
     // The projects as the window lists them.
     std::vector<std::string> projects() {
@@ -82,15 +56,16 @@ std::optional<std::string> chooseProject(const Arguments& args, Catalogue& cat) 
 // The selection entries for the --tag arguments, as double-clicks in the tree would add them: an
 // archive gives all its tags in tree order; ARCHIVE\TAG gives the tag of that name (the entry's text
 // before its first " - "), or the entry of that whole text.
-std::vector<std::string> entriesFor(const std::vector<Archive>& tree, const std::vector<std::string>& tags) {
+std::vector<std::string> entriesFor(const std::vector<catalogue::TreeVector::Archive>& tree,
+                                    const std::vector<std::string>& tags) {
     std::vector<std::string> entries;
     for (const std::string& tag : tags) {
         bool found = false;
-        for (const Archive& archive : tree) {
-            const bool whole = tag == archive.name;
-            if (!whole && tag.rfind(archive.name + "\\", 0) != 0) continue;
-            for (const std::string& label : archive.labels) {
-                const std::string entry = catalogue::selectionEntry(archive.name, label);
+        for (const auto& [name, labels] : tree) {
+            const bool whole = tag == name;
+            if (!whole && tag.rfind(name + "\\", 0) != 0) continue;
+            for (const std::string& label : labels) {
+                const std::string entry = catalogue::selectionEntry(name, label);
                 if (whole || exporting::tagReference(entry) == tag || entry == tag) {
                     entries.push_back(entry);
                     found = true;
@@ -177,9 +152,9 @@ int list(const Arguments& args, Console& console) {
     if (!project) return noProject(console);
     cat.read(*project);
     std::string text;
-    for (const Archive& archive : cat.tree.archives) {
-        text += archive.name + "\n";
-        for (const std::string& label : archive.labels)
+    for (const auto& [name, labels] : cat.tree.nodes) {
+        text += name + "\n";
+        for (const std::string& label : labels)
             text += "  " + label + "\n";
     }
     console.out(fromAnsi(text));
@@ -195,7 +170,7 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
     cat.read(*project);
-    const std::vector<std::string> entries = entriesFor(cat.tree.archives, args.tags);
+    const std::vector<std::string> entries = entriesFor(cat.tree.nodes, args.tags);
     if (console.stopRequested()) throw std::runtime_error(kStoppedText);
 
     datasources::Connection connection("ADOConnection_ArchiveData");
