@@ -131,6 +131,7 @@ void TForm1::buildControls() {
 }
 
 void TForm1::setState(State state) {
+    state_ = state;
     const bool expanded = state != State::Collapsed;
     const bool exporting = state == State::Exporting;
     setOuterHeight(expanded ? kExpandedHeight : kCollapsedHeight);
@@ -239,7 +240,6 @@ void TForm1::Button_ExportClick() {
     setState(State::Exporting);
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);
-    exporting_ = true;
     stopRequested_ = false;
     try {
         CoveredExportRow row(*this);
@@ -247,16 +247,14 @@ void TForm1::Button_ExportClick() {
         exporting::runExport(platform::toAnsi(ComboBox_Arcives.text()), entries,
                              {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
     } catch (...) {
-        exporting_ = false;
         setState(State::Expanded);
         throw;
     }
-    exporting_ = false;
     setState(State::Expanded);
 }
 
 bool TForm1::FormKeyPreview(unsigned key, ui::Shift) {
-    if (key != VK_ESCAPE || !exporting_) return false;
+    if (key != VK_ESCAPE || state_ != State::Exporting) return false;
     // The run waits while the question is open; Yes ends it after the row it has just written.
     if (!stopRequested_ && ui::dialogs().askYesNo(handle(), L"Stop the export?", ui::applicationTitle()))
         stopRequested_ = true;

@@ -88,7 +88,7 @@ class TForm1 : public ui::Form {
 
   private:
     void buildControls();
-    bool exporting_ = false;
+    State state_ = State::Collapsed;
     bool stopRequested_ = false;
 };
 
