@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
+#include "ui/Application.h"
 #include "ui/tests/Testing.h"
 
 namespace console {
@@ -68,10 +69,13 @@ class SameFiles : public ::testing::Test {
         form_.TreeView_Tag_LoggingDblClick();
     }
 
-    // The window's export over the time group's controls as set.
+    // The window's export over the time group's controls as set: the handler, run as a click runs it
+    // (an error goes to the error display). The click itself is tested with the window's export; a
+    // posted click can lose the mouse capture when Wine has just switched the prefix's locale.
     void windowExport(const fs::path& dir) {
         form_.Edit_Export_Path.setText(dir.wstring());
-        ui::testing::click(form_.Button_Export);
+        ui::guarded([this] { form_.Button_ExportClick(); });
+        ui::testing::pump();
     }
     void setStart(platform::LocalTime date, platform::LocalTime time) {
         form_.DateTimePicker_Start_Date.setValue(date);
