@@ -11,10 +11,6 @@ namespace app {
 
 namespace {
 
-double dayCount(const ui::DateTimePicker& picker) {
-    return platform::dayCountFromMs(picker.value().ms);
-}
-
 // The controls under the progress panel that could take the focus.
 std::array<ui::Control*, 4> coveredRow(TForm1& form) {
     return {&form.Edit_Export_Path, &form.SpeedButton_SelecrDirectory, &form.Button_Export,
@@ -29,14 +25,14 @@ std::string FormExportView::exportPath() {
 
 exporting::TimeWindow FormExportView::timeWindow() {
     exporting::TimeControls controls;
-    controls.pickers.startDate = dayCount(form_.DateTimePicker_Start_Date);
-    controls.pickers.startTime = dayCount(form_.DateTimePicker_Start_Time);
-    controls.pickers.endDate = dayCount(form_.DateTimePicker_End_Date);
-    controls.pickers.endTime = dayCount(form_.DateTimePicker_End_Time);
+    controls.pickers.startDate = form_.DateTimePicker_Start_Date.value();
+    controls.pickers.startTime = form_.DateTimePicker_Start_Time.value();
+    controls.pickers.endDate = form_.DateTimePicker_End_Date.value();
+    controls.pickers.endTime = form_.DateTimePicker_End_Time.value();
     controls.endTimeChecked = form_.RadioButton_EndTime.checked();
     controls.spanText = platform::toAnsi(form_.SpinEdit_x_Factor.text());
     controls.rangeTypeIndex = form_.ComboBox_Range_Type.selected();
-    return exporting::readTimeWindow(controls);
+    return exporting::readTimeWindow(controls, form_.zone());
 }
 
 std::string FormExportView::timeZoneCaption() {

@@ -8,6 +8,7 @@
 #include "export/TimeWindow.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/SystemTime_win.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -21,17 +22,6 @@ constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 436, L"MS Sans Seri
 constexpr int kCollapsedHeight = 78;
 constexpr int kExpandedHeight = 463;
 constexpr int kSelectedTagsExtent = 500;
-
-platform::LocalTime localNow() {
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    return platform::LocalTime{platform::msFromCivil(platform::CivilTime{
-        st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})};
-}
-
-platform::LocalTime fromDayCount(double dayCount) {
-    return platform::LocalTime{platform::msFromDayCount(dayCount)};
-}
 
 } // namespace
 
@@ -158,11 +148,11 @@ void TForm1::FormShow() {
     exporting::fillTimeZoneInfo();
     GroupBox_TZ.setText(platform::fromAnsi(exporting::timeZoneCaption(exporting::TimeZoneInfo.bias)));
 
-    const exporting::PickerValues defaults = exporting::pickerDefaults(localNow());
-    DateTimePicker_Start_Time.setValue(fromDayCount(defaults.startTime));
-    DateTimePicker_Start_Date.setValue(fromDayCount(defaults.startDate));
-    DateTimePicker_End_Time.setValue(fromDayCount(defaults.endTime));
-    DateTimePicker_End_Date.setValue(fromDayCount(defaults.endDate));
+    const exporting::PickerValues defaults = exporting::pickerDefaults(platform::localNow());
+    DateTimePicker_Start_Time.setValue(defaults.startTime);
+    DateTimePicker_Start_Date.setValue(defaults.startDate);
+    DateTimePicker_End_Time.setValue(defaults.endTime);
+    DateTimePicker_End_Date.setValue(defaults.endDate);
 
     const std::vector<std::string> projects = catalogue::listProjects(ADOConnection1, ADODataSet1);
     if (projects.empty()) {

@@ -4,6 +4,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "platform/TimeZone.h"
 #include "ui/Controls.h"
 #include "ui/DateTimePicker.h"
 #include "ui/Form.h"
@@ -86,10 +87,16 @@ class TForm1 : public ui::Form {
     // Whether the user asked to stop the export run under way (answered Yes to "Stop the export?").
     bool exportStopRequested() const { return stopRequested_; }
 
+    // The zone whose local times the pickers show and the export files write: the machine's, unless a
+    // test chose another, which must outlive the form.
+    const platform::Zone& zone() const { return *zone_; }
+    void setZone(const platform::Zone& zone) { zone_ = &zone; }
+
   private:
     void buildControls();
     State state_ = State::Collapsed;
     bool stopRequested_ = false;
+    const platform::Zone* zone_ = &platform::machineZone();
 };
 
 // The running program's window, while app::run() runs.

@@ -61,12 +61,12 @@ inline void makeStation(const std::filesystem::path& folder) {
     std::printf("making the bench station in %s ...\n", station::utf8FromPath(folder).c_str());
     std::filesystem::create_directories(folder);
     const std::string host = station::hostPath(folder);
-    const std::int64_t start = platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay;
+    const platform::SysTime start = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
     station::Builder builder(host, kProject);
     builder.addTag("Bench", "Tag1");
     station::Builder::Values values = builder.values("Bench", "Tag1");
     for (std::int64_t i = 0; i < kRows; ++i) {
-        station::Value v{start + i * 1000};
+        station::Value v{start + std::chrono::seconds{i}};
         if (i % 10'007 != 5'000) v.value = std::round(500.0 * std::sin(static_cast<double>(i) / 900.0)) / 8.0;
         values.add(v);
     }

@@ -7,7 +7,9 @@
 namespace bench {
 
 struct HeadlessView : exporting::ExportView {
-    explicit HeadlessView(std::string folder) : folder(std::move(folder)) {}
+    explicit HeadlessView(std::string folder) : folder(std::move(folder)) {
+        window.zone = &platform::machineZone();
+    }
     std::string folder;
     exporting::TimeWindow window;
     std::int64_t rows = 0;

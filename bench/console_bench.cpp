@@ -37,7 +37,7 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
 
 // yyyy-MM-dd HH:mm:ss of a local time, as --from and --to take it.
 std::string argumentText(platform::LocalTime t) {
-    const platform::CivilTime c = platform::civilFromMs(t.ms);
+    const platform::CivilFields c = platform::civilFields(t);
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
                   c.minute, c.second);
@@ -70,15 +70,16 @@ int main() {
         fs::create_directories(programFolder);
 
         // The first million values, 2024-01-01 00:00:00 universal on, one a second, named in local time.
-        const platform::SysTime first{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+        const platform::SysTime first = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
+        exporting::ZoneClock clock(platform::machineZone());
         const std::vector<std::string> args{
             "--project", bench::kProject,
             "--tag",     "Bench\\Tag1",
-            "--from",    argumentText(exporting::toLocal(first)),
-            "--to",      argumentText(exporting::toLocal(first.addMs((kValues - 1) * 1000))),
+            "--from",    argumentText(clock.toLocal(first)),
+            "--to",      argumentText(clock.toLocal(first + std::chrono::seconds{kValues - 1})),
             "--out",     programFolder.string()};
-        const exporting::TimeWindow window =
-            exporting::readTimeWindow(console::timeControls(console::parseArguments(args), {}));
+        const exporting::TimeWindow window = exporting::readTimeWindow(
+            console::timeControls(console::parseArguments(args), {}), platform::machineZone());
 
         std::vector<std::wstring> wide;
         for (const std::string& a : args)

@@ -72,11 +72,9 @@ int main() {
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
         bench::HeadlessView view("build/bench-export");
-        view.window.universalStart =
-            platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+        view.window.universalStart = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
         view.window.endMode = exporting::EndMode::Absolute;
-        view.window.universalEnd =
-            platform::SysTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
+        view.window.universalEnd = std::chrono::sys_days{std::chrono::year{2025} / 1 / 1};
         const auto begin = std::chrono::steady_clock::now();
         const double cpu = bench::cpuSeconds();
         exporting::runExport(bench::kProject, {"Bench\\Tag1 - bench"}, {connection, data}, view);

@@ -50,11 +50,11 @@ constexpr std::size_t kValueCount = 1 << 16;
 
 // One time stamp a second from 5 November 2008, with some milliseconds; local time three hours on.
 SysTime universalOf(std::uint64_t i) {
-    return SysTime{3'435'037'200'000 + static_cast<std::int64_t>(i) * 1000 +
-                   static_cast<std::int64_t>(i * 7 % 1000)};
+    return std::chrono::sys_days{std::chrono::year{2008} / 11 / 5} + std::chrono::hours{7} +
+           std::chrono::seconds{i} + platform::Milliseconds{i * 7 % 1000};
 }
 LocalTime localOf(std::uint64_t i) {
-    return LocalTime{universalOf(i).ms + 10'800'000};
+    return platform::localAt(universalOf(i), std::chrono::minutes{-180});
 }
 
 // Process values: measurements with all their digits, values with one to three decimals, whole numbers.
@@ -150,8 +150,8 @@ std::string referenceReal(double x, char separator) {
 }
 
 std::string referenceLine(std::uint64_t i, const Variant& value, platform::Separators separators) {
-    return std::to_string(i + 1) + " " + exporting::reference::timeText(universalOf(i).ms, separators.time) +
-           " " + exporting::reference::timeText(localOf(i).ms, separators.time) + " " +
+    return std::to_string(i + 1) + " " + exporting::reference::timeText(universalOf(i), separators.time) +
+           " " + exporting::reference::timeText(localOf(i), separators.time) + " " +
            referenceReal(value.realValue(), separators.decimal) + "\r\n";
 }
 

@@ -74,12 +74,10 @@ int main() {
         form.ListBox_Selected_Tags.add(platform::fromAnsi(kEntry));
         form.Edit_Export_Path.setText(platform::fromAnsi(kFolder));
         // 2024-01-01 00:00 to 2025-01-01 00:00 local; the time pickers hold the smallest time they take.
-        form.DateTimePicker_Start_Date.setValue(
-            platform::LocalTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay});
-        form.DateTimePicker_Start_Time.setValue(platform::LocalTime{1000});
-        form.DateTimePicker_End_Date.setValue(
-            platform::LocalTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay});
-        form.DateTimePicker_End_Time.setValue(platform::LocalTime{1000});
+        form.DateTimePicker_Start_Date.setValue(std::chrono::local_days{std::chrono::year{2024} / 1 / 1});
+        form.DateTimePicker_Start_Time.setValue(exporting::kTimePickerDay + std::chrono::seconds{1});
+        form.DateTimePicker_End_Date.setValue(std::chrono::local_days{std::chrono::year{2025} / 1 / 1});
+        form.DateTimePicker_End_Time.setValue(exporting::kTimePickerDay + std::chrono::seconds{1});
         form.RadioButton_EndTime.setChecked(true);
         form.RadioButton_TimeRange.setChecked(false);
         ui::processMessages();

@@ -4,8 +4,6 @@
 
 namespace console {
 
-using platform::kMsPerDay;
-using platform::kMsPerMinute;
 using platform::LocalTime;
 
 const char* const kUsage =
@@ -78,11 +76,11 @@ std::optional<LocalTime> dateTime(std::string_view text) {
     const auto h = text.size() > 10 ? field(11, 2) : 0, mi = text.size() > 10 ? field(14, 2) : 0;
     const auto s = text.size() > 16 ? field(17, 2) : 0;
     if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
-    if (*y < 1601 || *mo < 1 || *mo > 12 || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
-    const platform::CivilTime c{*y, *mo, *d, *h, *mi, *s, 0};
-    const platform::CivilTime day = platform::civilFromMs(platform::daysFromCivil(*y, *mo, *d) * kMsPerDay);
-    if (*d < 1 || day.month != *mo || day.day != *d) return std::nullopt; // 2023-02-29, 2024-04-31
-    return LocalTime{platform::msFromCivil(c)};
+    if (*y < 1601) return std::nullopt;
+    const auto day = platform::civilDay(*y, *mo, *d); // none for 2023-02-29, 2024-04-31
+    const auto time = platform::clockTime(*h, *mi, *s);
+    if (!day || !time) return std::nullopt;
+    return platform::LocalDays{*day} + *time;
 }
 
 } // namespace
@@ -117,15 +115,13 @@ Span parseSpan(std::string_view text) {
 }
 
 LocalTime resolve(const Moment& moment, LocalTime now) {
-    std::int64_t timeOfDay = now.ms % kMsPerDay;
-    if (timeOfDay < 0) timeOfDay += kMsPerDay;
     switch (moment.kind) {
     case Moment::Kind::Today:
-        return LocalTime{now.ms - timeOfDay};
+        return platform::dayOf(now);
     case Moment::Kind::Yesterday:
-        return LocalTime{now.ms - timeOfDay - kMsPerDay};
+        return platform::dayOf(now) - std::chrono::days{1};
     case Moment::Kind::Back:
-        return now.addMinutes(-moment.count * unitMinutes(moment.unit));
+        return now - std::chrono::minutes{moment.count * unitMinutes(moment.unit)};
     case Moment::Kind::At:
         break;
     }
@@ -135,11 +131,9 @@ LocalTime resolve(const Moment& moment, LocalTime now) {
 namespace {
 
 // A moment as a date picker (the day at 00:00) and a time picker (the time of day) hold it.
-void pickers(LocalTime t, double& date, double& time) {
-    std::int64_t timeOfDay = t.ms % kMsPerDay;
-    if (timeOfDay < 0) timeOfDay += kMsPerDay;
-    date = platform::dayCountFromMs(t.ms - timeOfDay);
-    time = platform::dayCountFromMs(timeOfDay);
+void pickers(LocalTime t, LocalTime& date, LocalTime& time) {
+    date = platform::dayOf(t);
+    time = exporting::kTimePickerDay + platform::timeOfDay(t);
 }
 
 } // namespace

@@ -82,13 +82,13 @@ std::vector<std::string> entriesFor(const std::vector<catalogue::TreeVector::Arc
 class ConsoleView : public exporting::ExportView {
   public:
     ConsoleView(Console& console, const Arguments& args, const std::vector<std::string>& entries,
-                const exporting::TimeControls& controls)
-        : console_(console), args_(args), entries_(entries), controls_(controls),
+                const exporting::TimeWindow& window)
+        : console_(console), args_(args), entries_(entries), window_(window),
           caption_(exporting::timeZoneCaption(exporting::TimeZoneInfo.bias)),
           shown_(console.showsProgress()) {}
 
     std::string exportPath() override { return *args_.out; }
-    exporting::TimeWindow timeWindow() override { return exporting::readTimeWindow(controls_); }
+    exporting::TimeWindow timeWindow() override { return window_; }
     std::string timeZoneCaption() override { return caption_; }
     bool splitFiles() override { return args_.split; }
     void entryStarted(int number, int count) override {
@@ -125,7 +125,7 @@ class ConsoleView : public exporting::ExportView {
     Console& console_;
     const Arguments& args_;
     const std::vector<std::string>& entries_;
-    exporting::TimeControls controls_;
+    exporting::TimeWindow window_;
     std::string caption_;
     bool shown_;
     int number_ = 0;
@@ -161,11 +161,11 @@ int list(const Arguments& args, Console& console) {
     return kDone;
 }
 
-int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
+int exportTags(const Arguments& args, Console& console, platform::LocalTime now, const platform::Zone& zone,
                const exporting::ExportOptions& options) {
     // As the window starts: the zone first, then the projects.
     exporting::fillTimeZoneInfo();
-    const exporting::TimeControls controls = timeControls(args, now);
+    const exporting::TimeWindow window = exporting::readTimeWindow(timeControls(args, now), zone);
     Catalogue cat;
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
@@ -176,7 +176,7 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
     datasources::Connection connection("ADOConnection_ArchiveData");
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet rows("ADODataSet_ArchiveData");
-    ConsoleView view(console, args, entries, controls);
+    ConsoleView view(console, args, entries, window);
     try {
         exporting::runExport(*project, entries, {connection, rows}, view, options);
     } catch (...) {
@@ -190,7 +190,7 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
 } // namespace
 
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
-        const exporting::ExportOptions& options) {
+        const platform::Zone& zone, const exporting::ExportOptions& options) {
     Arguments parsed;
     try {
         parsed = parseArguments(args);
@@ -204,7 +204,7 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
         return kDone;
     }
     try {
-        return parsed.list ? list(parsed, console) : exportTags(parsed, console, now, options);
+        return parsed.list ? list(parsed, console) : exportTags(parsed, console, now, zone, options);
     } catch (const std::exception& e) {
         console.err(fromAnsi(platform::errorDisplayText(e.what())) + L"\n");
         return console.stopRequested() ? kStopped : kFailed;

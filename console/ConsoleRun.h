@@ -3,6 +3,7 @@
 // tags, or export the chosen tags as the window's EXPORT >> does, through the same data components.
 #include "export/ExportRun.h"
 #include "platform/DateTime.h"
+#include "platform/TimeZone.h"
 
 #include <string>
 #include <string_view>
@@ -29,9 +30,10 @@ class Console {
 };
 
 // Runs the command line (the arguments after the program's name, in the ANSI code page) and returns
-// the exit status. now is the local time at the program's start.
+// the exit status. now is the local time at the program's start in zone, the zone whose local times
+// the command line names and the files write.
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
-        const exporting::ExportOptions& options = {});
+        const platform::Zone& zone, const exporting::ExportOptions& options = {});
 
 // The text of the error that Ctrl+C ends a run with.
 inline constexpr const char* kStoppedText = "Stopped by Ctrl+C";

@@ -11,6 +11,7 @@
 
 #include "console/ConsoleRun.h"
 #include "platform/CodePage.h"
+#include "platform/SystemTime_win.h"
 
 namespace {
 
@@ -57,17 +58,10 @@ class WindowsConsole : public console::Console {
     bool errIsConsole_ = false;
 };
 
-platform::LocalTime localNow() {
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    return platform::LocalTime{platform::msFromCivil(platform::CivilTime{
-        st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})};
-}
-
 } // namespace
 
 int main() {
-    const platform::LocalTime now = localNow();
+    const platform::LocalTime now = platform::localNow();
     g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onControl, TRUE);
     // COM serves ADO.
@@ -80,7 +74,7 @@ int main() {
         args.push_back(platform::toAnsi(argv[i]));
     LocalFree(argv);
     WindowsConsole console;
-    const int status = console::run(args, console, now);
+    const int status = console::run(args, console, now, platform::machineZone());
     if (SUCCEEDED(com)) CoUninitialize();
     SetEvent(g_finished);
     return status;

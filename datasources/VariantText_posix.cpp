@@ -118,7 +118,8 @@ std::string dateText(double dayCount) {
             }
         }
     }
-    const platform::CivilTime c = platform::civilFromMs(day * platform::kMsPerDay);
+    const platform::CivilFields c =
+        platform::civilFields(platform::fromDayCount<platform::LocalTime>(static_cast<double>(day)));
     const DateStyle& style = dateStyle();
     std::string out;
     if (!timeOnly) {

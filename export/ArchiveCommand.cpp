@@ -8,8 +8,7 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" followed by ".000": the milliseconds are dropped.
 std::string providerTime(platform::SysTime t) {
-    const std::int64_t ms = t.ms % 1000;
-    return platform::isoText(t.ms - (ms < 0 ? ms + 1000 : ms));
+    return platform::isoText(platform::SysTime{std::chrono::floor<std::chrono::seconds>(t)});
 }
 
 // The span count with at least two digits, as the pattern "00" prints it.

@@ -64,21 +64,17 @@ std::string headerLine(std::string_view caption) {
     return line;
 }
 
-char* TimeFormatter::format(std::int64_t ms, char* out) {
-    std::int64_t day = ms / platform::kMsPerDay;
-    std::int64_t rest = ms % platform::kMsPerDay;
-    if (rest < 0) {
-        rest += platform::kMsPerDay;
-        --day;
-    }
+char* TimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
+    const auto day = std::chrono::floor<std::chrono::days>(sinceEpoch);
+    const auto rest = (sinceEpoch - day).count();
     if (day != day_) {
-        const platform::CivilTime c = platform::civilFromMs(day * platform::kMsPerDay);
-        char* p = twoDigits(c.day, date_);
+        const std::chrono::year_month_day date{std::chrono::sys_days{day}};
+        char* p = twoDigits(static_cast<int>(static_cast<unsigned>(date.day())), date_);
         *p++ = '.';
-        p = twoDigits(c.month, p);
+        p = twoDigits(static_cast<int>(static_cast<unsigned>(date.month())), p);
         *p++ = '.';
         // Four digits, or as many as a year outside them takes, with a sign before the year 1.
-        int year = c.year;
+        int year = static_cast<int>(date.year());
         if (year < 0) {
             *p++ = '-';
             year = -year;

@@ -48,24 +48,29 @@ std::string headerLine(std::string_view caption);
 // Room that a time never exceeds ("dd.MM.yyyy HH:mm:ss.z"; a year beyond 9999 takes more digits).
 constexpr std::size_t kTimeTextMax = 32;
 
-// Prints instants in whole milliseconds since 30 December 1899 as "dd.MM.yyyy HH:mm:ss.z": z is the
-// milliseconds without leading zeros, each ':' is the time separator. Remembers the date text of the
-// last day it printed, which the next time stamps of an archive mostly share.
+// Prints times as "dd.MM.yyyy HH:mm:ss.z": z is the milliseconds without leading zeros, each ':' is the
+// time separator. Remembers the date text of the last day it printed, which the next time stamps of
+// an archive mostly share.
 class TimeFormatter {
   public:
     explicit TimeFormatter(char timeSeparator) : separator_(timeSeparator) {}
     // Writes the time and returns the end; all kTimeTextMax bytes at out may change.
-    char* format(std::int64_t ms, char* out);
+    template <class Clock> char* format(std::chrono::time_point<Clock, platform::Milliseconds> t, char* out) {
+        // Both clocks count their calendar from 1970-01-01.
+        return format(t.time_since_epoch(), out);
+    }
 
   private:
+    char* format(platform::Milliseconds sinceEpoch, char* out);
     char separator_;
-    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    std::chrono::days day_ = std::chrono::days::min();
     char date_[kTimeTextMax] = {}; // "dd.MM.yyyy "
     std::size_t dateLength_ = 0;
 };
 
-inline char* formatTime(std::int64_t ms, char timeSeparator, char* out) {
-    return TimeFormatter(timeSeparator).format(ms, out);
+template <class Clock>
+char* formatTime(std::chrono::time_point<Clock, platform::Milliseconds> t, char timeSeparator, char* out) {
+    return TimeFormatter(timeSeparator).format(t, out);
 }
 
 // Room that a line start never exceeds: a row number, two times and three blanks.
@@ -82,9 +87,9 @@ class LineFormatter {
     char* lineStart(char* out, std::uint64_t row, platform::SysTime universal, platform::LocalTime local) {
         out = datasources::formatUnsigned(row, out);
         *out++ = ' ';
-        out = universal_.format(universal.ms, out);
+        out = universal_.format(universal, out);
         *out++ = ' ';
-        out = local_.format(local.ms, out);
+        out = local_.format(local, out);
         *out++ = ' ';
         return out;
     }

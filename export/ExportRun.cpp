@@ -88,8 +88,9 @@ std::string namedCause(const std::exception& cause, const std::string& entry, co
     return text + ". Entry: " + entry;
 }
 
-void writeRows(datasources::DataSet& rows, EntryFiles& files, ExportView& view,
+void writeRows(datasources::DataSet& rows, const platform::Zone& zone, EntryFiles& files, ExportView& view,
                const ExportOptions& options) {
+    ZoneClock clock(zone);
     rows.moveFirst();
     files.openFirst();
     bool split = view.splitFiles();
@@ -97,13 +98,14 @@ void writeRows(datasources::DataSet& rows, EntryFiles& files, ExportView& view,
     std::int64_t row = 1;
     std::int64_t nextRefresh = nowMs() + options.refreshMs;
     for (; !rows.atEnd(); ++row, ++inFile) {
-        const platform::SysTime universal{platform::msFromDayCount(datasources::toDateTime(rows.field(1)))};
+        const auto universal =
+            platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
         const datasources::Variant value = rows.field(2);
         if (split && inFile > kValuesPerFile) {
             inFile = 1;
             files.openNext();
         }
-        files.writer().writeValueLine(row, universal, toLocal(universal), value);
+        files.writer().writeValueLine(row, universal, clock.toLocal(universal), value);
         rows.moveNext();
         // The clock, not the row count, decides when the window catches up: a pass of the message loop
         // costs far more than a row. The split box can change only while messages are processed.
@@ -135,7 +137,7 @@ void exportEntry(const std::string& entry, int number, int count, ArchiveSource 
         view.rowsStarted(source.dataSet.rowCount());
         if (source.dataSet.atEnd()) return;
         try {
-            writeRows(source.dataSet, files, view, options);
+            writeRows(source.dataSet, *window.zone, files, view, options);
         } catch (const std::exception& e) {
             throw ExportError(namedCause(e, entry, files.path()));
         }

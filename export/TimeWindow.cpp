@@ -5,10 +5,10 @@
 
 namespace exporting {
 
-using platform::kMsPerDay;
-using platform::kMsPerMinute;
 using platform::LocalTime;
 using platform::SysTime;
+using std::chrono::days;
+using std::chrono::minutes;
 
 platform::TimeZoneInformation TimeZoneInfo;
 
@@ -16,19 +16,19 @@ void fillTimeZoneInfo() {
     TimeZoneInfo = platform::readTimeZoneInformation();
 }
 
-std::string timeZoneCaption(int bias) {
-    const int minutes = bias < 0 ? -bias : bias;
-    const int hours = (minutes + 30) / 60;
+std::string timeZoneCaption(minutes bias) {
+    const int m = static_cast<int>(bias < minutes{0} ? -bias.count() : bias.count());
+    const int hours = (m + 30) / 60;
     const std::string hh = (hours < 10 ? "0" : "") + std::to_string(hours);
-    return bias > 0 ? " GMT -" + hh + ":00 " : " GMT(+" + hh + ":00) ";
+    return bias > minutes{0} ? " GMT -" + hh + ":00 " : " GMT(+" + hh + ":00) ";
 }
 
 LocalTime ZoneClock::toLocalSlow(SysTime u) {
     const platform::OffsetSpan span = zone_->offsetAt(u);
     from_ = span.from;
     to_ = span.to;
-    offsetMs_ = span.offset.total() * kMsPerMinute;
-    return LocalTime{u.ms - offsetMs_};
+    offset_ = span.offset.total();
+    return platform::localAt(u, offset_);
 }
 
 SysTime ZoneClock::toUniversal(LocalTime t) const {
@@ -36,79 +36,51 @@ SysTime ZoneClock::toUniversal(LocalTime t) const {
     // it. Walk the spans from two days before to two days after: the first span that holds its own
     // reading of t gives the answer (the earlier one where the autumn hour repeats). When none does, t
     // lies in a spring gap, and the span before the gap reads it.
-    const std::int64_t last = t.ms + 2 * kMsPerDay;
-    std::int64_t u = t.ms - 2 * kMsPerDay;
-    std::optional<std::int64_t> before;
+    const SysTime last = platform::universalAt(t, minutes{0}) + days{2};
+    SysTime u = platform::universalAt(t, minutes{0}) - days{2};
+    std::optional<SysTime> before;
     for (;;) {
-        const platform::OffsetSpan span = zone_->offsetAt(SysTime{u});
-        const std::int64_t reading = t.ms + span.offset.total() * kMsPerMinute;
-        if (reading >= span.from.ms && reading < span.to.ms) return SysTime{reading};
-        if (reading < span.from.ms && before) return SysTime{*before};
-        if (reading >= span.to.ms) before = reading;
-        if (span.to.ms > last) break;
-        u = span.to.ms;
+        const platform::OffsetSpan span = zone_->offsetAt(u);
+        const SysTime reading = platform::universalAt(t, span.offset.total());
+        if (reading >= span.from && reading < span.to) return reading;
+        if (reading < span.from && before) return *before;
+        if (reading >= span.to) before = reading;
+        if (span.to > last) break;
+        u = span.to;
     }
     // Not reached for a zone whose spans cover every instant.
-    return SysTime{before.value_or(t.ms)};
+    return before.value_or(platform::universalAt(t, minutes{0}));
 }
 
-int ZoneClock::daylightShiftMinutes(LocalTime s) const {
+minutes DaylightShiftMinutes(const platform::Zone& zone, LocalTime s) {
     // s is standard time: find its year's bias, then ask at the instant s + bias.
-    const int bias = zone_->offsetAt(SysTime{s.ms}).offset.bias;
-    platform::ZoneOffset at = zone_->offsetAt(SysTime{s.ms + bias * kMsPerMinute}).offset;
-    if (at.bias != bias) at = zone_->offsetAt(SysTime{s.ms + at.bias * kMsPerMinute}).offset;
+    const minutes bias = zone.offsetAt(platform::universalAt(s, minutes{0})).offset.bias;
+    platform::ZoneOffset at = zone.offsetAt(platform::universalAt(s, bias)).offset;
+    if (at.bias != bias) at = zone.offsetAt(platform::universalAt(s, at.bias)).offset;
     return at.daylightShift;
 }
 
-namespace {
-std::optional<ZoneClock> current;
-
-ZoneClock& clock() {
-    if (!current) current.emplace(platform::machineZone());
-    return *current;
-}
-} // namespace
-
-void selectZone(const platform::Zone& zone) {
-    current.emplace(zone);
-}
-LocalTime toLocal(SysTime u) {
-    return clock().toLocal(u);
-}
-SysTime toUniversal(LocalTime t) {
-    return clock().toUniversal(t);
-}
-int DaylightShiftMinutes(LocalTime s) {
-    return clock().daylightShiftMinutes(s);
-}
-
 PickerValues pickerDefaults(LocalTime now) {
-    std::int64_t timeOfDay = now.ms % kMsPerDay;
-    if (timeOfDay < 0) timeOfDay += kMsPerDay;
-    const std::int64_t today = now.ms - timeOfDay;
+    const LocalTime today = platform::dayOf(now);
     PickerValues v;
-    v.startTime = platform::dayCountFromMs(timeOfDay);
-    v.startDate = platform::dayCountFromMs(today - kMsPerDay);
+    v.startTime = kTimePickerDay + platform::timeOfDay(now);
+    v.startDate = today - days{1};
     v.endTime = v.startTime;
-    v.endDate = platform::dayCountFromMs(today);
+    v.endDate = today;
     return v;
 }
 
-namespace {
-// A date picker's day plus a time picker's time of day. Adding milliseconds rather than the two day
-// counts keeps the time of day right before 1899-12-30, where a day count's fraction runs the other way.
-LocalTime dateAndTime(double date, double time) {
-    return LocalTime{platform::msFromDayCount(date) + platform::msFromDayCount(time)};
-}
-} // namespace
-
-TimeWindow readTimeWindow(const TimeControls& c) {
+TimeWindow readTimeWindow(const TimeControls& c, const platform::Zone& zone) {
+    // A date picker's value plus a time picker's distance from its day, as the two day counts add up.
+    const auto dateAndTime = [](LocalTime date, LocalTime time) { return date + (time - kTimePickerDay); };
+    const ZoneClock clock(zone);
     TimeWindow w;
+    w.zone = &zone;
     w.start = dateAndTime(c.pickers.startDate, c.pickers.startTime);
-    w.universalStart = toUniversal(w.start);
+    w.universalStart = clock.toUniversal(w.start);
     w.endMode = c.endTimeChecked ? EndMode::Absolute : EndMode::Relative;
     w.end = dateAndTime(c.pickers.endDate, c.pickers.endTime);
-    w.universalEnd = toUniversal(w.end);
+    w.universalEnd = clock.toUniversal(w.end);
     w.spanCount = spanCount(c.spanText);
     w.spanUnit = c.rangeTypeIndex >= 0 && c.rangeTypeIndex <= 2 ? static_cast<SpanUnit>(c.rangeTypeIndex)
                                                                 : SpanUnit::None;

@@ -5,6 +5,7 @@
 //
 // Local time is the machine zone's true local time: the bias of that year plus summer time where that
 // year has it, as the system's time-zone data gives them.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ void fillTimeZoneInfo();
 
 // The caption of GroupBox_TZ and of the export file header: " GMT -05:00 " west of Greenwich,
 // " GMT(+03:00) " east of it and at it. Whole hours only, halves rounded away from zero.
-std::string timeZoneCaption(int bias);
+std::string timeZoneCaption(std::chrono::minutes bias);
 
 // Conversions through one zone. The clock remembers the span of the offset it used last, so that a run
 // of time stamps within one span costs a comparison and a subtraction each.
@@ -28,7 +29,7 @@ class ZoneClock {
     explicit ZoneClock(const platform::Zone& zone) : zone_(&zone) {}
 
     platform::LocalTime toLocal(platform::SysTime u) {
-        if (u >= from_ && u < to_) return platform::LocalTime{u.ms - offsetMs_};
+        if (u >= from_ && u < to_) return platform::localAt(u, offset_);
         return toLocalSlow(u);
     }
 
@@ -37,32 +38,28 @@ class ZoneClock {
     // the autumn change repeats is its first occurrence, in summer time.
     platform::SysTime toUniversal(platform::LocalTime t) const;
 
-    // Minutes that summer time adds to the local standard time s: the daylight bias (-60 for one
-    // hour) inside the summer period of the year of s, 0 outside it and in a year without summer time.
-    // The local time of a universal instant u is s - daylightShiftMinutes(s), s = u - that year's bias.
-    int daylightShiftMinutes(platform::LocalTime s) const;
-
   private:
     platform::LocalTime toLocalSlow(platform::SysTime u);
     const platform::Zone* zone_;
     platform::SysTime from_ = platform::kSpanMax; // the remembered span, empty at first
     platform::SysTime to_ = platform::kSpanMin;
-    std::int64_t offsetMs_ = 0;
+    std::chrono::minutes offset_{0};
 };
 
-// The conversions of the program, through the machine's zone unless selectZone() chose another (a
-// test's zone, which must outlive its use). One thread only.
-void selectZone(const platform::Zone& zone);
-platform::LocalTime toLocal(platform::SysTime u);
-platform::SysTime toUniversal(platform::LocalTime t);
-int DaylightShiftMinutes(platform::LocalTime s);
+// Minutes that summer time adds to the local standard time s in a zone: the daylight bias (-60 for one
+// hour) inside the summer period of the year of s, 0 outside it and in a year without summer time.
+// The local time of a universal instant u is s - DaylightShiftMinutes(zone, s), s = u - that year's bias.
+std::chrono::minutes DaylightShiftMinutes(const platform::Zone& zone, platform::LocalTime s);
 
-// The four pickers' values as day counts (date pickers at 00:00, time pickers on day zero).
+// The day on which the time pickers hold their times of day: day zero of the data layer's day counts.
+constexpr platform::LocalDays kTimePickerDay{platform::kDayCountEpoch};
+
+// The four pickers' values: date pickers at 00:00, time pickers on kTimePickerDay.
 struct PickerValues {
-    double startDate = 0;
-    double startTime = 0;
-    double endDate = 0;
-    double endTime = 0;
+    platform::LocalTime startDate{};
+    platform::LocalTime startTime{};
+    platform::LocalTime endDate{};
+    platform::LocalTime endTime{};
 };
 
 // Defaults at start-up: the window runs from this moment yesterday to this moment today.
@@ -89,9 +86,11 @@ struct TimeWindow {
     platform::SysTime universalEnd;
     int spanCount = 0;
     SpanUnit spanUnit = SpanUnit::None;
+    const platform::Zone* zone = nullptr; // the zone of the local times, in which the files show them
 };
 
-TimeWindow readTimeWindow(const TimeControls& controls);
+// The window in a zone: the local times the pickers show and the universal instants they stand for.
+TimeWindow readTimeWindow(const TimeControls& controls, const platform::Zone& zone);
 
 // The whole number in the spin edit's text (an optional sign and digits), 0 when the text is not one.
 int spanCount(std::string_view text);

@@ -1,7 +1,8 @@
 // The archive provider's command parser against a reference that matches the command against a
 // character template and checks dates with the standard library's calendar.
-#include "station/ArchiveRead.h"
 #include "fuzz/FuzzCheck.h"
+#include "station/ArchiveRead.h"
+#include "station/StoredTime.h"
 
 #include <chrono>
 #include <string>
@@ -26,7 +27,8 @@ bool validDate(int y, int mo, int d) {
 
 struct Reference {
     bool ok = false;
-    station::ArchiveRead read;
+    std::wstring archive, tag;
+    Ms begin = 0, end = 0; // milliseconds since 1899-12-30, as the station stores them
 };
 
 // Reads "yyyy-MM-dd HH:mm:ss.fff" at text[at]: 'd' in the template stands for a digit.
@@ -64,17 +66,16 @@ Reference referenceParse(const std::wstring& text) {
     };
     // Year 0000 marks a span, which only the end may be.
     if (f[0] == 0 || !timeOk(f)) return r;
-    r.read.archive = ref.substr(0, slash);
-    r.read.tag = ref.substr(slash + 1);
-    r.read.begin = referenceMs(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+    r.archive = ref.substr(0, slash);
+    r.tag = ref.substr(slash + 1);
+    r.begin = referenceMs(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
     const int* e = f + 7;
     if (e[0] == 0) {
         if (e[1] != 0) return r;
-        r.read.end =
-            r.read.begin + e[2] * 86'400'000LL + e[3] * 3'600'000LL + e[4] * 60'000LL + e[5] * 1000LL + e[6];
+        r.end = r.begin + e[2] * 86'400'000LL + e[3] * 3'600'000LL + e[4] * 60'000LL + e[5] * 1000LL + e[6];
     } else {
         if (!timeOk(e)) return r;
-        r.read.end = referenceMs(e[0], e[1], e[2], e[3], e[4], e[5], e[6]);
+        r.end = referenceMs(e[0], e[1], e[2], e[3], e[4], e[5], e[6]);
     }
     r.ok = true;
     return r;
@@ -94,10 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "a refusal must say what and where (position %zu of %zu)", got.position, text.size());
         return 0;
     }
-    FUZZ_CHECK(got.read->archive == want.read.archive && got.read->tag == want.read.tag, "names differ");
-    FUZZ_CHECK(got.read->begin == want.read.begin, "begin %lld, reference %lld",
-               static_cast<long long>(got.read->begin), static_cast<long long>(want.read.begin));
-    FUZZ_CHECK(got.read->end == want.read.end, "end %lld, reference %lld",
-               static_cast<long long>(got.read->end), static_cast<long long>(want.read.end));
+    FUZZ_CHECK(got.read->archive == want.archive && got.read->tag == want.tag, "names differ");
+    const Ms begin = station::storedTime(got.read->begin), end = station::storedTime(got.read->end);
+    FUZZ_CHECK(begin == want.begin, "begin %lld, reference %lld", static_cast<long long>(begin),
+               static_cast<long long>(want.begin));
+    FUZZ_CHECK(end == want.end, "end %lld, reference %lld", static_cast<long long>(end),
+               static_cast<long long>(want.end));
     return 0;
 }

@@ -5,34 +5,33 @@
 
 namespace platform {
 
-std::int64_t msFromDayCount(double dayCount) {
+namespace {
+constexpr double kMsPerDay = 86'400'000;
+}
+
+Milliseconds sinceDayCountEpoch(double dayCount) {
     const double whole = std::trunc(dayCount);
     const double fraction = std::fabs(dayCount - whole);
-    return static_cast<std::int64_t>(whole) * kMsPerDay +
-           static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kMsPerDay)));
+    return std::chrono::days{static_cast<std::int64_t>(whole)} +
+           Milliseconds{static_cast<std::int64_t>(std::llround(fraction * kMsPerDay))};
 }
 
-double dayCountFromMs(std::int64_t ms) {
-    std::int64_t days = ms / kMsPerDay;
-    std::int64_t rest = ms % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --days;
-    }
-    const double fraction = static_cast<double>(rest) / static_cast<double>(kMsPerDay);
+double dayCountFromEpoch(Milliseconds sinceEpoch) {
+    const auto days = std::chrono::floor<std::chrono::days>(sinceEpoch);
+    const double fraction = static_cast<double>((sinceEpoch - days).count()) / kMsPerDay;
     // Before the epoch the fraction is added to the magnitude of the day.
-    return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
+    const auto whole = static_cast<double>(days.count());
+    return days.count() >= 0 ? whole + fraction : whole - fraction;
 }
 
-std::string isoText(std::int64_t ms) {
-    const CivilTime c = civilFromMs(ms);
+std::string isoText(const CivilFields& c) {
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
                   c.minute, c.second, c.millisecond);
     return text;
 }
 
-std::optional<std::int64_t> parseIsoText(std::string_view text) {
+std::optional<SysTime> parseIsoText(std::string_view text) {
     auto digits = [&](std::size_t at, std::size_t n, int& value) {
         value = 0;
         if (at + n > text.size()) return false;
@@ -42,7 +41,7 @@ std::optional<std::int64_t> parseIsoText(std::string_view text) {
         }
         return true;
     };
-    CivilTime c;
+    CivilFields c;
     if (text.size() < 19 || !digits(0, 4, c.year) || text[4] != '-' || !digits(5, 2, c.month) ||
         text[7] != '-' || !digits(8, 2, c.day) || text[10] != ' ' || !digits(11, 2, c.hour) ||
         text[13] != ':' || !digits(14, 2, c.minute) || text[16] != ':' || !digits(17, 2, c.second))
@@ -53,8 +52,10 @@ std::optional<std::int64_t> parseIsoText(std::string_view text) {
         for (std::size_t k = n; k < 3; ++k)
             c.millisecond *= 10;
     }
-    if (!isValidCivil(c)) return std::nullopt;
-    return msFromCivil(c);
+    const std::optional<std::chrono::year_month_day> day = civilDay(c.year, c.month, c.day);
+    const std::optional<Milliseconds> time = clockTime(c.hour, c.minute, c.second, c.millisecond);
+    if (!day || !time) return std::nullopt;
+    return std::chrono::sys_days{*day} + *time;
 }
 
 } // namespace platform

@@ -8,9 +8,8 @@
 // Summer time holds strictly between its two changes: at the very millisecond of the spring change
 // the clocks still read standard time, and at the very millisecond of the autumn change they read
 // standard time again. The station has always counted the summer period that way.
-#include <cstdint>
+#include <chrono>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +21,7 @@ namespace platform {
 // The machine zone's record as the system reports it now. Only the bias is used: the standard bias
 // of the zone as it is this year.
 struct TimeZoneInformation {
-    int bias = 0;
+    std::chrono::minutes bias{0};
 };
 
 // GetTimeZoneInformation on Windows; on POSIX the standard offset of the zone that TZ (or the system
@@ -30,9 +29,9 @@ struct TimeZoneInformation {
 TimeZoneInformation readTimeZoneInformation();
 
 struct ZoneOffset {
-    int bias = 0;          // the standard bias in force in that year
-    int daylightShift = 0; // 0, or in summer the daylight bias (-60 for one hour of summer time)
-    int total() const { return bias + daylightShift; } // universal = local + total()
+    std::chrono::minutes bias{0};          // the standard bias in force in that year
+    std::chrono::minutes daylightShift{0}; // 0, or in summer the daylight bias (-60 for one hour)
+    std::chrono::minutes total() const { return bias + daylightShift; } // universal = local + total()
     friend bool operator==(const ZoneOffset&, const ZoneOffset&) = default;
 };
 
@@ -43,8 +42,8 @@ struct OffsetSpan {
     SysTime from;
     SysTime to;
 };
-constexpr SysTime kSpanMin{std::numeric_limits<std::int64_t>::min()};
-constexpr SysTime kSpanMax{std::numeric_limits<std::int64_t>::max()};
+constexpr SysTime kSpanMin = SysTime::min();
+constexpr SysTime kSpanMax = SysTime::max();
 
 class Zone {
   public:
@@ -62,25 +61,25 @@ struct ChangeDate {
     int week = 0;    // 1..5, or 0 for a fixed day
     int weekday = 0; // 0 = Sunday
     int day = 0;     // with week 0
-    std::int64_t timeOfDayMs = 0;
+    Milliseconds timeOfDay{0};
 };
 
 // One year's rule in the Windows style. The change to summer time is given in standard time, the
 // change back in summer time. When summer time starts later in the year than it ends (the southern
 // hemisphere), the summer runs across the new year.
 struct YearRule {
-    int bias = 0;         // standard bias
-    int daylightBias = 0; // added in summer: -60 for one hour
+    std::chrono::minutes bias{0};         // standard bias
+    std::chrono::minutes daylightBias{0}; // added in summer: -60 for one hour
     ChangeDate daylightStart;
     ChangeDate standardStart;
     bool hasSummerTime() const {
-        return daylightBias != 0 && daylightStart.month != 0 && standardStart.month != 0;
+        return daylightBias != std::chrono::minutes{0} && daylightStart.month != 0 &&
+               standardStart.month != 0;
     }
 };
 
-// Local midnight (in milliseconds, same epoch as DateTime) of a change date in a given year, plus its
-// time of day.
-std::int64_t changeMs(int year, const ChangeDate& date);
+// The wall-clock time at which the clocks change on a change date in a given year.
+LocalTime changeTime(int year, const ChangeDate& date);
 
 // A zone of yearly rules. A year here is the calendar year of local standard time. The rules of each
 // year asked for are kept.

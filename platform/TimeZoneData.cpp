@@ -9,17 +9,20 @@
 namespace platform {
 namespace {
 
-// Seconds from 1970-01-01 (the tz database's epoch) to milliseconds from 1899-12-30, clamped to some
-// million years so that the "big bang" change of some files does not overflow.
-std::int64_t msFromUnixSeconds(std::int64_t seconds) {
+using std::chrono::minutes;
+
+// Seconds from 1970-01-01, the tz database's epoch, clamped to some million years so that the "big
+// bang" change of some files does not overflow in milliseconds.
+SysTime fromUnixSeconds(std::int64_t seconds) {
     constexpr std::int64_t kLimit = 100'000'000'000'000;
-    return (std::clamp(seconds, -kLimit, kLimit) + 25569 * 86400LL) * 1000;
+    return SysTime{std::chrono::seconds{std::clamp(seconds, -kLimit, kLimit)}};
 }
 
 // Seconds east of Greenwich to a bias in whole minutes, rounded (local mean times have seconds).
-int biasFromUtOffset(std::int64_t seconds) {
+// Halves round away from zero.
+minutes biasFromUtOffset(std::int64_t seconds) {
     const std::int64_t west = -seconds;
-    return static_cast<int>(west >= 0 ? (west + 30) / 60 : -((-west + 30) / 60));
+    return minutes{west >= 0 ? (west + 30) / 60 : -((-west + 30) / 60)};
 }
 
 // ---- POSIX TZ rules: std offset [dst [offset] [,start[/time],end[/time]]] ----
@@ -27,11 +30,11 @@ int biasFromUtOffset(std::int64_t seconds) {
 struct PosixDate {
     enum Kind { Julian1, Julian0, MonthWeekDay } kind = MonthWeekDay;
     int month = 0, week = 0, weekday = 0, day = 0;
-    std::int64_t timeMs = 2 * 3'600'000;
+    Milliseconds time = std::chrono::hours{2};
 
     ChangeDate inYear(int year) const {
         ChangeDate d;
-        d.timeOfDayMs = timeMs;
+        d.timeOfDay = time;
         if (kind == MonthWeekDay) {
             d.month = month;
             d.week = week;
@@ -39,7 +42,8 @@ struct PosixDate {
         } else {
             // Jn counts 1..365 and never counts 29 February; n counts 0..365 and does.
             d.month = 1;
-            d.day = kind == Julian0 ? day + 1 : day + (isLeapYear(year) && day >= 60 ? 1 : 0);
+            d.day =
+                kind == Julian0 ? day + 1 : day + (std::chrono::year{year}.is_leap() && day >= 60 ? 1 : 0);
         }
         return d;
     }
@@ -67,8 +71,8 @@ class PosixParser {
         }
         r.daylightBias = biasFromUtOffset(daylight) - r.bias;
         // Without dates, the United States' rule, as the C library assumes.
-        start = PosixDate{PosixDate::MonthWeekDay, 3, 2, 0, 0, 2 * 3'600'000};
-        end = PosixDate{PosixDate::MonthWeekDay, 11, 1, 0, 0, 2 * 3'600'000};
+        start = PosixDate{PosixDate::MonthWeekDay, 3, 2, 0, 0};
+        end = PosixDate{PosixDate::MonthWeekDay, 11, 1, 0, 0};
         if (done()) return r;
         if (!eat(',') || !date(start) || !eat(',') || !date(end) || !done()) return std::nullopt;
         return r;
@@ -158,7 +162,7 @@ class PosixParser {
         if (eat('/')) {
             const auto t = signedHms(167); // TZif version 3 allows -167..167 hours
             if (!t) return false;
-            d.timeMs = *t * 1000;
+            d.time = std::chrono::seconds{*t};
         }
         return true;
     }
@@ -220,15 +224,15 @@ std::size_t blockSize(const Header& h, int timeWidth) {
 
 class TzifZone : public Zone {
   public:
-    TzifZone(std::vector<std::int64_t> changes, std::vector<ZoneOffset> offsets, std::unique_ptr<Zone> tail)
+    TzifZone(std::vector<SysTime> changes, std::vector<ZoneOffset> offsets, std::unique_ptr<Zone> tail)
         : changes_(std::move(changes)), offsets_(std::move(offsets)), tail_(std::move(tail)) {}
 
     OffsetSpan offsetAt(SysTime u) const override {
         // offsets_[i] holds from changes_[i - 1] to changes_[i].
-        const std::size_t i = static_cast<std::size_t>(
-            std::upper_bound(changes_.begin(), changes_.end(), u.ms) - changes_.begin());
-        const SysTime from = i == 0 ? kSpanMin : SysTime{changes_[i - 1]};
-        if (i < changes_.size()) return {offsets_[i], from, SysTime{changes_[i]}};
+        const std::size_t i = static_cast<std::size_t>(std::upper_bound(changes_.begin(), changes_.end(), u) -
+                                                       changes_.begin());
+        const SysTime from = i == 0 ? kSpanMin : changes_[i - 1];
+        if (i < changes_.size()) return {offsets_[i], from, changes_[i]};
         if (!tail_) return {offsets_[i], from, kSpanMax};
         OffsetSpan span = tail_->offsetAt(u);
         span.from = std::max(span.from, from);
@@ -236,7 +240,7 @@ class TzifZone : public Zone {
     }
 
   private:
-    std::vector<std::int64_t> changes_;
+    std::vector<SysTime> changes_;
     std::vector<ZoneOffset> offsets_;
     std::unique_ptr<Zone> tail_;
 };
@@ -250,7 +254,7 @@ std::unique_ptr<Zone> zoneFromPosixRule(const std::string& text) {
     std::optional<YearRule> parsed = parser.rule(start, end, hasDst);
     if (!parsed) return nullptr;
     YearRule base = *parsed;
-    if (hasDst && base.daylightBias > 0) {
+    if (hasDst && base.daylightBias > minutes{0}) {
         // "Negative summer time" (Ireland): the zone's summer offset is the one named standard. Seen
         // the Windows way round, the winter offset is standard and the clocks go forward in spring.
         base.bias += base.daylightBias;
@@ -259,7 +263,7 @@ std::unique_ptr<Zone> zoneFromPosixRule(const std::string& text) {
     }
     return std::make_unique<RuleZone>([base, start, end, hasDst](int year) {
         YearRule r = base;
-        if (hasDst && r.daylightBias != 0) {
+        if (hasDst && r.daylightBias != minutes{0}) {
             r.daylightStart = start.inYear(year);
             r.standardStart = end.inYear(year);
         }
@@ -327,9 +331,9 @@ std::unique_ptr<Zone> zoneFromTzif(const std::string& bytes) {
     // Split each period's offset into standard bias and summer shift: a summer period's standard is the
     // nearest standard period before it (or after it, if none). Where "summer" turns the clocks back
     // (Ireland's winter), the roles swap, as Windows sees that zone.
-    std::vector<int> total(n), standard(n);
+    std::vector<minutes> total(n), standard(n);
     std::vector<bool> found(n);
-    std::optional<int> nearest;
+    std::optional<minutes> nearest;
     for (std::size_t k = 0; k < n; ++k) {
         total[k] = biasFromUtOffset(period[k].utOffset);
         if (!period[k].isDst) nearest = total[k];
@@ -343,20 +347,21 @@ std::unique_ptr<Zone> zoneFromTzif(const std::string& bytes) {
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (!period[k].isDst || total[k] <= standard[k]) continue;
-        const int summer = standard[k];
+        const minutes summer = standard[k];
         standard[k] = total[k];
         for (std::size_t j : {k - 1, k + 1})
             if (j < n && !period[j].isDst && total[j] == summer) standard[j] = total[k];
     }
 
     // The change into summer time takes effect a millisecond after its instant, as RuleZone has it.
-    std::vector<std::int64_t> changes(times.size());
+    std::vector<SysTime> changes(times.size());
     std::vector<ZoneOffset> offsets(n);
     for (std::size_t k = 0; k < n; ++k)
         offsets[k] = {standard[k], total[k] - standard[k]};
     for (std::size_t k = 0; k < times.size(); ++k) {
-        const bool intoSummer = offsets[k + 1].daylightShift != 0 && offsets[k].daylightShift == 0;
-        changes[k] = msFromUnixSeconds(times[k]) + (intoSummer ? 1 : 0);
+        const bool intoSummer =
+            offsets[k + 1].daylightShift != minutes{0} && offsets[k].daylightShift == minutes{0};
+        changes[k] = fromUnixSeconds(times[k]) + Milliseconds{intoSummer ? 1 : 0};
     }
     return std::make_unique<TzifZone>(std::move(changes), std::move(offsets), std::move(tail));
 }

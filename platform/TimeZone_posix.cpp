@@ -45,9 +45,7 @@ const Zone& machineZone() {
 }
 
 TimeZoneInformation readTimeZoneInformation() {
-    const auto sinceUnix = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    const SysTime now{sinceUnix.count() + 25569 * kMsPerDay};
+    const SysTime now = std::chrono::floor<Milliseconds>(std::chrono::system_clock::now());
     return {loadMachineZone()->offsetAt(now).offset.bias};
 }
 

@@ -21,15 +21,16 @@ ChangeDate changeDate(const SYSTEMTIME& t) {
     } else {
         d.day = t.wDay;
     }
-    d.timeOfDayMs = t.wHour * 3'600'000LL + t.wMinute * 60'000LL + t.wSecond * 1000LL + t.wMilliseconds;
+    d.timeOfDay = std::chrono::hours{t.wHour} + std::chrono::minutes{t.wMinute} +
+                  std::chrono::seconds{t.wSecond} + Milliseconds{t.wMilliseconds};
     return d;
 }
 
 YearRule yearRule(const TIME_ZONE_INFORMATION& tzi, bool summerTime) {
     YearRule r;
-    r.bias = tzi.Bias + tzi.StandardBias;
+    r.bias = std::chrono::minutes{tzi.Bias + tzi.StandardBias};
     if (!summerTime || tzi.StandardDate.wMonth == 0 || tzi.DaylightDate.wMonth == 0) return r;
-    r.daylightBias = tzi.DaylightBias - tzi.StandardBias;
+    r.daylightBias = std::chrono::minutes{tzi.DaylightBias - tzi.StandardBias};
     r.daylightStart = changeDate(tzi.DaylightDate);
     r.standardStart = changeDate(tzi.StandardDate);
     return r;
@@ -69,7 +70,7 @@ std::unique_ptr<Zone> loadMachineZone() {
 } // namespace
 
 TimeZoneInformation readTimeZoneInformation() {
-    return {static_cast<int>(currentRecord().Bias)};
+    return {std::chrono::minutes{currentRecord().Bias}};
 }
 
 std::unique_ptr<Zone> namedZone(const std::string& name) {

@@ -72,7 +72,7 @@ class Parser {
     }
 
     // yyyy-MM-dd HH:mm:ss.fff; a year 0000 makes it a span when spanAllowed.
-    bool time(const char* which, bool spanAllowed, std::int64_t begin, std::int64_t& ms) {
+    bool time(const char* which, bool spanAllowed, platform::SysTime begin, platform::SysTime& at) {
         const std::string in = std::string("in the ") + which + " time (yyyy-MM-dd HH:mm:ss.fff)";
         const std::size_t start = pos_;
         if (atEnd()) return fail(pos_, std::string("the ") + which + " time is missing");
@@ -93,18 +93,20 @@ class Parser {
             if (!spanAllowed) return fail(start, std::string("year 0000 in the ") + which + " time");
             if (month != 0)
                 return fail(monthAt, "a relative end time has the month 00 (0000-00-DD HH:MM:SS.fff)");
-            ms = begin + day * platform::kMsPerDay + hour * 3'600'000LL + minute * 60'000LL +
-                 second * 1000LL + milli;
+            using namespace std::chrono;
+            at = begin + days{day} + hours{hour} + minutes{minute} + seconds{second} + milliseconds{milli};
             return true;
         }
         const std::string of = std::string(" in the ") + which + " time";
         if (month < 1 || month > 12)
             return fail(monthAt, "month " + std::to_string(month) + " out of range" + of);
-        if (day < 1 || day > platform::daysInMonth(year, month)) return fail(dayAt, "day " + std::to_string(day) + " out of range" + of);
+        if (day < 1 || day > platform::daysInMonth(year, month))
+            return fail(dayAt, "day " + std::to_string(day) + " out of range" + of);
         if (hour > 23) return fail(hourAt, "hour " + std::to_string(hour) + " out of range" + of);
         if (minute > 59) return fail(minuteAt, "minute " + std::to_string(minute) + " out of range" + of);
         if (second > 59) return fail(secondAt, "second " + std::to_string(second) + " out of range" + of);
-        ms = platform::msFromCivil({year, month, day, hour, minute, second, milli});
+        at = std::chrono::sys_days{*platform::civilDay(year, month, day)} +
+             *platform::clockTime(hour, minute, second, milli);
         return true;
     }
 
@@ -119,7 +121,7 @@ ArchiveReadParse parseArchiveRead(std::wstring_view command) {
     Parser p(command);
     ArchiveRead read;
     const bool ok = p.literal(L"TAG:R,") && p.reference(read) && p.expect(L',', "after the tag reference") &&
-                    p.time("begin", false, 0, read.begin) && p.expect(L',', "after the begin time") &&
+                    p.time("begin", false, {}, read.begin) && p.expect(L',', "after the begin time") &&
                     p.time("end", true, read.begin, read.end) &&
                     (p.atEnd() || p.fail(p.pos(), "unexpected text after the end time"));
     ArchiveReadParse result;

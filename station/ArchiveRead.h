@@ -9,13 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DateTime.h"
+
 namespace station {
 
 struct ArchiveRead {
     std::wstring archive;
     std::wstring tag;
-    std::int64_t begin = 0; // milliseconds since 1899-12-30 00:00, UTC
-    std::int64_t end = 0;   // inclusive; a relative end is already added to begin
+    platform::SysTime begin{};
+    platform::SysTime end{}; // inclusive; a relative end is already added to begin
 };
 
 struct ArchiveReadParse {

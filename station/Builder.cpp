@@ -1,6 +1,7 @@
 #include "station/Builder.h"
 
 #include "station/HostPath.h"
+#include "station/StoredTime.h"
 
 #include <bit>
 #include <cstdio>
@@ -177,7 +178,7 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
     last->bind(1, values.tag_);
     last->step();
     values.nextId_ = last->columnInt(0) + 1;
-    if (last->columnInt(1) > 0) values.lastTime_ = last->columnInt(2);
+    if (last->columnInt(1) > 0) values.lastTime_ = fromStoredTime(last->columnInt(2));
     values.insert_ =
         db_->prepare("INSERT INTO rt.vals (tag, t, id, value, quality, flags) VALUES (?, ?, ?, ?, ?, ?)");
     return values;
@@ -186,7 +187,7 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
 void Builder::Values::add(const Value& v) {
     Statement& s = *insert_;
     s.bind(1, tag_);
-    s.bind(2, v.time);
+    s.bind(2, storedTime(v.time));
     s.bind(3, nextId_);
     if (v.value)
         s.bind(4, std::bit_cast<std::int64_t>(*v.value));

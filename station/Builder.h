@@ -3,6 +3,7 @@
 // project is named, that project's configuration and runtime databases. commit() makes them
 // visible together; a Builder destroyed without commit leaves the station as it was, and removes
 // the database files it created. Names are UTF-8. The files' layout is in station/README.md.
+#include "platform/DateTime.h"
 #include "station/Db.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ std::string configurationName(const std::string& project);
 std::string projectNameProblem(const std::string& project);
 
 struct Value {
-    std::int64_t time = 0;            // milliseconds since 1899-12-30 00:00, UTC
+    platform::SysTime time{};
     std::optional<double> value = {}; // nullopt: Null
     std::int64_t quality = 0x80;
     std::int64_t flags = 0;
@@ -48,14 +49,14 @@ class Builder {
       public:
         void add(const Value& value);
         // The latest time stamp the tag had when this began; nullopt when it had none.
-        std::optional<std::int64_t> lastTime() const { return lastTime_; }
+        std::optional<platform::SysTime> lastTime() const { return lastTime_; }
 
       private:
         friend class Builder;
         std::unique_ptr<Statement> insert_;
         std::int64_t tag_ = 0;
         std::int64_t nextId_ = 1;
-        std::optional<std::int64_t> lastTime_;
+        std::optional<platform::SysTime> lastTime_;
     };
     Values values(const std::string& archive, const std::string& tag);
 

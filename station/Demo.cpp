@@ -8,8 +8,13 @@
 namespace station {
 namespace {
 
-constexpr std::int64_t kSecond = 1000;
-constexpr std::int64_t kWeek = 7 * platform::kMsPerDay;
+using platform::SysTime;
+using std::chrono::days;
+using std::chrono::hours;
+
+constexpr std::chrono::seconds kSecond{1};
+constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kSecondsPerWeek = 7 * kSecondsPerDay;
 const double kPi = std::acos(-1.0);
 
 // Values of every kind that an export must print right.
@@ -20,8 +25,8 @@ const std::optional<double> kSpecials[] = {
     -0.0,   std::nullopt, 65000.0, -1e-7,  123456789.125,
 };
 
-void series(Builder& b, const std::string& archive, const std::string& tag, std::int64_t start,
-            std::int64_t step, std::int64_t n, std::optional<double> (*value)(std::int64_t)) {
+void series(Builder& b, const std::string& archive, const std::string& tag, SysTime start,
+            platform::Milliseconds step, std::int64_t n, std::optional<double> (*value)(std::int64_t)) {
     Builder::Values sink = b.values(archive, tag);
     for (std::int64_t i = 0; i < n; ++i)
         sink.add({start + i * step, value(i)});
@@ -40,8 +45,8 @@ double rounded(double v, double unit) {
 } // namespace
 
 void buildDemo(const std::string& host, platform::SysTime end) {
-    const std::int64_t weekStart = end.ms - kWeek + kSecond;
-    const std::int64_t dayStart = end.ms - platform::kMsPerDay + kSecond;
+    const SysTime weekStart = end - days{7} + kSecond;
+    const SysTime dayStart = end - days{1} + kSecond;
     {
         Builder master(host, "");
         for (const char* name : {"master", "tempdb", "model", "msdb"})
@@ -52,13 +57,13 @@ void buildDemo(const std::string& host, platform::SysTime end) {
         Builder b(host, "CC_Plant_12_03_01_09_30_00R");
         const std::string tags = "TagArchive";
         tag(b, tags, "T1", "Boiler temperature");
-        series(b, tags, "T1", weekStart, kSecond, kWeek / kSecond,
+        series(b, tags, "T1", weekStart, kSecond, kSecondsPerWeek,
                [](std::int64_t i) -> std::optional<double> {
                    if (i % 3600 == 1800) return std::nullopt; // a sensor drop-out every hour
                    return rounded(80.0 + 15.0 * std::sin(2 * kPi * static_cast<double>(i) / 86400.0), 0.01);
                });
         tag(b, tags, "T2", "Line1\r\nLine2");
-        series(b, tags, "T2", weekStart, kSecond, kWeek / kSecond,
+        series(b, tags, "T2", weekStart, kSecond, kSecondsPerWeek,
                [](std::int64_t i) { return kSpecials[static_cast<std::size_t>(i) % std::size(kSpecials)]; });
         tag(b, tags, "T3", "Setpoint: max");
         series(b, tags, "T3", weekStart, 3600 * kSecond, 168,
@@ -79,15 +84,14 @@ void buildDemo(const std::string& host, platform::SysTime end) {
         tag(b, tags, "T8", "");
         const std::string fast = "FastArchive "; // stored with a trailing blank
         tag(b, fast, "F1", "Pump speed");
-        series(b, fast, "F1", weekStart, kSecond, kWeek / kSecond,
+        series(b, fast, "F1", weekStart, kSecond, kSecondsPerWeek,
                [](std::int64_t i) -> std::optional<double> {
                    return static_cast<double>(1450 + (i * 7919) % 61);
                });
         tag(b, fast, "F2", "Pump pressure");
-        series(b, fast, "F2", dayStart, kSecond, platform::kMsPerDay / kSecond,
-               [](std::int64_t i) -> std::optional<double> {
-                   return rounded(6.0 + 0.5 * std::cos(static_cast<double>(i) / 300.0), 0.0001);
-               });
+        series(b, fast, "F2", dayStart, kSecond, kSecondsPerDay, [](std::int64_t i) -> std::optional<double> {
+            return rounded(6.0 + 0.5 * std::cos(static_cast<double>(i) / 300.0), 0.0001);
+        });
         b.addArchive("EmptyArchive");
         b.commit();
     }
@@ -100,10 +104,10 @@ void buildDemo(const std::string& host, platform::SysTime end) {
     {
         Builder b(host, "CC_Mill_24_05_02_08_00_00R");
         tag(b, "Motors", "M1", "Motor 1 speed");
-        series(b, "Motors", "M1", dayStart, kSecond, platform::kMsPerDay / kSecond,
+        series(b, "Motors", "M1", dayStart, kSecond, kSecondsPerDay,
                [](std::int64_t i) -> std::optional<double> { return static_cast<double>(2950 + i % 11); });
         tag(b, "Motors", "M2", "Motor 2 current");
-        series(b, "Motors", "M2", end.ms - 3'600'000 + kSecond, kSecond, 3600,
+        series(b, "Motors", "M2", end - hours{1} + kSecond, kSecond, 3600,
                [](std::int64_t i) -> std::optional<double> {
                    return rounded(12.0 + 0.01 * static_cast<double>(i % 100), 0.01);
                });

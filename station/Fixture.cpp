@@ -43,7 +43,7 @@ std::vector<FixtureValue> everySecond(platform::SysTime start,
                                       const std::vector<std::optional<double>>& values) {
     std::vector<FixtureValue> out;
     for (std::size_t i = 0; i < values.size(); ++i)
-        out.push_back({start.addMs(static_cast<std::int64_t>(i) * 1000), values[i]});
+        out.push_back({start + std::chrono::seconds{static_cast<std::int64_t>(i)}, values[i]});
     return out;
 }
 
@@ -75,7 +75,7 @@ void buildStation(const std::string& folder, const FixtureStation& station) {
                     sorted.begin(), sorted.end(),
                     [](const FixtureValue& a, const FixtureValue& b) { return a.time < b.time; });
                 for (const FixtureValue& v : sorted)
-                    values.add({v.time.ms, v.value, v.quality, v.flags});
+                    values.add({v.time, v.value, v.quality, v.flags});
             }
         }
         builder.commit();

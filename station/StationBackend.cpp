@@ -10,6 +10,7 @@
 #include "station/HostPath.h"
 #include "station/Odbc.h"
 #include "station/StationSql.h"
+#include "station/StoredTime.h"
 
 #include <algorithm>
 #include <bit>
@@ -239,10 +240,12 @@ class SqlSession : public StationSession {
 // number of rows. Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
 class ArchiveRows : public Rows {
   public:
-    ArchiveRows(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin, std::int64_t end)
+    ArchiveRows(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
+                platform::SysTime end)
         : db_(std::move(db)), rows_(*db_), tag_(tag) {
         const std::wstring range = L" FROM vals WHERE tag = " + std::to_wstring(tag) + L" AND t BETWEEN " +
-                                   std::to_wstring(begin) + L" AND " + std::to_wstring(end);
+                                   std::to_wstring(storedTime(begin)) + L" AND " +
+                                   std::to_wstring(storedTime(end));
         {
             odbc::Statement count(*db_);
             count.execute(L"SELECT count(*)" + range);
@@ -286,7 +289,7 @@ class ArchiveRows : public Rows {
         if (atEnd()) throw DataError(kNoCurrentRow);
         switch (index) {
         case 1:
-            return Variant::date(platform::dayCountFromMs(times_[pos_]));
+            return Variant::date(platform::dayCount(fromStoredTime(times_[pos_])));
         case 2:
             return valueIndicators_[pos_] == SQL_NULL_DATA
                        ? Variant::null()

@@ -117,13 +117,6 @@ template <class Make> void makeNewStation(const std::string& dir, Make make) {
     }
 }
 
-std::int64_t nowMs() {
-    const auto unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    return unixMs + 25569LL * platform::kMsPerDay;
-}
-
 bool isUniqueFailure(const std::exception& e) {
     return std::string(e.what()).find("UNIQUE constraint failed") != std::string::npos;
 }
@@ -140,14 +133,12 @@ int create(const CommandLine& line) {
 int demo(const CommandLine& line) {
     if (line.positional.size() != 1) throw UsageError("demo takes one folder: tarvello-station demo DIR");
     // The week of values ends at this minute, so that the program's default window finds values.
-    const std::int64_t now = nowMs();
-    makeNewStation(line.positional[0], [&](const std::string& host) {
-        buildDemo(host, platform::SysTime{now - now % platform::kMsPerMinute});
-    });
+    const platform::SysTime now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+    makeNewStation(line.positional[0], [&](const std::string& host) { buildDemo(host, now); });
     return 0;
 }
 
-constexpr std::int64_t kGenerateStart = platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay;
+constexpr platform::SysTime kGenerateStart = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
 
 int generate(const CommandLine& line) {
     if (line.positional.size() != 1) throw UsageError("generate takes one folder");
@@ -164,9 +155,10 @@ int generate(const CommandLine& line) {
         const std::string tag = "Tag" + std::to_string(t);
         builder.addTag(archive, tag);
         Builder::Values sink = builder.values(archive, tag);
-        const std::int64_t start = sink.lastTime() ? *sink.lastTime() + 1000 : kGenerateStart;
+        const platform::SysTime start =
+            sink.lastTime() ? *sink.lastTime() + std::chrono::seconds{1} : kGenerateStart;
         for (std::int64_t i = 0; i < values; ++i) {
-            Value v{start + i * 1000, std::nullopt};
+            Value v{start + std::chrono::seconds{i}, std::nullopt};
             if (i % 10'007 != 5'000)
                 v.value = std::round((50.0 + 20.0 * std::sin(static_cast<double>(i) / 900.0) +
                                       static_cast<double>(t)) *
@@ -183,7 +175,7 @@ Value parseLine(std::string_view line) {
     const auto comma = line.find(',');
     if (comma == std::string_view::npos) throw UsageError("expected TIME,VALUE[,QUALITY]");
     Value v;
-    const std::optional<std::int64_t> time = platform::parseIsoText(line.substr(0, comma));
+    const std::optional<platform::SysTime> time = platform::parseIsoText(line.substr(0, comma));
     if (!time)
         throw UsageError("not a time YYYY-MM-DD HH:MM:SS[.fff]: \"" + std::string(line.substr(0, comma)) +
                          "\"");
@@ -240,7 +232,8 @@ int import(const CommandLine& line) {
                 sink.add(v);
             } catch (const std::exception& e) {
                 if (!isUniqueFailure(e)) throw;
-                throw UsageError(archive + "\\" + tag + " already has a value at " + platform::isoText(v.time));
+                throw UsageError(archive + "\\" + tag + " already has a value at " +
+                                 platform::isoText(v.time));
             }
         } catch (const UsageError& e) {
             throw UsageError(file + ":" + std::to_string(number) + ": " + e.what());

@@ -4,45 +4,14 @@
 
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/SystemTime_win.h"
 #include "ui/Form.h"
 
 namespace ui {
 
-namespace {
-
-using platform::kMsPerDay;
+using platform::localTime;
 using platform::LocalTime;
-
-std::int64_t dayPart(LocalTime t) {
-    std::int64_t days = t.ms / kMsPerDay;
-    if (t.ms % kMsPerDay < 0) --days;
-    return days * kMsPerDay;
-}
-
-std::int64_t timePart(LocalTime t) {
-    return t.ms - dayPart(t);
-}
-
-SYSTEMTIME systemTime(LocalTime t) {
-    const platform::CivilTime c = platform::civilFromMs(t.ms);
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(c.year);
-    st.wMonth = static_cast<WORD>(c.month);
-    st.wDay = static_cast<WORD>(c.day);
-    st.wDayOfWeek = static_cast<WORD>(platform::weekday(platform::daysFromCivil(c.year, c.month, c.day)));
-    st.wHour = static_cast<WORD>(c.hour);
-    st.wMinute = static_cast<WORD>(c.minute);
-    st.wSecond = static_cast<WORD>(c.second);
-    st.wMilliseconds = static_cast<WORD>(c.millisecond);
-    return st;
-}
-
-LocalTime localTime(const SYSTEMTIME& st) {
-    return LocalTime{platform::msFromCivil(platform::CivilTime{st.wYear, st.wMonth, st.wDay, st.wHour,
-                                                               st.wMinute, st.wSecond, st.wMilliseconds})};
-}
-
-} // namespace
+using platform::systemTime;
 
 void DateTimePicker::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
     if (createSystem(DATETIMEPICK_CLASSW, childStyle(s) | pickerStyle() | WS_TABSTOP, 0, parent, place, L""))
@@ -116,7 +85,7 @@ DWORD DatePicker::pickerStyle() const {
     return DTS_SHORTDATEFORMAT;
 }
 LocalTime DatePicker::merge(LocalTime picked) const {
-    return LocalTime{dayPart(picked) + timePart(value_)};
+    return platform::dayOf(picked) + platform::timeOfDay(value_);
 }
 
 DWORD TimePicker::pickerStyle() const {
@@ -130,7 +99,7 @@ std::wstring TimePicker::format() const {
     return L"HH" + quoted + L"mm" + quoted + L"ss";
 }
 LocalTime TimePicker::merge(LocalTime picked) const {
-    return LocalTime{dayPart(value_) + timePart(picked)};
+    return platform::dayOf(value_) + platform::timeOfDay(picked);
 }
 
 } // namespace ui

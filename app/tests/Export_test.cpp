@@ -37,13 +37,12 @@ std::vector<station::FixtureValue> valuesFrom(int count) {
     std::vector<station::FixtureValue> values;
     values.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        values.push_back({kStart.addMs(i * 1000LL), static_cast<double>(i)});
+        values.push_back({kStart + platform::Milliseconds{i * 1000LL}, static_cast<double>(i)});
     return values;
 }
 
 class ExportClick : public ::testing::Test {
   protected:
-    void SetUp() override { exporting::testing::selectZoneThreeHoursEast(); }
     void TearDown() override {
         platform::faults::disarmAll();
         form_.reset();
@@ -56,12 +55,12 @@ class ExportClick : public ::testing::Test {
             .databases = {}, .projects = {{L"CC_P_1R", {{L"Arc", std::move(tags)}}}}});
         form_ = std::make_unique<TForm1>(96);
         TForm1& form = *form_;
+        form.setZone(exporting::testing::threeHoursEast());
         form.show();
         form.setState(TForm1::State::Expanded);
         form.Edit_Export_Path.setText(dir().wstring());
-        form.DateTimePicker_Start_Date.setValue(
-            platform::LocalTime{kStart.ms / platform::kMsPerDay * platform::kMsPerDay});
-        form.DateTimePicker_Start_Time.setValue(platform::LocalTime{10 * 3'600'000LL});
+        form.DateTimePicker_Start_Date.setValue(platform::testing::local(2008, 11, 5));
+        form.DateTimePicker_Start_Time.setValue(exporting::kTimePickerDay + std::chrono::hours{10});
         form.SpinEdit_x_Factor.setValue(99); // 99 days
         ui::testing::pump();
         return form;

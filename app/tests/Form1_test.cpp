@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
+#include "platform/tests/CivilTimes.h"
 #include "ui/tests/Testing.h"
 
 namespace app {
@@ -376,7 +377,7 @@ TEST(Form1Labels, NoLabelTouchesTheControlBesideIt) {
 // ideal size is what it needs to show its value unclipped. CTest runs this once per locale.
 TEST(Form1Pickers, EveryPickerShowsItsWholeValueWithoutChangingItsSize) {
     const std::wstring sep = platform::fromAnsi(std::string(1, platform::separators().time));
-    const platform::LocalTime evening{platform::msFromCivil({2026, 12, 11, 17, 23, 45, 0})};
+    const platform::LocalTime evening = platform::testing::local(2026, 12, 11, 17, 23, 45);
     for (int dpi : {96, 144}) {
         SCOPED_TRACE(dpi);
         ui::testing::RecordingDialogs dialogs;

@@ -11,6 +11,7 @@
 #include "datasources/DataError.h"
 #include "export/TimeWindow.h"
 #include "platform/CodePage.h"
+#include "platform/SystemTime_win.h"
 #include "platform/TimeZone.h"
 #include "station/Fixture.h"
 #include "ui/tests/Testing.h"
@@ -18,23 +19,15 @@
 namespace app {
 namespace {
 
-using platform::kMsPerDay;
 using ui::testing::RecordingDialogs;
-
-std::int64_t nowMs() {
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    return platform::msFromCivil(platform::CivilTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                                                     st.wSecond, st.wMilliseconds});
-}
 
 TEST(FormShow, ListsTheProjectsInTheServersOrderAndSetsTheTimeGroup) {
     station::TempStation station({.databases = {L"CC_A_1R", L"CC_A_1", L"CC_B_2R"}});
     RecordingDialogs dialogs;
     TForm1 form{96};
-    const std::int64_t before = nowMs();
+    const platform::LocalTime before = platform::localNow();
     form.show();
-    const std::int64_t after = nowMs();
+    const platform::LocalTime after = platform::localNow();
 
     EXPECT_TRUE(dialogs.boxes.empty());
     ASSERT_EQ(form.ComboBox_Arcives.count(), 2);
@@ -51,12 +44,12 @@ TEST(FormShow, ListsTheProjectsInTheServersOrderAndSetsTheTimeGroup) {
     EXPECT_EQ(form.GroupBox_TZ.text(),
               platform::fromAnsi(exporting::timeZoneCaption(platform::readTimeZoneInformation().bias)));
     // From this moment yesterday; the time pickers on day zero, the date pickers at midnight.
-    const std::int64_t today = before / kMsPerDay * kMsPerDay;
-    EXPECT_EQ(form.DateTimePicker_Start_Date.value().ms, today - kMsPerDay);
-    EXPECT_EQ(form.DateTimePicker_End_Date.value().ms, today);
+    const platform::LocalTime today = platform::dayOf(before);
+    EXPECT_EQ(form.DateTimePicker_Start_Date.value(), today - std::chrono::days{1});
+    EXPECT_EQ(form.DateTimePicker_End_Date.value(), today);
     for (const ui::TimePicker* picker : {&form.DateTimePicker_Start_Time, &form.DateTimePicker_End_Time}) {
-        EXPECT_GE(picker->value().ms, before - today);
-        EXPECT_LE(picker->value().ms, after - today);
+        EXPECT_GE(picker->value(), exporting::kTimePickerDay + (before - today));
+        EXPECT_LE(picker->value(), exporting::kTimePickerDay + (after - today));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/tests/Testing.h"
@@ -74,12 +75,12 @@ class LongUse : public ::testing::Test {
 
     // Form1 expanded on a station of `tags` tags T0, T1, ... of `values` values each, in archive Arc.
     TForm1& open(int tags, int values) {
-        const platform::SysTime start{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
+        const platform::SysTime start = platform::testing::utc(2008, 11, 5, 7);
         std::vector<station::FixtureTag> fixture;
         for (int t = 0; t < tags; ++t) {
             std::vector<station::FixtureValue> v;
             for (int i = 0; i < values; ++i)
-                v.push_back({start.addMs(i * 1000LL), static_cast<double>(i)});
+                v.push_back({start + platform::Milliseconds{i * 1000LL}, static_cast<double>(i)});
             fixture.push_back({L"T" + std::to_wstring(t), L"c", std::move(v)});
         }
         station_ = std::make_unique<station::TempStation>(station::FixtureStation{
@@ -89,8 +90,7 @@ class LongUse : public ::testing::Test {
         form_->setState(TForm1::State::Expanded);
         form_->Edit_Export_Path.setText(folder_.path().wstring());
         // Two days before the values, whatever the time picker and the zone say, for 99 days.
-        form_->DateTimePicker_Start_Date.setValue(
-            platform::LocalTime{(start.ms / platform::kMsPerDay - 2) * platform::kMsPerDay});
+        form_->DateTimePicker_Start_Date.setValue(platform::testing::local(2008, 11, 3));
         form_->SpinEdit_x_Factor.setValue(99);
         form_->RadioButton_TimeRange.setChecked(true);
         ui::testing::pump();

@@ -5,14 +5,18 @@
 #include "console/CommandLine.h"
 #include "console/ConsoleRun.h"
 #include "console/tests/FakeConsole.h"
+#include "platform/tests/CivilTimes.h"
 
 namespace console {
 namespace {
 
 using platform::LocalTime;
+using platform::testing::local;
 
-LocalTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return LocalTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
+// The command line names local times of the zone it runs in; these tests only read them.
+const platform::Zone& anyZone() {
+    static const std::unique_ptr<platform::Zone> zone = platform::zoneFromPosixRule("UTC0");
+    return *zone;
 }
 
 const LocalTime kNow = local(2024, 3, 10, 14, 25, 36, 789);
@@ -79,7 +83,7 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
             line += "[" + a + "]";
         SCOPED_TRACE(line);
         testing::FakeConsole console;
-        EXPECT_EQ(run(c.args, console, kNow), kUsageError);
+        EXPECT_EQ(run(c.args, console, kNow, anyZone()), kUsageError);
         EXPECT_NE(console.errText().find("TarvelloExport: " + c.says), std::string::npos)
             << console.errText();
         EXPECT_NE(console.errText().find("--help"), std::string::npos);
@@ -92,7 +96,7 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
          {std::vector<std::string>{"--help"}, {"/?"}, {"--tag", "A", "-h"}}) {
         SCOPED_TRACE(args.front());
         testing::FakeConsole console;
-        EXPECT_EQ(run(args, console, kNow), kDone);
+        EXPECT_EQ(run(args, console, kNow, anyZone()), kDone);
         EXPECT_EQ(console.errText(), "");
         for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
                                  "--list", "Examples:", "--from yesterday --span 1d"})
@@ -100,7 +104,7 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
     }
     // A mistake before --help is still a mistake.
     testing::FakeConsole console;
-    EXPECT_EQ(run({"--bogus", "--help"}, console, kNow), kUsageError);
+    EXPECT_EQ(run({"--bogus", "--help"}, console, kNow, anyZone()), kUsageError);
 }
 
 TEST(TimeForms, NameTheLocalMomentsThatTheWindowWouldTake) {
@@ -160,7 +164,7 @@ TEST(TimeForms, GiveTheTimeGroupsValues) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--tag", "A", "--out", "x"});
         const exporting::TimeControls t = timeControls(parseArguments(args), kNow);
-        const exporting::TimeWindow w = exporting::readTimeWindow(t);
+        const exporting::TimeWindow w = exporting::readTimeWindow(t, anyZone());
         SCOPED_TRACE(::testing::PrintToString(c.args));
         EXPECT_EQ(w.start, c.start);
         EXPECT_EQ(t.endTimeChecked, c.absolute);

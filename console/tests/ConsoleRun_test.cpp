@@ -9,6 +9,7 @@
 #include "console/tests/FakeConsole.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 
@@ -19,19 +20,15 @@ using platform::testing::fileNames;
 using platform::testing::linesOf;
 using testing::FakeConsole;
 
-platform::SysTime utc(int y, int mo, int d, int h, int mi = 0, int s = 0) {
-    return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
-}
-platform::LocalTime local(int y, int mo, int d, int h, int mi = 0) {
-    return platform::LocalTime{platform::msFromCivil({y, mo, d, h, mi, 0, 0})};
-}
+using platform::testing::local;
+using platform::testing::utc;
 
 // Values one minute apart from 07:00 universal, 10:00 three hours east.
 const platform::SysTime kStart = utc(2008, 11, 5, 7);
 std::vector<station::FixtureValue> minutes(int count) {
     std::vector<station::FixtureValue> values;
     for (int i = 0; i < count; ++i)
-        values.push_back({kStart.addMinutes(i), i + 0.5});
+        values.push_back({kStart + std::chrono::minutes{i}, i + 0.5});
     return values;
 }
 
@@ -49,13 +46,11 @@ station::FixtureStation twoProjects(int values = 181) {
 
 class ConsoleRun : public ::testing::Test {
   protected:
-    void SetUp() override { exporting::testing::selectZoneThreeHoursEast(); }
-
     std::string out() const { return platform::toAnsi(folder_.path().wstring()); }
     // Runs with the export folder appended as --out.
     int exportTo(std::vector<std::string> args, const exporting::ExportOptions& options = {}) {
         args.insert(args.end(), {"--out", out()});
-        return run(args, console_, now_, options);
+        return run(args, console_, now_, exporting::testing::threeHoursEast(), options);
     }
     std::vector<std::string> files() const { return fileNames(folder_.path()); }
     std::vector<std::string> lines(const std::string& name) const { return linesOf(folder_.path() / name); }
@@ -67,11 +62,12 @@ class ConsoleRun : public ::testing::Test {
 
 TEST_F(ConsoleRun, ListsTheProjectsAndTheTreeAsTheWindowShowsThem) {
     station::TempStation station(twoProjects());
-    EXPECT_EQ(run({"--list"}, console_, now_), kDone);
+    EXPECT_EQ(run({"--list"}, console_, now_, exporting::testing::threeHoursEast()), kDone);
     EXPECT_EQ(console_.outText(), "CC_A_1R\nCC_B_2R\n");
 
     console_ = {};
-    EXPECT_EQ(run({"--list", "--project", "CC_A_1R"}, console_, now_), kDone);
+    EXPECT_EQ(run({"--list", "--project", "CC_A_1R"}, console_, now_, exporting::testing::threeHoursEast()),
+              kDone);
     EXPECT_EQ(console_.outText(), "Arc\n  T1 - c\n  T2 - No Comment\n  Empty - nothing\nBare\n");
     EXPECT_EQ(console_.errText(), "");
 }
@@ -122,7 +118,7 @@ TEST_F(ConsoleRun, TheFromMinusTwoHoursStartsTwoHoursBeforeNowInLocalTime) {
     const std::vector<std::string> got = lines("Arc#T1 - c.txt");
     ASSERT_EQ(got.size(), 62u);
     // 13:00 local less two hours is 11:00 local, 08:00 universal: the 61st value, row 1.
-    EXPECT_EQ(got[1], "1 " + exporting::testing::stamps(utc(2008, 11, 5, 8).ms) + " 60" +
+    EXPECT_EQ(got[1], "1 " + exporting::testing::stamps(utc(2008, 11, 5, 8)) + " 60" +
                           platform::separators().decimal + "5");
     EXPECT_EQ(got.back().substr(0, 3), "61 ");
 }
@@ -154,7 +150,8 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
         EXPECT_TRUE(files().empty());
     }
     console_ = {};
-    EXPECT_EQ(run({"--list", "--project", "CC_X_9R"}, console_, now_), kFailed);
+    EXPECT_EQ(run({"--list", "--project", "CC_X_9R"}, console_, now_, exporting::testing::threeHoursEast()),
+              kFailed);
     EXPECT_EQ(console_.errText(), "Project not found: CC_X_9R.\n");
 
     // A server without projects: the window's start-up message.
@@ -163,7 +160,9 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
          {std::vector<std::string>{"--tag", "Arc"}, {"--list"}, {"--list", "--project", "CC_A_1R"}}) {
         SCOPED_TRACE(args.front());
         console_ = {};
-        EXPECT_EQ(args.front() == "--tag" ? exportTo(args) : run(args, console_, now_), kFailed);
+        EXPECT_EQ(args.front() == "--tag" ? exportTo(args)
+                                          : run(args, console_, now_, exporting::testing::threeHoursEast()),
+                  kFailed);
         EXPECT_EQ(console_.err_, std::wstring(catalogue::kNoProjectMessage) + L"\n");
     }
 }
@@ -171,7 +170,8 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
 TEST_F(ConsoleRun, AMissingFolderEndsWithStatus1TheWindowsMessageAndNoFile) {
     station::TempStation station(twoProjects());
     const std::string missing = out() + "\\missing";
-    EXPECT_EQ(run({"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--out", missing}, console_, now_),
+    EXPECT_EQ(run({"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--out", missing}, console_, now_,
+                  exporting::testing::threeHoursEast()),
               kFailed);
     const std::string err = console_.errText();
     EXPECT_EQ(err.rfind("Invalid filename. File: " + missing, 0), 0u) << err;

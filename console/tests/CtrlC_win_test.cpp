@@ -65,10 +65,11 @@ class ProgramInConsole {
 
 TEST(CtrlC, EndsTheRunWithStatus130DeletingTheFileBeingWritten) {
     // T1's 400000 values take the program a good part of a second to write; T0's two come first.
-    const platform::SysTime start{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+    const platform::SysTime start = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
     std::vector<station::FixtureValue> many(400'000);
     for (size_t i = 0; i < many.size(); ++i)
-        many[i] = {start.addMs(static_cast<std::int64_t>(i) * 1000), static_cast<double>(i)};
+        many[i] = {start + platform::Milliseconds{static_cast<std::int64_t>(i) * 1000},
+                   static_cast<double>(i)};
     station::TempStation station({.databases = {},
                                   .projects = {{L"CC_P_1R",
                                                 {{L"Arc",

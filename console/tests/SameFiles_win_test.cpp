@@ -10,6 +10,7 @@
 #include "app/Unit1.h"
 #include "console/tests/Program.h"
 #include "platform/CodePage.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "ui/Application.h"
@@ -20,12 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-platform::SysTime utc(int y, int mo, int d, int h, int mi, int s, int ms) {
-    return platform::SysTime{platform::msFromCivil({y, mo, d, h, mi, s, ms})};
-}
-platform::LocalTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return platform::LocalTime{platform::msFromCivil({y, mo, d, h, mi, s, 0})};
-}
+using platform::testing::local;
+using platform::testing::utc;
 
 // Values over 2008, around both summer-time changes of Europe and of America, with milliseconds and
 // values of every kind the archive holds.

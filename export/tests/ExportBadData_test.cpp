@@ -4,6 +4,7 @@
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 #include "station/ScriptedBackend.h"
@@ -20,17 +21,16 @@ using platform::testing::linesOf;
 
 namespace {
 
-const SysTime kStart{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
+const SysTime kStart = platform::testing::utc(2008, 11, 5, 7);
 const std::wstring kCommand = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
 
 Variant at(int seconds) {
-    return Variant::date(platform::dayCountFromMs(kStart.addMs(seconds * 1000LL).ms));
+    return Variant::date(platform::dayCount(kStart + std::chrono::seconds{seconds}));
 }
 
 class ExportBadData : public testing::Test {
   protected:
     void SetUp() override {
-        exporting::testing::selectZoneThreeHoursEast();
         view_.path = folder_.path().string();
         view_.window = exporting::testing::daysFrom(kStart, 1);
     }
@@ -61,23 +61,24 @@ TEST_F(ExportBadData, ProviderRowsAreWrittenAsDelivered) {
          {{Variant::int32(1), at(5), Variant::real(1)},
           {Variant::int32(2), at(1), Variant::real(2)},
           {Variant::int32(3), at(3), Variant::real(3)}},
-         {"1 " + stamps(kStart.ms + 5000) + " 1", "2 " + stamps(kStart.ms + 1000) + " 2",
-          "3 " + stamps(kStart.ms + 3000) + " 3"}},
+         {"1 " + stamps(kStart + platform::Milliseconds{5000}) + " 1",
+          "2 " + stamps(kStart + platform::Milliseconds{1000}) + " 2",
+          "3 " + stamps(kStart + platform::Milliseconds{3000}) + " 3"}},
         {"duplicated time stamps",
          {{Variant::int32(1), at(2), Variant::real(1)}, {Variant::int32(2), at(2), Variant::real(1)}},
-         {"1 " + stamps(kStart.ms + 2000) + " 1", "2 " + stamps(kStart.ms + 2000) + " 1"}},
+         {"1 " + stamps(kStart + platform::Milliseconds{2000}) + " 1",
+          "2 " + stamps(kStart + platform::Milliseconds{2000}) + " 1"}},
         {"value column holding text, Null and Empty",
          {{Variant::int32(1), at(0), Variant::text(L"12,5 bar")},
           {Variant::int32(2), at(0), Variant::null()},
           {Variant::int32(3), at(0), Variant()},
           {Variant::int32(4), at(0), Variant::text(std::wstring(L"cut\0here", 8))},
           {Variant::int32(5), at(0), Variant::text(std::wstring(tenThousand.begin(), tenThousand.end()))}},
-         {"1 " + stamps(kStart.ms) + " 12,5 bar", "2 " + stamps(kStart.ms) + " ",
-          "3 " + stamps(kStart.ms) + " ", "4 " + stamps(kStart.ms) + " cut",
-          "5 " + stamps(kStart.ms) + " " + tenThousand}},
+         {"1 " + stamps(kStart) + " 12,5 bar", "2 " + stamps(kStart) + " ", "3 " + stamps(kStart) + " ",
+          "4 " + stamps(kStart) + " cut", "5 " + stamps(kStart) + " " + tenThousand}},
         {"Null in the columns that are not read",
          {{Variant::null(), at(0), Variant::real(0.5), Variant::null(), Variant::null()}},
-         {"1 " + stamps(kStart.ms) + " 0" + platform::separators().decimal + "5"}},
+         {"1 " + stamps(kStart) + " 0" + platform::separators().decimal + "5"}},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.what);

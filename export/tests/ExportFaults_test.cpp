@@ -6,6 +6,7 @@
 #include "export/tests/ExportHarness.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
+#include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
@@ -23,7 +24,7 @@ using platform::testing::filesIn;
 
 namespace {
 
-const SysTime kStart{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 0})};
+const SysTime kStart = platform::testing::utc(2008, 11, 5, 7);
 
 // Rows past one split: the big entry writes a full first file and a continuation file of two rows.
 constexpr int kBigRows = 65002;
@@ -32,7 +33,8 @@ std::vector<station::FixtureValue> values(int count) {
     std::vector<station::FixtureValue> out;
     out.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        out.push_back({kStart.addMs(i * 1000LL + i % 1000), i == 1 ? std::nullopt : std::optional(i * 0.25)});
+        out.push_back({kStart + platform::Milliseconds{i * 1000LL + i % 1000},
+                       i == 1 ? std::nullopt : std::optional(i * 0.25)});
     return out;
 }
 
@@ -74,7 +76,6 @@ class ExportFaults : public testing::Test {
     }
 
     void SetUp() override {
-        exporting::testing::selectZoneThreeHoursEast();
         disarmAll();
         reference_ = cleanRun();
         for (Point point : {Point::FileCreate, Point::FileWrite, Point::FileClose})

@@ -1,5 +1,6 @@
 #include "export/ExportFormat.h"
 #include "export/tests/ReferenceTime.h"
+#include "platform/tests/CivilTimes.h"
 
 #include "datasources/VariantText.h"
 #include "platform/CodePage.h"
@@ -15,6 +16,7 @@ using platform::LocalTime;
 using platform::SysTime;
 
 namespace {
+using namespace std::chrono_literals;
 
 const char* const kEntry = "TagArchive\\T1 - Boiler temperature";
 
@@ -98,24 +100,32 @@ TEST(Header, BytesInOrder) {
         "\xE2\xF0\xE5\xEC\xFF( GMT -05:00 )\"  \"\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\"\r\n");
 }
 
-std::string timeText(std::int64_t ms, char separator = ':') {
+std::string timeText(platform::SysTime t, char separator = ':') {
     char buffer[exporting::kTimeTextMax];
-    return std::string(buffer, exporting::formatTime(ms, separator, buffer));
+    return std::string(buffer, exporting::formatTime(t, separator, buffer));
 }
 
-std::int64_t at(int y, int mo, int d, int h, int mi, int s, int ms) {
-    return platform::msFromCivil({y, mo, d, h, mi, s, ms});
+platform::SysTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
+    return platform::testing::utc(y, mo, d, h, mi, s, ms);
+}
+
+// Milliseconds since the day counts' day zero: the provider's day counts are these over 86400000.
+std::int64_t sinceDayZero(platform::SysTime t) {
+    return (t.time_since_epoch() - platform::kDayCountEpoch).count();
+}
+platform::SysTime fromSinceDayZero(std::int64_t ms) {
+    return platform::SysTime{platform::kDayCountEpoch + platform::Milliseconds{ms}};
 }
 
 // A time stamp as the data layer delivers it: a day count, read through the conversions the export
 // run uses.
-std::int64_t fromDayCount(double dayCount) {
-    return platform::msFromDayCount(datasources::toDateTime(Variant::date(dayCount)));
+platform::SysTime fromDayCount(double dayCount) {
+    return platform::fromDayCount<platform::SysTime>(datasources::toDateTime(Variant::date(dayCount)));
 }
 
 struct TimeCase {
     const char* what;
-    std::int64_t ms;
+    platform::SysTime t;
     char separator;
     const char* text;
 };
@@ -126,29 +136,32 @@ TEST(TimeText, Pattern) {
         {"250 ms", at(2008, 11, 5, 7, 0, 0, 250), ':', "05.11.2008 07:00:00.250"},
         {"5 ms without leading zeros", at(2008, 11, 5, 7, 0, 0, 5), ':', "05.11.2008 07:00:00.5"},
         {"the locale's time separator", at(2008, 11, 5, 10, 9, 8, 70), '.', "05.11.2008 10.09.08.70"},
-        {"the epoch", 0, ':', "30.12.1899 00:00:00.0"},
-        {"before the epoch", -1, ':', "29.12.1899 23:59:59.999"},
+        {"day zero", fromSinceDayZero(0), ':', "30.12.1899 00:00:00.0"},
+        {"before day zero", fromSinceDayZero(-1), ':', "29.12.1899 23:59:59.999"},
         {"leap day", at(2000, 2, 29, 23, 59, 59, 999), ':', "29.02.2000 23:59:59.999"},
         {"first OLE day", at(100, 1, 1, 0, 0, 0, 0), ':', "01.01.0100 00:00:00.0"},
         {"last OLE day", at(9999, 12, 31, 23, 59, 59, 999), ':', "31.12.9999 23:59:59.999"},
         {"beyond four digits", at(10000, 1, 1, 0, 0, 0, 0), ':', "01.01.10000 00:00:00.0"},
         // Day counts round to the nearest millisecond, carrying on into the date.
-        {".9996 s carries", fromDayCount((at(2000, 1, 1, 0, 0, 0, 0) - 0.4) / 86400000.0), ':',
-         "01.01.2000 00:00:00.0"},
-        {".9994 s stays", fromDayCount((at(2000, 1, 1, 0, 0, 0, 0) - 0.6) / 86400000.0), ':',
-         "31.12.1999 23:59:59.999"},
+        {".9996 s carries",
+         fromDayCount((static_cast<double>(sinceDayZero(at(2000, 1, 1, 0, 0, 0, 0))) - 0.4) / 86400000.0),
+         ':', "01.01.2000 00:00:00.0"},
+        {".9994 s stays",
+         fromDayCount((static_cast<double>(sinceDayZero(at(2000, 1, 1, 0, 0, 0, 0))) - 0.6) / 86400000.0),
+         ':', "31.12.1999 23:59:59.999"},
         {"the provider's day count", fromDayCount(39757.291666666664), ':', "05.11.2008 07:00:00.0"},
         {"a day count before the epoch", fromDayCount(-1.25), ':', "29.12.1899 06:00:00.0"},
     };
     for (const TimeCase& c : cases)
-        EXPECT_EQ(timeText(c.ms, c.separator), c.text) << c.what;
+        EXPECT_EQ(timeText(c.t, c.separator), c.text) << c.what;
 }
 
 // Random instants from 1900 to 2100, each delivered as a day count up to 0.45 ms off its millisecond,
 // a tenth of them just before a whole second.
 TEST(TimeText, MatchesTheCalendarReference) {
     std::mt19937_64 random(2100);
-    const std::int64_t from = at(1900, 1, 1, 0, 0, 0, 0), to = at(2100, 12, 31, 23, 59, 59, 999);
+    const std::int64_t from = sinceDayZero(at(1900, 1, 1, 0, 0, 0, 0));
+    const std::int64_t to = sinceDayZero(at(2100, 12, 31, 23, 59, 59, 999));
     std::uniform_int_distribution<std::int64_t> instant(from, to);
     std::uniform_real_distribution<double> offset(-0.45, 0.45);
     for (int i = 0; i < 200'000; ++i) {
@@ -156,7 +169,8 @@ TEST(TimeText, MatchesTheCalendarReference) {
         if (i % 10 == 0) ms -= ms % 1000; // lands on .9995 to .99955 of the second before
         const double dayCount = (static_cast<double>(ms) + offset(random)) / 86400000.0;
         const char separator = i % 2 ? ':' : '.';
-        ASSERT_EQ(timeText(fromDayCount(dayCount), separator), exporting::reference::timeText(ms, separator))
+        ASSERT_EQ(timeText(fromDayCount(dayCount), separator),
+                  exporting::reference::timeText(fromSinceDayZero(ms), separator))
             << dayCount;
     }
 }
@@ -166,12 +180,12 @@ TEST(TimeText, MatchesTheCalendarReference) {
 TEST(TimeText, ConsecutiveAndUnsortedStamps) {
     exporting::TimeFormatter formatter(':');
     char buffer[exporting::kTimeTextMax];
-    const auto check = [&](std::int64_t ms) {
-        ASSERT_EQ(std::string(buffer, formatter.format(ms, buffer)), exporting::reference::timeText(ms, ':'))
-            << ms;
+    const auto check = [&](platform::SysTime t) {
+        ASSERT_EQ(std::string(buffer, formatter.format(t, buffer)), exporting::reference::timeText(t, ':'))
+            << platform::isoText(t);
     };
-    for (std::int64_t ms = at(1999, 12, 31, 22, 0, 0, 0); ms < at(2000, 1, 1, 2, 0, 0, 0); ms += 997)
-        check(ms);
+    for (platform::SysTime t = at(1999, 12, 31, 22, 0, 0, 0); t < at(2000, 1, 1, 2, 0, 0, 0); t += 997ms)
+        check(t);
     for (int i = 0; i < 1000; ++i)
         check(i % 2 ? at(2008, 11, 5, 7, 0, 0, i) : at(2008, 3, 30, 1, 59, 59, i));
 }
@@ -186,7 +200,7 @@ struct LineCase {
 
 TEST(ValueLine, FieldsAndValues) {
     const SysTime u{at(2008, 11, 5, 7, 0, 0, 0)};
-    const LocalTime l{at(2008, 11, 5, 10, 0, 0, 0)};
+    const LocalTime l = platform::testing::local(2008, 11, 5, 10);
     const LineCase cases[] = {
         {"decimal comma",
          7,

@@ -19,14 +19,15 @@
 namespace exporting::testing {
 
 // The zone the export tests write in: three hours east all year, as the view's caption says and
-// stamps() assumes. It lives as long as the process, so the selection never outlives it.
-inline void selectZoneThreeHoursEast() {
+// stamps() assumes. It lives as long as the process.
+inline const platform::Zone& threeHoursEast() {
     static const std::unique_ptr<platform::Zone> zone = platform::zoneFromPosixRule("<+03>-3");
-    selectZone(*zone);
+    return *zone;
 }
 
 // The window as the run sees it: the settings a test chooses, and a record of what it was shown.
 struct RecordingView : ExportView {
+    RecordingView() { window.zone = &threeHoursEast(); }
     std::string path;
     TimeWindow window;
     bool split = true;
@@ -64,6 +65,7 @@ struct SplitCase {
 // `days` days from `start`, the end relative to the start as the window's spin edit gives it.
 inline TimeWindow daysFrom(platform::SysTime start, int days) {
     TimeWindow w;
+    w.zone = &threeHoursEast();
     w.universalStart = start;
     w.endMode = EndMode::Relative;
     w.spanCount = days;
@@ -98,9 +100,10 @@ inline std::string run(const std::vector<std::string>& entries, ExportView& view
 
 // "dd.MM.yyyy HH:mm:ss.z" of a universal time and of the same time three hours east, with the
 // locale's time separator: the two stamps of a value line.
-inline std::string stamps(std::int64_t ms) {
+inline std::string stamps(platform::SysTime u) {
     const char t = platform::separators().time;
-    return reference::timeText(ms, t) + " " + reference::timeText(ms + 3 * 3'600'000LL, t);
+    return reference::timeText(u, t) + " " +
+           reference::timeText(platform::localAt(u, std::chrono::minutes{-180}), t);
 }
 
 } // namespace exporting::testing

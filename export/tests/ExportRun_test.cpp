@@ -25,14 +25,13 @@ std::vector<station::FixtureValue> valuesFrom(SysTime start, int count) {
     std::vector<station::FixtureValue> values;
     values.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        values.push_back({start.addMs(i * 1000LL), static_cast<double>(i), 0x80, 0});
+        values.push_back({start + platform::Milliseconds{i * 1000LL}, static_cast<double>(i), 0x80, 0});
     return values;
 }
 
 class ExportRunTest : public testing::Test {
   protected:
     void SetUp() override {
-        exporting::testing::selectZoneThreeHoursEast();
         view_.path = folder_.path().string();
         view_.window = exporting::testing::daysFrom(kStart, 99);
     }
@@ -49,8 +48,8 @@ class ExportRunTest : public testing::Test {
     std::string exported(const std::string& name) const { return view_.path + "\\" + name; }
     // A value line for row n of valuesFrom(kStart), three hours east, with the locale's time separator.
     static std::string valueLine(int n) {
-        return std::to_string(n) + " " + exporting::testing::stamps(kStart.ms + (n - 1) * 1000LL) + " " +
-               std::to_string(n - 1);
+        return std::to_string(n) + " " + exporting::testing::stamps(kStart + std::chrono::seconds{n - 1}) +
+               " " + std::to_string(n - 1);
     }
 
     platform::testing::TempFolder folder_;
@@ -112,7 +111,7 @@ TEST_F(ExportRunTest, SameEntryTwiceWritesOneFileAndTwelveEntriesEndAt12Of12) {
 
 TEST_F(ExportRunTest, OnlyTheWindowsRowsAreWritten) {
     makeStation({{L"T1", L"c", valuesFrom(kStart, 600)}});
-    view_.window.universalStart = kStart.addMinutes(1);
+    view_.window.universalStart = kStart + std::chrono::minutes{1};
     view_.window.spanCount = 2;
     view_.window.spanUnit = exporting::SpanUnit::Minute;
     ASSERT_EQ(run({"Arc\\T1 - c"}, view_), "");
@@ -227,7 +226,7 @@ TEST_F(ExportRunTest, NullTimeStampEndsTheRunWithTheDateConversionError) {
     const std::wstring command = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000";
     using datasources::Variant;
     backend.answers[command] = {
-        {Variant::int32(1), Variant::date(platform::dayCountFromMs(kStart.ms)), Variant::real(1.5)},
+        {Variant::int32(1), Variant::date(platform::dayCount(kStart)), Variant::real(1.5)},
         {Variant::int32(2), Variant::null(), Variant::real(2.5)}};
     EXPECT_EQ(run({"Arc\\T1 - c"}, view_, &backend),
               "Could not convert variant of type (Null) into type (Date). File: " +

@@ -58,11 +58,13 @@ std::vector<Variant> sampleValues() {
     return values;
 }
 
+// From 2008-11-05 07:00 UTC on, 1001 ms apart; local time three hours east.
 SysTime universalOf(std::size_t i) {
-    return SysTime{3'435'037'200'000 + static_cast<std::int64_t>(i) * 1001};
+    return std::chrono::sys_days{std::chrono::year{2008} / 11 / 5} + std::chrono::hours{7} +
+           platform::Milliseconds{static_cast<std::int64_t>(i) * 1001};
 }
 LocalTime localOf(std::size_t i) {
-    return LocalTime{universalOf(i).ms + 10'800'000};
+    return platform::localAt(universalOf(i), std::chrono::minutes{-180});
 }
 
 // What the file must hold: the header and each line as valueLine builds it.

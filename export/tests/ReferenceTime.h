@@ -9,11 +9,11 @@
 
 namespace exporting::reference {
 
-inline std::string timeText(std::int64_t ms, char separator) {
+template <class Clock>
+std::string timeText(std::chrono::time_point<Clock, std::chrono::milliseconds> t, char separator) {
     using namespace std::chrono;
-    const sys_time<milliseconds> t{milliseconds{ms} - days{25569}}; // 1899-12-30 is 25569 days before 1970
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd{day};
+    const auto day = floor<days>(t);
+    const year_month_day ymd{sys_days{day.time_since_epoch()}};
     const hh_mm_ss<milliseconds> hms{t - day};
     char text[64];
     std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d%c%02d%c%02d.%d", static_cast<unsigned>(ymd.day()),

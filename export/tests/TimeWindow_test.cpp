@@ -9,40 +9,41 @@
 
 using exporting::SpanUnit;
 using platform::ChangeDate;
-using platform::CivilTime;
 using platform::LocalTime;
 using platform::SysTime;
 using platform::YearRule;
 
 namespace {
-using platform::testing::civilMs;
+using namespace std::chrono_literals;
 using platform::testing::local;
 using platform::testing::utc;
-double dayCount(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return platform::dayCountFromMs(civilMs(y, mo, d, h, mi, s, ms));
+template <class Clock> std::string show(std::chrono::time_point<Clock, platform::Milliseconds> t) {
+    return platform::isoText(t);
 }
-std::string show(std::int64_t ms) {
-    return platform::isoText(ms);
+// A time picker's value: the time of day on the day the time pickers hold.
+LocalTime timeOfDay(int h, int mi = 0, int s = 0, int ms = 0) {
+    return exporting::kTimePickerDay + std::chrono::hours{h} + std::chrono::minutes{mi} +
+           std::chrono::seconds{s} + platform::Milliseconds{ms};
 }
 
 ChangeDate nth(int month, int week, int hour) {
-    return ChangeDate{month, week, 0, 0, hour * 3'600'000LL};
+    return ChangeDate{month, week, 0, 0, std::chrono::hours{hour}};
 }
 
 // The injected zones. The European rule is the one the station has always assumed: last Sundays of
 // March and October at 02:00 local standard time.
-YearRule europeanRule(int bias) {
-    return YearRule{bias, -60, nth(3, 5, 2), nth(10, 5, 3)};
+YearRule europeanRule(std::chrono::minutes bias) {
+    return YearRule{bias, -60min, nth(3, 5, 2), nth(10, 5, 3)};
 }
-const platform::RuleZone moscow2008([](int) { return europeanRule(-180); });
-const platform::RuleZone greenwichEuropean([](int) { return europeanRule(0); });
-const platform::RuleZone noSummerTime([](int) { return YearRule{-180, 0, {}, {}}; });
-const platform::RuleZone newYork([](int) { return YearRule{300, -60, nth(3, 2, 2), nth(11, 1, 2)}; });
-const platform::RuleZone sydney([](int) { return YearRule{-600, -60, nth(10, 1, 2), nth(4, 1, 3)}; });
+const platform::RuleZone moscow2008([](int) { return europeanRule(-180min); });
+const platform::RuleZone greenwichEuropean([](int) { return europeanRule(0min); });
+const platform::RuleZone noSummerTime([](int) { return YearRule{-180min, 0min, {}, {}}; });
+const platform::RuleZone newYork([](int) { return YearRule{300min, -60min, nth(3, 2, 2), nth(11, 1, 2)}; });
+const platform::RuleZone sydney([](int) { return YearRule{-600min, -60min, nth(10, 1, 2), nth(4, 1, 3)}; });
 // Moscow's history: the European rule until 2010, +04:00 without summer time 2011 to 2013, +03:00 after.
 const platform::RuleZone moscowHistory([](int year) {
-    if (year <= 2010) return europeanRule(-180);
-    return YearRule{year <= 2013 ? -240 : -180, 0, {}, {}};
+    if (year <= 2010) return europeanRule(-180min);
+    return YearRule{year <= 2013 ? -240min : -180min, 0min, {}, {}};
 });
 
 struct NamedZone {
@@ -68,18 +69,18 @@ TEST(TimeWindow, Caption) {
         {-29, " GMT(+00:00) "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(exporting::timeZoneCaption(c.bias), c.caption) << c.bias;
+        EXPECT_EQ(exporting::timeZoneCaption(std::chrono::minutes{c.bias}), c.caption) << c.bias;
 }
 
 // Where the zone follows the rule the station has always assumed, the results are the old ones; only
 // a start time in summer now goes to the archive an hour earlier.
 TEST(TimeWindow, EuropeanRuleKeepsTheOldResults) {
-    exporting::selectZone(moscow2008);
-    EXPECT_EQ(exporting::toLocal(utc(2008, 7, 1, 9)), local(2008, 7, 1, 13));
-    EXPECT_EQ(exporting::toLocal(utc(2008, 11, 5, 7)), local(2008, 11, 5, 10));
-    EXPECT_EQ(exporting::toLocal(utc(2008, 11, 5, 7, 0, 0, 250)), local(2008, 11, 5, 10, 0, 0, 250));
-    EXPECT_EQ(exporting::toUniversal(local(2008, 11, 5, 10)), utc(2008, 11, 5, 7));
-    EXPECT_EQ(exporting::toUniversal(local(2008, 7, 1, 10)), utc(2008, 7, 1, 6)); // summer time honoured
+    exporting::ZoneClock moscow(moscow2008);
+    EXPECT_EQ(moscow.toLocal(utc(2008, 7, 1, 9)), local(2008, 7, 1, 13));
+    EXPECT_EQ(moscow.toLocal(utc(2008, 11, 5, 7)), local(2008, 11, 5, 10));
+    EXPECT_EQ(moscow.toLocal(utc(2008, 11, 5, 7, 0, 0, 250)), local(2008, 11, 5, 10, 0, 0, 250));
+    EXPECT_EQ(moscow.toUniversal(local(2008, 11, 5, 10)), utc(2008, 11, 5, 7));
+    EXPECT_EQ(moscow.toUniversal(local(2008, 7, 1, 10)), utc(2008, 7, 1, 6)); // summer time honoured
 
     // The summer window of 2008 runs from 30 March 02:00 to 26 October 02:00 standard time, bounds
     // excluded.
@@ -96,13 +97,13 @@ TEST(TimeWindow, EuropeanRuleKeepsTheOldResults) {
         {local(2008, 12, 31, 12), 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(exporting::DaylightShiftMinutes(c.s), c.shift) << show(c.s.ms);
+        EXPECT_EQ(exporting::DaylightShiftMinutes(moscow2008, c.s).count(), c.shift) << show(c.s);
 
     // Bias 0: universal and local standard time are equal, and summer adds its hour.
-    exporting::selectZone(greenwichEuropean);
-    EXPECT_EQ(exporting::toLocal(utc(2008, 1, 15, 12)), local(2008, 1, 15, 12));
-    EXPECT_EQ(exporting::toLocal(utc(2008, 7, 1, 12)), local(2008, 7, 1, 13));
-    EXPECT_EQ(exporting::DaylightShiftMinutes(local(2008, 7, 1, 12)), -60);
+    exporting::ZoneClock greenwich(greenwichEuropean);
+    EXPECT_EQ(greenwich.toLocal(utc(2008, 1, 15, 12)), local(2008, 1, 15, 12));
+    EXPECT_EQ(greenwich.toLocal(utc(2008, 7, 1, 12)), local(2008, 7, 1, 13));
+    EXPECT_EQ(exporting::DaylightShiftMinutes(greenwichEuropean, local(2008, 7, 1, 12)), -60min);
 }
 
 TEST(TimeWindow, LocalTimeInOtherZones) {
@@ -135,9 +136,9 @@ TEST(TimeWindow, LocalTimeInOtherZones) {
     };
     for (const Case& c : cases) {
         exporting::ZoneClock clock(*c.zone);
-        EXPECT_EQ(show(clock.toLocal(c.u).ms), show(c.want.ms));
-        const std::int64_t standardMs = c.want.ms + c.shift * platform::kMsPerMinute;
-        EXPECT_EQ(clock.daylightShiftMinutes(LocalTime{standardMs}), c.shift) << show(c.u.ms);
+        EXPECT_EQ(show(clock.toLocal(c.u)), show(c.want));
+        const LocalTime standard = c.want + std::chrono::minutes{c.shift};
+        EXPECT_EQ(exporting::DaylightShiftMinutes(*c.zone, standard).count(), c.shift) << show(c.u);
     }
 }
 
@@ -160,7 +161,7 @@ TEST(TimeWindow, SkippedAndRepeatedWallTimes) {
     };
     for (const Case& c : cases) {
         exporting::ZoneClock clock(*c.zone);
-        EXPECT_EQ(show(clock.toUniversal(c.t).ms), show(c.want.ms)) << "wall " << show(c.t.ms);
+        EXPECT_EQ(show(clock.toUniversal(c.t)), show(c.want)) << "wall " << show(c.t);
     }
     exporting::ZoneClock clock(moscow2008);
     EXPECT_EQ(clock.toLocal(clock.toUniversal(local(2008, 3, 30, 2, 30))), local(2008, 3, 30, 3, 30));
@@ -179,16 +180,15 @@ TEST(TimeWindow, RoundTripEveryHour) {
             exporting::ZoneClock fresh(*z.zone);
             if (back < u && fresh.toLocal(back) == t) return; // the repeated hour
             if (++failures <= 5)
-                ADD_FAILURE() << z.name << ": " << show(u.ms) << " -> " << show(t.ms) << " -> "
-                              << show(back.ms);
+                ADD_FAILURE() << z.name << ": " << show(u) << " -> " << show(t) << " -> " << show(back);
         };
         for (int year : {2008, 2012, 2024}) {
-            for (SysTime u = utc(year, 1, 1); u < utc(year + 1, 1, 1); u = u.addMinutes(60)) {
+            for (SysTime u = utc(year, 1, 1); u < utc(year + 1, 1, 1); u = u + std::chrono::minutes{60}) {
                 const platform::OffsetSpan span = z.zone->offsetAt(u);
                 check(u);
-                if (span.to <= u.addMinutes(60))
+                if (span.to <= u + std::chrono::minutes{60})
                     for (int m = -90; m <= 90; ++m)
-                        check(span.to.addMinutes(m));
+                        check(span.to + std::chrono::minutes{m});
             }
         }
     }
@@ -200,13 +200,13 @@ TEST(TimeWindow, RememberedSpanFollowsJumps) {
     for (const NamedZone& z : kZones) {
         exporting::ZoneClock clock(*z.zone);
         std::uint64_t state = 12345;
-        const std::int64_t from = civilMs(2007, 1, 1), range = civilMs(2015, 1, 1) - from;
+        const SysTime from = utc(2007, 1, 1);
+        const auto range = static_cast<std::uint64_t>((utc(2015, 1, 1) - from).count());
         for (int k = 0; k < 20000; ++k) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            const SysTime u{from +
-                            static_cast<std::int64_t>((state >> 11) % static_cast<std::uint64_t>(range))};
+            const SysTime u = from + platform::Milliseconds{(state >> 11) % range};
             exporting::ZoneClock fresh(*z.zone);
-            ASSERT_EQ(clock.toLocal(u), fresh.toLocal(u)) << z.name << " at " << show(u.ms);
+            ASSERT_EQ(clock.toLocal(u), fresh.toLocal(u)) << z.name << " at " << show(u);
         }
     }
 }
@@ -214,75 +214,62 @@ TEST(TimeWindow, RememberedSpanFollowsJumps) {
 TEST(TimeWindow, PickerDefaults) {
     struct Case {
         LocalTime now;
-        double startDate, startTime, endDate;
+        LocalTime startDate, startTime, endDate;
     } cases[] = {
-        {local(2026, 12, 11, 15, 18, 12, 345), dayCount(2026, 12, 10),
-         dayCount(1899, 12, 30, 15, 18, 12, 345), dayCount(2026, 12, 11)},
-        {local(2027, 1, 1), dayCount(2026, 12, 31), 0.0, dayCount(2027, 1, 1)},
-        {local(2024, 3, 1, 23, 59, 59, 999), dayCount(2024, 2, 29), dayCount(1899, 12, 30, 23, 59, 59, 999),
-         dayCount(2024, 3, 1)},
+        {local(2026, 12, 11, 15, 18, 12, 345), local(2026, 12, 10), timeOfDay(15, 18, 12, 345),
+         local(2026, 12, 11)},
+        {local(2027, 1, 1), local(2026, 12, 31), timeOfDay(0), local(2027, 1, 1)},
+        {local(2024, 3, 1, 23, 59, 59, 999), local(2024, 2, 29), timeOfDay(23, 59, 59, 999),
+         local(2024, 3, 1)},
     };
     for (const Case& c : cases) {
         const exporting::PickerValues v = exporting::pickerDefaults(c.now);
-        EXPECT_EQ(v.startDate, c.startDate) << show(c.now.ms);
-        EXPECT_EQ(v.startTime, c.startTime) << show(c.now.ms);
-        EXPECT_EQ(v.endDate, c.endDate) << show(c.now.ms);
-        EXPECT_EQ(v.endTime, c.startTime) << show(c.now.ms);
+        EXPECT_EQ(v.startDate, c.startDate) << show(c.now);
+        EXPECT_EQ(v.startTime, c.startTime) << show(c.now);
+        EXPECT_EQ(v.endDate, c.endDate) << show(c.now);
+        EXPECT_EQ(v.endTime, c.startTime) << show(c.now);
     }
 }
 
 TEST(TimeWindow, ReadFromTheControls) {
-    exporting::selectZone(moscow2008);
     struct Case {
         const char* what;
         exporting::TimeControls controls;
         exporting::TimeWindow want;
     } cases[] = {
         {"relative, 1 Day",
-         {{dayCount(2008, 11, 5), dayCount(1899, 12, 30, 10), dayCount(2008, 11, 5),
-           dayCount(1899, 12, 30, 11, 30)},
-          false,
-          "1",
-          2},
+         {{local(2008, 11, 5), timeOfDay(10), local(2008, 11, 5), timeOfDay(11, 30)}, false, "1", 2},
          {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Relative,
           local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
         {"absolute",
-         {{dayCount(2008, 11, 5), dayCount(1899, 12, 30, 10), dayCount(2008, 11, 5),
-           dayCount(1899, 12, 30, 11, 30)},
-          true,
-          "1",
-          2},
+         {{local(2008, 11, 5), timeOfDay(10), local(2008, 11, 5), timeOfDay(11, 30)}, true, "1", 2},
          {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Absolute,
           local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
         {"summer start, 15 Minute",
-         {{dayCount(2008, 7, 1), dayCount(1899, 12, 30, 10, 0, 0, 500), dayCount(2008, 7, 2),
-           dayCount(1899, 12, 30, 10)},
-          false,
-          "15",
-          0},
+         {{local(2008, 7, 1), timeOfDay(10, 0, 0, 500), local(2008, 7, 2), timeOfDay(10)}, false, "15", 0},
          {local(2008, 7, 1, 10, 0, 0, 500), utc(2008, 7, 1, 6, 0, 0, 500), exporting::EndMode::Relative,
           local(2008, 7, 2, 10), utc(2008, 7, 2, 6), 15, SpanUnit::Minute}},
         {"no unit selected, text not a number",
-         {{dayCount(2008, 11, 5), 0.0, dayCount(2008, 11, 5), 0.0}, false, "1,", -1},
+         {{local(2008, 11, 5), timeOfDay(0), local(2008, 11, 5), timeOfDay(0)}, false, "1,", -1},
          {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
           utc(2008, 11, 4, 21), 0, SpanUnit::None}},
         {"unit index past the list, 0 Hour",
-         {{dayCount(2008, 11, 5), 0.0, dayCount(2008, 11, 5), 0.0}, false, "0", 3},
+         {{local(2008, 11, 5), timeOfDay(0), local(2008, 11, 5), timeOfDay(0)}, false, "0", 3},
          {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
           utc(2008, 11, 4, 21), 0, SpanUnit::None}},
-        // Before 1899-12-30 a day count's fraction runs the other way: date and time still add up.
-        {"before the epoch",
-         {{-1.0, 0.25, -1.0, 0.25}, true, "1", 1},
+        // A date before the time pickers' own day: the time of day still adds to it.
+        {"before the time pickers' day",
+         {{local(1899, 12, 29), timeOfDay(6), local(1899, 12, 29), timeOfDay(6)}, true, "1", 1},
          {local(1899, 12, 29, 6), utc(1899, 12, 29, 3), exporting::EndMode::Absolute, local(1899, 12, 29, 6),
           utc(1899, 12, 29, 3), 1, SpanUnit::Hour}},
     };
     for (const Case& c : cases) {
-        const exporting::TimeWindow w = exporting::readTimeWindow(c.controls);
-        EXPECT_EQ(show(w.start.ms), show(c.want.start.ms)) << c.what;
-        EXPECT_EQ(show(w.universalStart.ms), show(c.want.universalStart.ms)) << c.what;
+        const exporting::TimeWindow w = exporting::readTimeWindow(c.controls, moscow2008);
+        EXPECT_EQ(show(w.start), show(c.want.start)) << c.what;
+        EXPECT_EQ(show(w.universalStart), show(c.want.universalStart)) << c.what;
         EXPECT_EQ(w.endMode, c.want.endMode) << c.what;
-        EXPECT_EQ(show(w.end.ms), show(c.want.end.ms)) << c.what;
-        EXPECT_EQ(show(w.universalEnd.ms), show(c.want.universalEnd.ms)) << c.what;
+        EXPECT_EQ(show(w.end), show(c.want.end)) << c.what;
+        EXPECT_EQ(show(w.universalEnd), show(c.want.universalEnd)) << c.what;
         EXPECT_EQ(w.spanCount, c.want.spanCount) << c.what;
         EXPECT_EQ(w.spanUnit, c.want.spanUnit) << c.what;
     }
@@ -327,8 +314,8 @@ TEST(TimeWindow, LocalTimesFollowTheSystemsYearlyDataForAZoneKey) {
     };
     exporting::ZoneClock clock(*moscow);
     for (const Case& c : cases) {
-        EXPECT_EQ(show(clock.toLocal(c.u).ms), show(c.want.ms));
-        EXPECT_EQ(show(clock.toUniversal(c.want).ms), show(c.u.ms));
+        EXPECT_EQ(show(clock.toLocal(c.u)), show(c.want));
+        EXPECT_EQ(show(clock.toUniversal(c.want)), show(c.u));
     }
     EXPECT_FALSE(platform::namedZone("No Such Standard Time"));
 }

@@ -136,24 +136,4 @@ TEST(FileErrorText, TableOfCodes) {
         EXPECT_EQ(platform::fileErrorText(code), text) << code;
 }
 
-TEST(DayCount, RoundTripsEveryMillisecondStepOverCenturies) {
-    // Day counts as the data layer delivers them convert to the nearest millisecond and back.
-    for (std::int64_t ms = -5 * platform::kMsPerDay; ms < 80'000 * platform::kMsPerDay; ms += 86'399'997) {
-        EXPECT_EQ(platform::msFromDayCount(platform::dayCountFromMs(ms)), ms);
-    }
-    EXPECT_EQ(platform::msFromDayCount(-1.25), -platform::kMsPerDay + 6 * 3'600'000);
-    EXPECT_EQ(platform::msFromDayCount(2.9999999999), 3 * platform::kMsPerDay);
-}
-
-TEST(Civil, RoundTripsAndKnowsTheWeekday) {
-    for (std::int64_t day = -800'000; day < 800'000; day += 37) {
-        const std::int64_t ms = day * platform::kMsPerDay + 45'296'789;
-        EXPECT_EQ(platform::msFromCivil(platform::civilFromMs(ms)), ms);
-    }
-    const platform::CivilTime c = platform::civilFromMs(platform::msFromCivil({2008, 11, 5, 7, 0, 0, 250}));
-    EXPECT_EQ(c, (platform::CivilTime{2008, 11, 5, 7, 0, 0, 250}));
-    EXPECT_EQ(platform::weekday(platform::daysFromCivil(2008, 3, 30)), 0); // a Sunday
-    EXPECT_EQ(platform::daysFromCivil(1899, 12, 30), 0);
-}
-
 } // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-using platform::CivilTime;
 using platform::SysTime;
 using platform::ZoneOffset;
 
@@ -19,8 +18,13 @@ void PrintTo(const ZoneOffset& o, std::ostream* out); // in TimeZone_test.cpp
 } // namespace platform
 
 namespace {
+using namespace std::chrono_literals;
 using platform::testing::utc;
-constexpr std::int64_t kUnixEpochMs = 25569 * platform::kMsPerDay;
+
+// An instant of the C library's clock, whole seconds since 1970.
+SysTime fromUnix(std::int64_t seconds) {
+    return SysTime{std::chrono::seconds{seconds}};
+}
 
 // Sets TZ for the life of the object, for the C library's localtime_r.
 class ScopedTz {
@@ -44,7 +48,7 @@ class ScopedTz {
 } // namespace
 
 TEST(TimeZoneDatabase, KnownHistory) {
-    const ZoneOffset msk{-180, 0}, msd{-180, -60}, msk4{-240, 0};
+    const ZoneOffset msk{-180min, 0min}, msd{-180min, -60min}, msk4{-240min, 0min};
     struct Case {
         const char* zone;
         SysTime u;
@@ -62,28 +66,28 @@ TEST(TimeZoneDatabase, KnownHistory) {
         {"Europe/Moscow", utc(2012, 7, 1), msk4},
         {"Europe/Moscow", utc(2020, 1, 15), msk},
         {"Europe/Moscow", utc(2020, 7, 1), msk},
-        {"Europe/Berlin", utc(2024, 1, 15), {-60, 0}},
-        {"Europe/Berlin", utc(2024, 3, 31, 1, 0, 0, 1), {-60, -60}},
-        {"Europe/Berlin", utc(2024, 10, 27, 1), {-60, 0}},
-        {"Europe/Berlin", utc(2090, 7, 1), {-60, -60}}, // beyond the file's list, by its footer rule
-        {"America/New_York", utc(2024, 3, 10, 7), {300, 0}},
-        {"America/New_York", utc(2024, 3, 10, 7, 0, 0, 1), {300, -60}},
-        {"America/New_York", utc(2024, 11, 3, 5, 59, 59, 999), {300, -60}},
-        {"America/New_York", utc(2024, 11, 3, 6), {300, 0}},
-        {"America/New_York", utc(2006, 10, 30, 12), {300, 0}}, // the old rule ended in October
-        {"Australia/Sydney", utc(2024, 1, 15), {-600, -60}},
-        {"Australia/Sydney", utc(2024, 4, 6, 16), {-600, 0}},
-        {"Australia/Sydney", utc(2024, 7, 1), {-600, 0}},
-        {"Australia/Sydney", utc(2024, 10, 5, 16, 0, 0, 1), {-600, -60}},
+        {"Europe/Berlin", utc(2024, 1, 15), {-60min, 0min}},
+        {"Europe/Berlin", utc(2024, 3, 31, 1, 0, 0, 1), {-60min, -60min}},
+        {"Europe/Berlin", utc(2024, 10, 27, 1), {-60min, 0min}},
+        {"Europe/Berlin", utc(2090, 7, 1), {-60min, -60min}}, // beyond the file's list, by its footer rule
+        {"America/New_York", utc(2024, 3, 10, 7), {300min, 0min}},
+        {"America/New_York", utc(2024, 3, 10, 7, 0, 0, 1), {300min, -60min}},
+        {"America/New_York", utc(2024, 11, 3, 5, 59, 59, 999), {300min, -60min}},
+        {"America/New_York", utc(2024, 11, 3, 6), {300min, 0min}},
+        {"America/New_York", utc(2006, 10, 30, 12), {300min, 0min}}, // the old rule ended in October
+        {"Australia/Sydney", utc(2024, 1, 15), {-600min, -60min}},
+        {"Australia/Sydney", utc(2024, 4, 6, 16), {-600min, 0min}},
+        {"Australia/Sydney", utc(2024, 7, 1), {-600min, 0min}},
+        {"Australia/Sydney", utc(2024, 10, 5, 16, 0, 0, 1), {-600min, -60min}},
         // Ireland's data calls winter the summer time; the Windows way, winter is standard.
-        {"Europe/Dublin", utc(2024, 1, 15), {0, 0}},
-        {"Europe/Dublin", utc(2024, 7, 1), {0, -60}},
-        {"Asia/Kolkata", utc(2024, 7, 1), {-330, 0}},
+        {"Europe/Dublin", utc(2024, 1, 15), {0min, 0min}},
+        {"Europe/Dublin", utc(2024, 7, 1), {0min, -60min}},
+        {"Asia/Kolkata", utc(2024, 7, 1), {-330min, 0min}},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<platform::Zone> zone = platform::namedZone(c.zone);
         ASSERT_TRUE(zone) << c.zone;
-        EXPECT_EQ(zone->offsetAt(c.u).offset, c.want) << c.zone << " at day " << c.u.ms / platform::kMsPerDay;
+        EXPECT_EQ(zone->offsetAt(c.u).offset, c.want) << c.zone << " at " << platform::isoText(c.u);
     }
 }
 
@@ -97,10 +101,10 @@ TEST(TimeZoneDatabase, MachineZoneIsTheCLibrarys) {
     tzset();
     for (SysTime u :
          {utc(2008, 1, 15), utc(2008, 7, 1), utc(2024, 1, 15), utc(2024, 7, 1), utc(2030, 7, 1)}) {
-        const std::time_t t = static_cast<std::time_t>((u.ms - kUnixEpochMs) / 1000);
+        const std::time_t t = std::chrono::system_clock::to_time_t(u);
         std::tm tm{};
         localtime_r(&t, &tm);
-        EXPECT_EQ(platform::machineZone().offsetAt(u).offset.total(), -tm.tm_gmtoff / 60) << t;
+        EXPECT_EQ(platform::machineZone().offsetAt(u).offset.total().count(), -tm.tm_gmtoff / 60) << t;
     }
 }
 
@@ -119,7 +123,7 @@ TEST(TimeZoneDatabase, AgreesWithTheCLibrary) {
             localtime_r(&t, &tm);
             const int want = static_cast<int>(-tm.tm_gmtoff / 60);
             // A change into summer time takes effect a millisecond later here.
-            const int got = zone->offsetAt(SysTime{unixSeconds * 1000 + 1 + kUnixEpochMs}).offset.total();
+            const auto got = zone->offsetAt(fromUnix(unixSeconds) + 1ms).offset.total().count();
             if (got != want && ++mismatches <= 5)
                 ADD_FAILURE() << name << " at unix " << unixSeconds << ": " << got << " != " << want;
         };
@@ -127,8 +131,9 @@ TEST(TimeZoneDatabase, AgreesWithTheCLibrary) {
         std::int64_t last = -1'000'000;
         for (std::int64_t s = from; s < to; s += 6 * 3600) {
             check(s);
-            const platform::OffsetSpan span = zone->offsetAt(SysTime{s * 1000 + kUnixEpochMs});
-            const std::int64_t change = (span.from.ms - kUnixEpochMs) / 1000;
+            const platform::OffsetSpan span = zone->offsetAt(fromUnix(s));
+            const std::int64_t change =
+                std::chrono::floor<std::chrono::seconds>(span.from).time_since_epoch().count();
             if (span.from != platform::kSpanMin && change != last && change > from) {
                 for (std::int64_t m = change - 3600; m <= change + 3600; m += 60)
                     check(m);

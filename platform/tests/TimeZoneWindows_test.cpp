@@ -2,7 +2,9 @@
 // starts (CTest runs these once per zone), and Wine knows each zone's current rule only, so these tests
 // stay within the current year.
 #ifdef _WIN32
+#include "platform/SystemTime_win.h"
 #include "platform/TimeZone.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@
 using platform::SysTime;
 
 namespace {
-SYSTEMTIME systemTime(std::int64_t ms) {
-    const platform::CivilTime c = platform::civilFromMs(ms);
+using namespace std::chrono_literals;
+using platform::testing::utc;
+
+SYSTEMTIME systemTime(SysTime u) {
+    const platform::CivilFields c = platform::civilFields(u);
     SYSTEMTIME t{};
     t.wYear = static_cast<WORD>(c.year);
     t.wMonth = static_cast<WORD>(c.month);
@@ -23,10 +28,6 @@ SYSTEMTIME systemTime(std::int64_t ms) {
     t.wSecond = static_cast<WORD>(c.second);
     t.wMilliseconds = static_cast<WORD>(c.millisecond);
     return t;
-}
-
-std::int64_t msOf(const SYSTEMTIME& t) {
-    return platform::msFromCivil({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds});
 }
 
 int currentYear() {
@@ -45,17 +46,17 @@ std::string tz() {
 TEST(TimeZoneWindows, AgreesWithTheSystemThisYear) {
     const platform::Zone& zone = platform::machineZone();
     const int year = currentYear();
-    const std::int64_t from = platform::daysFromCivil(year, 1, 1) * platform::kMsPerDay;
-    const std::int64_t to = platform::daysFromCivil(year + 1, 1, 1) * platform::kMsPerDay;
     int mismatches = 0;
-    for (std::int64_t u = from + 30 * platform::kMsPerMinute; u < to; u += 3'600'000) {
+    for (SysTime u = utc(year, 1, 1) + 30min; u < utc(year + 1, 1, 1); u += 1h) {
         const SYSTEMTIME universal = systemTime(u);
         SYSTEMTIME local{};
         ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local));
-        const std::int64_t want = u - msOf(local);
-        const std::int64_t got = zone.offsetAt(SysTime{u}).offset.total() * platform::kMsPerMinute;
+        const platform::Milliseconds want =
+            u.time_since_epoch() - platform::localTime(local).time_since_epoch();
+        const platform::Milliseconds got = zone.offsetAt(u).offset.total();
         if (got != want && ++mismatches <= 5)
-            ADD_FAILURE() << "TZ=" << tz() << " at " << u << ": " << got << " != " << want;
+            ADD_FAILURE() << "TZ=" << tz() << " at " << platform::isoText(u) << ": " << got.count()
+                          << " ms != " << want.count() << " ms";
     }
 }
 
@@ -72,14 +73,18 @@ TEST(TimeZoneWindows, KnownZones) {
         {"Australia/Sydney", -600, 0, -60},
     };
     const int year = currentYear();
-    const SysTime july{platform::daysFromCivil(year, 7, 1) * platform::kMsPerDay};
-    const SysTime january{platform::daysFromCivil(year, 1, 15) * platform::kMsPerDay};
+    const SysTime july = utc(year, 7, 1);
+    const SysTime january = utc(year, 1, 15);
     for (const Case& c : cases) {
         if (tz() != c.tz) continue;
-        EXPECT_EQ(platform::readTimeZoneInformation().bias, c.bias) << c.tz;
+        const std::chrono::minutes bias{c.bias};
+        EXPECT_EQ(platform::readTimeZoneInformation().bias, bias) << c.tz;
         const platform::Zone& zone = platform::machineZone();
-        EXPECT_EQ(zone.offsetAt(july).offset, (platform::ZoneOffset{c.bias, c.julyShift})) << c.tz;
-        EXPECT_EQ(zone.offsetAt(january).offset, (platform::ZoneOffset{c.bias, c.januaryShift})) << c.tz;
+        EXPECT_EQ(zone.offsetAt(july).offset, (platform::ZoneOffset{bias, std::chrono::minutes{c.julyShift}}))
+            << c.tz;
+        EXPECT_EQ(zone.offsetAt(january).offset,
+                  (platform::ZoneOffset{bias, std::chrono::minutes{c.januaryShift}}))
+            << c.tz;
         return;
     }
     GTEST_SKIP() << "no expectations for TZ=" << tz();

@@ -7,35 +7,31 @@
 #include <vector>
 
 using platform::ChangeDate;
-using platform::CivilTime;
 using platform::SysTime;
 using platform::YearRule;
 using platform::ZoneOffset;
 
 namespace platform {
 void PrintTo(const ZoneOffset& o, std::ostream* out) {
-    *out << "{bias " << o.bias << ", shift " << o.daylightShift << "}";
+    *out << "{bias " << o.bias.count() << ", shift " << o.daylightShift.count() << "}";
 }
 } // namespace platform
 
 namespace {
-using platform::testing::civilMs;
+using namespace std::chrono_literals;
+using platform::testing::local;
 using platform::testing::utc;
 std::string show(SysTime u) {
-    const CivilTime c = platform::civilFromMs(u.ms);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second, c.millisecond);
-    return text;
+    return platform::isoText(u);
 }
 
 ChangeDate nth(int month, int week, int weekday, int hour) {
-    return ChangeDate{month, week, weekday, 0, hour * 3'600'000LL};
+    return ChangeDate{month, week, weekday, 0, std::chrono::hours{hour}};
 }
 
 // The rule the station has always assumed: last Sundays of March and October, 02:00 standard time.
-YearRule euRule(int bias) {
-    return YearRule{bias, -60, nth(3, 5, 0, 2), nth(10, 5, 0, 3)};
+YearRule euRule(std::chrono::minutes bias) {
+    return YearRule{bias, -60min, nth(3, 5, 0, 2), nth(10, 5, 0, 3)};
 }
 
 // Every instant from `from` to `to` lies in exactly one span, and each span reports the offset that
@@ -47,7 +43,7 @@ void expectSpansTile(const platform::Zone& zone, SysTime from, SysTime to) {
         ASSERT_LE(span.from, u) << show(u);
         ASSERT_GT(span.to, u) << show(u);
         ASSERT_NE(span.to, platform::kSpanMax);
-        const SysTime lastMs{span.to.ms - 1};
+        const SysTime lastMs = span.to - platform::Milliseconds{1};
         const platform::OffsetSpan atEnd = zone.offsetAt(lastMs);
         EXPECT_EQ(atEnd.offset, span.offset) << show(lastMs);
         EXPECT_EQ(atEnd.from, span.from) << show(lastMs);
@@ -61,32 +57,32 @@ TEST(TimeZone, ChangeDatesFallOnTheirDays) {
     struct Case {
         int year;
         ChangeDate date;
-        std::int64_t want;
+        platform::LocalTime want;
     } cases[] = {
-        {2008, nth(3, 5, 0, 2), civilMs(2008, 3, 30, 2)},   // last Sunday of March
-        {2008, nth(10, 5, 0, 3), civilMs(2008, 10, 26, 3)}, // last Sunday of October
-        {2024, nth(3, 2, 0, 2), civilMs(2024, 3, 10, 2)},   // second Sunday of March
-        {2024, nth(11, 1, 0, 2), civilMs(2024, 11, 3, 2)},  // first Sunday of November
-        {2024, nth(4, 1, 0, 3), civilMs(2024, 4, 7, 3)},    // first Sunday of April, the 1st a Monday
-        {2023, nth(10, 1, 0, 2), civilMs(2023, 10, 1, 2)},  // first Sunday of October is the 1st
-        {2024, nth(12, 5, 0, 0), civilMs(2024, 12, 29)},    // last Sunday of December
-        {2015, nth(2, 5, 6, 0), civilMs(2015, 2, 28)},      // last Saturday of a short February
-        {2024, nth(6, 5, 0, 0), civilMs(2024, 6, 30)},      // month's last day is the weekday itself
-        {2024, ChangeDate{3, 0, 0, 31, 0}, civilMs(2024, 3, 31)},
-        {2024, ChangeDate{1, 0, 0, 80, 0}, civilMs(2024, 3, 20)}, // day 80 of a leap year
-        {2024, ChangeDate{3, 5, 0, 0, 25 * 3'600'000LL}, civilMs(2024, 4, 1, 1)},
-        {2024, ChangeDate{3, 5, 0, 0, -3'600'000LL}, civilMs(2024, 3, 30, 23)},
+        {2008, nth(3, 5, 0, 2), local(2008, 3, 30, 2)},   // last Sunday of March
+        {2008, nth(10, 5, 0, 3), local(2008, 10, 26, 3)}, // last Sunday of October
+        {2024, nth(3, 2, 0, 2), local(2024, 3, 10, 2)},   // second Sunday of March
+        {2024, nth(11, 1, 0, 2), local(2024, 11, 3, 2)},  // first Sunday of November
+        {2024, nth(4, 1, 0, 3), local(2024, 4, 7, 3)},    // first Sunday of April, the 1st a Monday
+        {2023, nth(10, 1, 0, 2), local(2023, 10, 1, 2)},  // first Sunday of October is the 1st
+        {2024, nth(12, 5, 0, 0), local(2024, 12, 29)},    // last Sunday of December
+        {2015, nth(2, 5, 6, 0), local(2015, 2, 28)},      // last Saturday of a short February
+        {2024, nth(6, 5, 0, 0), local(2024, 6, 30)},      // month's last day is the weekday itself
+        {2024, ChangeDate{3, 0, 0, 31}, local(2024, 3, 31)},
+        {2024, ChangeDate{1, 0, 0, 80}, local(2024, 3, 20)}, // day 80 of a leap year
+        {2024, ChangeDate{3, 5, 0, 0, 25h}, local(2024, 4, 1, 1)},
+        {2024, ChangeDate{3, 5, 0, 0, -1h}, local(2024, 3, 30, 23)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::changeMs(c.year, c.date), c.want)
+        EXPECT_EQ(platform::isoText(platform::changeTime(c.year, c.date)), platform::isoText(c.want))
             << c.year << "-" << c.date.month << " week " << c.date.week << " day " << c.date.day;
 }
 
 TEST(TimeZone, SummerTimeExcludesBothChanges) {
     // Bias -180 with the European rule: Moscow in 2008. Changes at 02:00 standard time, that is
     // 23:00 universal on the evenings of 29 March and 25 October.
-    const platform::RuleZone zone([](int) { return euRule(-180); });
-    const ZoneOffset standard{-180, 0}, summer{-180, -60};
+    const platform::RuleZone zone([](int) { return euRule(-180min); });
+    const ZoneOffset standard{-180min, 0min}, summer{-180min, -60min};
     struct Case {
         SysTime u;
         ZoneOffset want;
@@ -108,17 +104,17 @@ TEST(TimeZone, SummerTimeExcludesBothChanges) {
 }
 
 TEST(TimeZone, SpansTileEveryZoneKind) {
-    const platform::RuleZone eu([](int) { return euRule(-60); });
-    const platform::RuleZone none([](int) { return YearRule{-180, 0, {}, {}}; });
+    const platform::RuleZone eu([](int) { return euRule(-60min); });
+    const platform::RuleZone none([](int) { return YearRule{-180min, 0min, {}, {}}; });
     const platform::RuleZone southern([](int) {
-        return YearRule{-600, -60, nth(10, 1, 0, 2), nth(4, 1, 0, 3)};
+        return YearRule{-600min, -60min, nth(10, 1, 0, 2), nth(4, 1, 0, 3)};
     });
     // The standard bias changes at new years, and summer time comes and goes with it (Moscow's
     // 2011 to 2014 kind of history).
     const platform::RuleZone changing([](int year) {
-        YearRule r = euRule(-180);
-        if (year == 2011 || year == 2012) r = YearRule{-240, 0, {}, {}};
-        if (year == 2013) r.bias = -120;
+        YearRule r = euRule(-180min);
+        if (year == 2011 || year == 2012) r = YearRule{-240min, 0min, {}, {}};
+        if (year == 2013) r.bias = -120min;
         return r;
     });
     for (const platform::Zone* zone : std::vector<const platform::Zone*>{&eu, &none, &southern, &changing})
@@ -126,21 +122,21 @@ TEST(TimeZone, SpansTileEveryZoneKind) {
 
     // The southern summer runs across the new year.
     const platform::OffsetSpan newYear = southern.offsetAt(utc(2024, 1, 1, 12));
-    EXPECT_EQ(newYear.offset, (ZoneOffset{-600, -60}));
-    EXPECT_EQ(southern.offsetAt(utc(2024, 6, 1)).offset, (ZoneOffset{-600, 0}));
-    EXPECT_EQ(southern.offsetAt(utc(2024, 12, 1)).offset, (ZoneOffset{-600, -60}));
-    EXPECT_EQ(changing.offsetAt(utc(2012, 7, 1)).offset, (ZoneOffset{-240, 0}));
-    EXPECT_EQ(changing.offsetAt(utc(2013, 7, 1)).offset, (ZoneOffset{-120, -60}));
+    EXPECT_EQ(newYear.offset, (ZoneOffset{-600min, -60min}));
+    EXPECT_EQ(southern.offsetAt(utc(2024, 6, 1)).offset, (ZoneOffset{-600min, 0min}));
+    EXPECT_EQ(southern.offsetAt(utc(2024, 12, 1)).offset, (ZoneOffset{-600min, -60min}));
+    EXPECT_EQ(changing.offsetAt(utc(2012, 7, 1)).offset, (ZoneOffset{-240min, 0min}));
+    EXPECT_EQ(changing.offsetAt(utc(2013, 7, 1)).offset, (ZoneOffset{-120min, -60min}));
 }
 
 TEST(TimeZone, FarInstantsGetAnOffset) {
-    const platform::RuleZone eu([](int) { return euRule(-60); });
-    for (SysTime u : {platform::kSpanMin, platform::kSpanMax, SysTime{platform::kSpanMax.ms - 1},
+    const platform::RuleZone eu([](int) { return euRule(-60min); });
+    for (SysTime u : {platform::kSpanMin, platform::kSpanMax, platform::kSpanMax - platform::Milliseconds{1},
                       utc(1, 1, 1), utc(9999, 12, 31, 23)}) {
         const platform::OffsetSpan span = eu.offsetAt(u);
         EXPECT_LE(span.from, u);
         EXPECT_TRUE(u < span.to || span.to == platform::kSpanMax);
-        EXPECT_EQ(span.offset.bias, -60);
+        EXPECT_EQ(span.offset.bias, -60min);
     }
 }
 
@@ -154,44 +150,45 @@ TEST(TimeZone, PosixRules) {
         std::vector<Probe> probes;
     } cases[] = {
         {"CET-1CEST,M3.5.0,M10.5.0/3",
-         {{utc(2024, 3, 31, 1), {-60, 0}},
-          {utc(2024, 3, 31, 1, 0, 0, 1), {-60, -60}},
-          {utc(2024, 10, 27, 0, 59), {-60, -60}},
-          {utc(2024, 10, 27, 1), {-60, 0}}}},
+         {{utc(2024, 3, 31, 1), {-60min, 0min}},
+          {utc(2024, 3, 31, 1, 0, 0, 1), {-60min, -60min}},
+          {utc(2024, 10, 27, 0, 59), {-60min, -60min}},
+          {utc(2024, 10, 27, 1), {-60min, 0min}}}},
         {"EST5EDT,M3.2.0,M11.1.0",
-         {{utc(2024, 3, 10, 6, 59), {300, 0}},
-          {utc(2024, 3, 10, 7, 1), {300, -60}},
-          {utc(2024, 11, 3, 5, 59), {300, -60}},
-          {utc(2024, 11, 3, 6), {300, 0}}}},
+         {{utc(2024, 3, 10, 6, 59), {300min, 0min}},
+          {utc(2024, 3, 10, 7, 1), {300min, -60min}},
+          {utc(2024, 11, 3, 5, 59), {300min, -60min}},
+          {utc(2024, 11, 3, 6), {300min, 0min}}}},
         // Without dates, the United States' rule.
-        {"EST5EDT", {{utc(2024, 3, 10, 7, 1), {300, -60}}, {utc(2024, 11, 3, 6), {300, 0}}}},
+        {"EST5EDT", {{utc(2024, 3, 10, 7, 1), {300min, -60min}}, {utc(2024, 11, 3, 6), {300min, 0min}}}},
         {"AEST-10AEDT,M10.1.0,M4.1.0/3",
-         {{utc(2024, 1, 1), {-600, -60}},
-          {utc(2024, 4, 6, 15, 59), {-600, -60}},
-          {utc(2024, 4, 6, 16), {-600, 0}},
-          {utc(2024, 10, 5, 16, 1), {-600, -60}}}},
-        {"<+0330>-3:30", {{utc(2024, 7, 1), {-210, 0}}}},
-        {"<-03>3", {{utc(2024, 1, 1), {180, 0}}}},
-        {"MSK-3", {{utc(2024, 7, 1), {-180, 0}}}},
-        {"UTC0", {{utc(2024, 7, 1), {0, 0}}}},
+         {{utc(2024, 1, 1), {-600min, -60min}},
+          {utc(2024, 4, 6, 15, 59), {-600min, -60min}},
+          {utc(2024, 4, 6, 16), {-600min, 0min}},
+          {utc(2024, 10, 5, 16, 1), {-600min, -60min}}}},
+        {"<+0330>-3:30", {{utc(2024, 7, 1), {-210min, 0min}}}},
+        {"<-03>3", {{utc(2024, 1, 1), {180min, 0min}}}},
+        {"MSK-3", {{utc(2024, 7, 1), {-180min, 0min}}}},
+        {"UTC0", {{utc(2024, 7, 1), {0min, 0min}}}},
         // Ireland's summer time is its standard time; seen the Windows way, winter is standard.
         {"IST-1GMT0,M10.5.0,M3.5.0/1",
-         {{utc(2024, 1, 15), {0, 0}},
-          {utc(2024, 3, 31, 1, 0, 0, 1), {0, -60}},
-          {utc(2024, 7, 1), {0, -60}},
-          {utc(2024, 10, 27, 1), {0, 0}}}},
+         {{utc(2024, 1, 15), {0min, 0min}},
+          {utc(2024, 3, 31, 1, 0, 0, 1), {0min, -60min}},
+          {utc(2024, 7, 1), {0min, -60min}},
+          {utc(2024, 10, 27, 1), {0min, 0min}}}},
         // Day-of-year forms: J counts without 29 February, a plain number counts it from 0.
         {"<+0330>-3:30<+0430>,J79/24,J263/24",
-         {{utc(2024, 3, 20, 20, 29), {-210, 0}},
-          {utc(2024, 3, 20, 20, 31), {-210, -60}},
-          {utc(2024, 9, 20, 19, 29), {-210, -60}},
-          {utc(2024, 9, 20, 19, 31), {-210, 0}}}},
-        {"XXX3YYY,79/24,263/24", {{utc(2024, 3, 21, 2, 59), {180, 0}}, {utc(2024, 3, 21, 3, 1), {180, -60}}}},
+         {{utc(2024, 3, 20, 20, 29), {-210min, 0min}},
+          {utc(2024, 3, 20, 20, 31), {-210min, -60min}},
+          {utc(2024, 9, 20, 19, 29), {-210min, -60min}},
+          {utc(2024, 9, 20, 19, 31), {-210min, 0min}}}},
+        {"XXX3YYY,79/24,263/24",
+         {{utc(2024, 3, 21, 2, 59), {180min, 0min}}, {utc(2024, 3, 21, 3, 1), {180min, -60min}}}},
         {"XXX3YYY2,M3.2.0/-1,M11.1.0/26",
-         {{utc(2024, 3, 10, 1, 59), {180, 0}},
-          {utc(2024, 3, 10, 2, 1), {180, -60}},
-          {utc(2024, 11, 4, 3, 59), {180, -60}},
-          {utc(2024, 11, 4, 4), {180, 0}}}},
+         {{utc(2024, 3, 10, 1, 59), {180min, 0min}},
+          {utc(2024, 3, 10, 2, 1), {180min, -60min}},
+          {utc(2024, 11, 4, 3, 59), {180min, -60min}},
+          {utc(2024, 11, 4, 4), {180min, 0min}}}},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<platform::Zone> zone = platform::zoneFromPosixRule(c.rule);
@@ -246,13 +243,14 @@ TEST(TimeZone, TzifFileAndItsFooter) {
         SysTime u;
         ZoneOffset want;
     } cases[] = {
-        {utc(1999, 7, 1), {0, 0}},
-        {utc(2000, 1, 1), {-60, 0}},
-        {utc(2000, 3, 26, 1), {-60, 0}}, // into summer a millisecond after the change, as the rules have it
-        {utc(2000, 3, 26, 1, 0, 0, 1), {-60, -60}},
-        {utc(2000, 10, 29, 1), {-60, 0}},
-        {utc(2001, 7, 1), {-60, -60}}, // from here on the footer's rule
-        {utc(2100, 1, 1), {-60, 0}},
+        {utc(1999, 7, 1), {0min, 0min}},
+        {utc(2000, 1, 1), {-60min, 0min}},
+        {utc(2000, 3, 26, 1),
+         {-60min, 0min}}, // into summer a millisecond after the change, as the rules have it
+        {utc(2000, 3, 26, 1, 0, 0, 1), {-60min, -60min}},
+        {utc(2000, 10, 29, 1), {-60min, 0min}},
+        {utc(2001, 7, 1), {-60min, -60min}}, // from here on the footer's rule
+        {utc(2100, 1, 1), {-60min, 0min}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zone->offsetAt(c.u).offset, c.want) << show(c.u);
@@ -262,7 +260,7 @@ TEST(TimeZone, TzifFileAndItsFooter) {
     // Without a footer the last offset holds for ever.
     const std::unique_ptr<platform::Zone> bare = platform::zoneFromTzif(tzifFixture(""));
     ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->offsetAt(utc(2050, 7, 1)).offset, (ZoneOffset{-60, 0}));
+    EXPECT_EQ(bare->offsetAt(utc(2050, 7, 1)).offset, (ZoneOffset{-60min, 0min}));
     EXPECT_EQ(bare->offsetAt(utc(2050, 7, 1)).to, platform::kSpanMax);
 }
 

@@ -4,7 +4,9 @@
 #ifdef _WIN32
 #include "datasources/Unicode.h"
 #include "platform/DateTime.h"
+#include "platform/tests/CivilTimes.h"
 #include "station/Fixture.h"
+#include "station/StoredTime.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -68,8 +70,9 @@ std::vector<std::string> runScript(const std::wstring& connectionString, const s
     return lines;
 }
 
+// Milliseconds since day zero of the date values, as the script prints a date.
 std::string ms(int y, int mo, int d, int h, int mi, int s, int milli) {
-    return std::to_string(platform::msFromCivil({y, mo, d, h, mi, s, milli}));
+    return std::to_string(storedTime(platform::testing::utc(y, mo, d, h, mi, s, milli)));
 }
 
 const std::string kMisuse[] = {
@@ -82,7 +85,7 @@ const std::string kMisuse[] = {
 };
 
 TEST(AdoScript, ReadsTheThreeSourcesAndRaisesAdosErrors) {
-    const platform::SysTime start{platform::msFromCivil({2008, 11, 5, 7, 0, 0, 250})};
+    const platform::SysTime start = platform::testing::utc(2008, 11, 5, 7, 0, 0, 250);
     TempStation station({
         .databases = {L"master", L"CC_Old_1R"},
         .projects = {{L"CC_Plant_1R",

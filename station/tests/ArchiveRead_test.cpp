@@ -2,47 +2,48 @@
 
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "platform/tests/CivilTimes.h"
 
 #include <gtest/gtest.h>
 
 namespace station {
 namespace {
 
-std::int64_t ms(int y, int mo, int d, int h, int mi, int s, int milli = 0) {
-    return platform::msFromCivil({y, mo, d, h, mi, s, milli});
-}
+using namespace std::chrono_literals;
+using platform::SysTime;
+using platform::testing::utc;
 
 TEST(ArchiveRead, ValidCommands) {
     struct Case {
         std::wstring command;
         std::wstring archive, tag;
-        std::int64_t begin, end;
+        SysTime begin, end;
     };
-    const std::int64_t b = ms(2008, 11, 5, 7, 0, 0);
+    const SysTime b = utc(2008, 11, 5, 7, 0, 0);
     const Case cases[] = {
         {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", L"TagArchive", L"T1", b,
-         b + platform::kMsPerDay},
+         b + 24h},
         {L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 08:30:00.000", L"TagArchive", L"T1", b,
-         ms(2008, 11, 5, 8, 30, 0)},
-        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:15:00.000", L"A", L"T", b, b + 15 * 60'000},
-        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 99:00:00.000", L"A", L"T", b,
-         b + 99 * 3'600'000LL},
+         utc(2008, 11, 5, 8, 30, 0)},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:15:00.000", L"A", L"T", b, b + 15min},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 99:00:00.000", L"A", L"T", b, b + 99h},
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-99 00:99:99.999", L"A", L"T", b,
-         b + 99 * platform::kMsPerDay + 99 * 60'000 + 99'999},
+         b + 99 * 24h + 99min + 99'999ms},
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", L"A", L"T", b, b},
         {L"tag:r,'A\\T',2000-02-29 23:59:59.999,1999-01-01 00:00:00.000", L"A", L"T",
-         ms(2000, 2, 29, 23, 59, 59, 999),
-         ms(1999, 1, 1, 0, 0, 0)}, // an end before the begin is the provider's to answer with no rows
+         utc(2000, 2, 29, 23, 59, 59, 999),
+         utc(1999, 1, 1, 0, 0, 0)}, // an end before the begin is the provider's to answer with no rows
         {L"TAG:R,'Padded \\T - x\\y',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", L"Padded ",
-         L"T - x\\y", b, b + platform::kMsPerDay},
+         L"T - x\\y", b, b + 24h},
     };
     for (const Case& c : cases) {
         const ArchiveReadParse p = parseArchiveRead(c.command);
         ASSERT_TRUE(p.read) << platform::toAnsi(c.command) << ": " << p.error;
         EXPECT_EQ(p.read->archive, c.archive);
         EXPECT_EQ(p.read->tag, c.tag);
-        EXPECT_EQ(p.read->begin, c.begin) << platform::toAnsi(c.command);
-        EXPECT_EQ(p.read->end, c.end) << platform::toAnsi(c.command);
+        EXPECT_EQ(platform::isoText(p.read->begin), platform::isoText(c.begin))
+            << platform::toAnsi(c.command);
+        EXPECT_EQ(platform::isoText(p.read->end), platform::isoText(c.end)) << platform::toAnsi(c.command);
     }
 }
 

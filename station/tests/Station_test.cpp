@@ -281,10 +281,10 @@ station::FixtureStation archiveFixture() {
     std::vector<FixtureValue> t1;
     // Stored out of order: the provider returns them in time order.
     for (int i : {3, 0, 4, 1, 2, 5})
-        t1.push_back({kT0.addMs(i * 1000LL), i * 1.5});
-    t1.push_back({kT0.addMs(250), std::nullopt, 0x48, 7});  // Null, its own quality
-    t1.push_back({utc(2008, 11, 6, 12, 30, 0, 999), -0.0}); // next day
-    t1.push_back({utc(2008, 11, 5, 6, 59, 59, 999), 1.0});  // just before
+        t1.push_back({kT0 + platform::Milliseconds{i * 1000LL}, i * 1.5});
+    t1.push_back({kT0 + platform::Milliseconds{250}, std::nullopt, 0x48, 7}); // Null, its own quality
+    t1.push_back({utc(2008, 11, 6, 12, 30, 0, 999), -0.0});                   // next day
+    t1.push_back({utc(2008, 11, 5, 6, 59, 59, 999), 1.0});                    // just before
     std::vector<FixtureValue> exact;
     const double specials[] = {0.1,
                                1.0 / 3.0,
@@ -294,8 +294,9 @@ station::FixtureStation archiveFixture() {
                                -std::numeric_limits<double>::infinity(),
                                123456789.12345678};
     for (std::size_t i = 0; i < std::size(specials); ++i)
-        exact.push_back({kT0.addMs(static_cast<std::int64_t>(i)), specials[i]});
-    exact.push_back({kT0.addMs(100), std::bit_cast<double>(0x7FF8000000000123ULL)}); // a NaN with payload
+        exact.push_back({kT0 + platform::Milliseconds{static_cast<std::int64_t>(i)}, specials[i]});
+    exact.push_back({kT0 + platform::Milliseconds{100},
+                     std::bit_cast<double>(0x7FF8000000000123ULL)}); // a NaN with payload
     return {.projects = {{L"CC_Plant_1R",
                           {{L"TagArchive",
                             {{L"T1", L"Boiler", t1}, {L"Exact", std::nullopt, exact}, {L"None", L"", {}}}},
@@ -303,7 +304,7 @@ station::FixtureStation archiveFixture() {
 }
 
 struct Row {
-    std::int64_t ms;
+    platform::SysTime time;
     std::optional<double> value;
     friend bool operator==(const Row&, const Row&) = default;
 };
@@ -314,7 +315,7 @@ std::vector<Row> readAll(DataSet& data) {
         const Variant time = data.field(1);
         EXPECT_EQ(time.type(), VarType::Date);
         const Variant value = data.field(2);
-        rows.push_back({platform::msFromDayCount(time.realValue()),
+        rows.push_back({platform::fromDayCount<platform::SysTime>(time.realValue()),
                         value.isNull() ? std::nullopt : std::optional<double>(value.realValue())});
     }
     return rows;
@@ -333,12 +334,12 @@ struct ArchiveTest : ::testing::Test {
 
 TEST_F(ArchiveTest, ReturnsTheRangeInTimeOrderWithBothEndsIncluded) {
     const auto rows = read(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000");
-    EXPECT_EQ(rows, (std::vector<Row>{{kT0.ms, 0.0},
-                                      {kT0.ms + 250, std::nullopt},
-                                      {kT0.ms + 1000, 1.5},
-                                      {kT0.ms + 2000, 3.0},
-                                      {kT0.ms + 3000, 4.5},
-                                      {kT0.ms + 4000, 6.0}}));
+    EXPECT_EQ(rows, (std::vector<Row>{{kT0, 0.0},
+                                      {kT0 + platform::Milliseconds{250}, std::nullopt},
+                                      {kT0 + platform::Milliseconds{1000}, 1.5},
+                                      {kT0 + platform::Milliseconds{2000}, 3.0},
+                                      {kT0 + platform::Milliseconds{3000}, 4.5},
+                                      {kT0 + platform::Milliseconds{4000}, 6.0}}));
 }
 
 TEST_F(ArchiveTest, RowCountIsExactBeforeTheFirstRowIsRead) {
@@ -371,7 +372,7 @@ TEST_F(ArchiveTest, ValuesAndTimeStampsArriveExactly) {
     const auto fixture = archiveFixture().projects[0].archives[0].tags[1].values;
     ASSERT_EQ(rows.size(), fixture.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].ms, fixture[i].time.ms);
+        EXPECT_EQ(rows[i].time, fixture[i].time);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*rows[i].value),
                   std::bit_cast<std::uint64_t>(*fixture[i].value));
     }

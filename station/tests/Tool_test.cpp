@@ -4,6 +4,7 @@
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
 #include "platform/DateTime.h"
+#include "platform/tests/CivilTimes.h"
 #include "station/HostPath.h"
 #include "station/StationBackend.h"
 #include "station/Tool.h"
@@ -96,8 +97,11 @@ class ToolTest : public ::testing::Test {
     }
 };
 
-std::int64_t ms(int y, int mo, int d, int h, int mi, int s, int milli = 0) {
-    return platform::msFromCivil({y, mo, d, h, mi, s, milli});
+platform::SysTime ms(int y, int mo, int d, int h, int mi, int s, int milli = 0) {
+    return platform::testing::utc(y, mo, d, h, mi, s, milli);
+}
+platform::SysTime timeOf(const datasources::Variant& date) {
+    return platform::fromDayCount<platform::SysTime>(date.realValue());
 }
 
 TEST_F(ToolTest, CreateMakesAnEmptyStationOnce) {
@@ -181,15 +185,16 @@ TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
 
     const auto rows =
         values(L"CC_Plant_R", L"TAG:R,'Arch\\T1',2024-03-01 09:00:00.000,0000-00-00 02:00:00.000");
-    const std::int64_t t = ms(2024, 3, 1, 10, 0, 0);
-    const std::int64_t expectedTimes[] = {t - 1,    t,        t + 500,  t + 1250, t + 2000,
-                                          t + 3000, t + 4000, t + 5000, t + 6000};
+    using namespace std::chrono_literals;
+    const platform::SysTime t = ms(2024, 3, 1, 10, 0, 0);
+    const platform::SysTime expectedTimes[] = {t - 1ms,    t,          t + 500ms,  t + 1250ms, t + 2000ms,
+                                               t + 3000ms, t + 4000ms, t + 5000ms, t + 6000ms};
     const char* expectedValues[] = {
         "0.30000000000000004",    "0.1", "1e-05", "-0.0", nullptr, "inf", "-inf", "nan",
         "1.7976931348623157e+308"};
     ASSERT_EQ(rows.size(), std::size(expectedTimes));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(platform::msFromDayCount(rows[i].first.realValue()), expectedTimes[i]);
+        EXPECT_EQ(timeOf(rows[i].first), expectedTimes[i]);
         if (!expectedValues[i]) {
             EXPECT_TRUE(rows[i].second.isNull());
             continue;
@@ -260,7 +265,7 @@ TEST_F(ToolTest, ImportAndGenerateAddToWhatExists) {
               (std::vector<std::wstring>{L"Tag1", L"Tag2", L"Tag3"}));
     const auto tag1 = values(L"CC_G_R", L"TAG:R,'Gen\\Tag1',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000");
     ASSERT_EQ(tag1.size(), 5u) << "the second run continues after the first";
-    EXPECT_EQ(platform::msFromDayCount(tag1[4].first.realValue()), ms(2024, 1, 1, 0, 0, 4));
+    EXPECT_EQ(timeOf(tag1[4].first), ms(2024, 1, 1, 0, 0, 4));
     EXPECT_EQ(values(L"CC_G_R", L"TAG:R,'Gen\\Tag3',2024-01-01 00:00:00.000,0000-00-01 00:00:00.000").size(),
               2u);
 
@@ -292,11 +297,9 @@ TEST_F(ToolTest, DemoHoldsTheCasesTheProgramMustHandle) {
                                    L"\u043a\u043e\u0442\u043b\u0430",
                                    L"<null>", L"   ", L"Spare input", L""}));
     // A week of one-second values up to this minute, with every kind of value in T2.
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count() +
-                             25569LL * platform::kMsPerDay;
-    const platform::CivilTime start = platform::civilFromMs(now - 8 * platform::kMsPerDay);
+    const platform::SysTime now =
+        std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
+    const platform::CivilFields start = platform::civilFields(now - std::chrono::days{8});
     char command[128];
     std::snprintf(command, sizeof command,
                   "TAG:R,'TagArchive\\T2',%04d-%02d-%02d 00:00:00.000,0000-00-09 00:00:00.000", start.year,

@@ -5,18 +5,18 @@
 #include <commctrl.h>
 
 #include "platform/DateTime.h"
+#include "platform/tests/CivilTimes.h"
 #include "ui/DateTimePicker.h"
 #include "ui/tests/Testing.h"
 
 namespace ui {
 namespace {
 
-using platform::CivilTime;
 using platform::LocalTime;
 using testing::TestForm;
 
 LocalTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
-    return LocalTime{platform::msFromCivil(CivilTime{y, mo, d, h, mi, s, ms})};
+    return platform::testing::local(y, mo, d, h, mi, s, ms);
 }
 
 class PickerTest : public ::testing::Test {
@@ -49,8 +49,7 @@ TEST_F(PickerTest, ADatePickerKeepsItsTimePartWhenTheUserChangesTheDate) {
     const SYSTEMTIME after = shown(date);
     ASSERT_NE(before.wDay * 100 + before.wMonth, after.wDay * 100 + after.wMonth)
         << "the date did not change";
-    const LocalTime expected{
-        platform::msFromCivil(CivilTime{after.wYear, after.wMonth, after.wDay, 13, 45, 10, 123})};
+    const LocalTime expected = at(after.wYear, after.wMonth, after.wDay, 13, 45, 10, 123);
     EXPECT_EQ(date.value(), expected);
 }
 
@@ -61,16 +60,16 @@ TEST_F(PickerTest, ATimePickerKeepsItsDatePartAndTakesMidnight) {
         LocalTime expected;
     } cases[] = {
         {at(2024, 5, 10, 1, 0, 0, 0), VK_DOWN, at(2024, 5, 10, 0, 0, 0, 0)},
-        {at(1899, 12, 30, 1, 0, 0, 0), VK_DOWN, LocalTime{0}}, // midnight of day zero: the value zero
+        {at(1899, 12, 30, 1, 0, 0, 0), VK_DOWN, at(1899, 12, 30, 0, 0, 0, 0)}, // midnight of day zero
         {at(1899, 12, 30, 0, 0, 0, 0), VK_UP, at(1899, 12, 30, 1, 0, 0, 0)},
         {at(2024, 5, 10, 23, 59, 58, 0), VK_UP, at(2024, 5, 10, 0, 59, 58, 0)}, // the date stays
     };
     for (const auto& c : cases) {
         time.setValue(c.start);
         keyOnFirstField(time, c.key);
-        EXPECT_EQ(time.value(), c.expected) << "from " << c.start.ms;
+        EXPECT_EQ(time.value(), c.expected) << "from " << platform::isoText(c.start);
         const SYSTEMTIME st = shown(time);
-        const platform::CivilTime e = platform::civilFromMs(c.expected.ms);
+        const platform::CivilFields e = platform::civilFields(c.expected);
         EXPECT_EQ(st.wHour * 60 + st.wMinute, e.hour * 60 + e.minute);
     }
 }

@@ -1,0 +1,120 @@
+#include "platform/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "platform/tests/CivilTimes.h"
+
+namespace {
+
+using platform::LocalTime;
+using platform::Milliseconds;
+using platform::SysTime;
+using platform::testing::local;
+using platform::testing::utc;
+using std::chrono::days;
+
+// Universal and local time cannot stand in for each other: only a zone's offset turns one into the other.
+static_assert(!std::is_convertible_v<SysTime, LocalTime>);
+static_assert(!std::is_convertible_v<LocalTime, SysTime>);
+static_assert(!std::is_constructible_v<LocalTime, SysTime>);
+static_assert(!std::is_constructible_v<SysTime, LocalTime>);
+static_assert(!std::is_assignable_v<SysTime&, LocalTime>);
+static_assert(platform::universalAt(local(2008, 7, 1, 13), std::chrono::minutes{-240}) == utc(2008, 7, 1, 9));
+static_assert(platform::localAt(utc(2008, 7, 1, 9), std::chrono::minutes{-240}) == local(2008, 7, 1, 13));
+
+// The day counts' epoch.
+static_assert(SysTime{platform::kDayCountEpoch} == utc(1899, 12, 30));
+
+TEST(DayCount, NamesTheTimeOfItsDayBeforeAndAfterTheEpoch) {
+    const struct {
+        double dayCount;
+        SysTime at;
+    } cases[] = {
+        {0.0, utc(1899, 12, 30)},
+        {25569.0, utc(1970, 1, 1)},
+        {39757.291666666664, utc(2008, 11, 5, 7)},
+        {-1.25, utc(1899, 12, 29, 6)}, // the fraction is still the time of that day
+        {2.9999999999, utc(1900, 1, 2)},
+        {-657434.0, utc(100, 1, 1)},
+        {2958465.9999999884, utc(9999, 12, 31, 23, 59, 59, 999)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::isoText(platform::fromDayCount<SysTime>(c.dayCount)), platform::isoText(c.at))
+            << c.dayCount;
+        EXPECT_EQ(platform::isoText(platform::fromDayCount<LocalTime>(c.dayCount)),
+                  platform::isoText(LocalTime{c.at.time_since_epoch()}))
+            << c.dayCount;
+    }
+}
+
+TEST(DayCount, RoundTripsOverTheWholeDateRange) {
+    // Every day of the years 100 to 9999, each at another time of day, converts to the nearest
+    // millisecond and back.
+    int failures = 0;
+    Milliseconds ofDay{0};
+    for (SysTime t = utc(100, 1, 1); t <= utc(9999, 12, 31); t += days{1}) {
+        ofDay = (ofDay + Milliseconds{86'399'997}) % days{1};
+        const SysTime at = t + ofDay;
+        if (platform::fromDayCount<SysTime>(platform::dayCount(at)) != at && ++failures < 5)
+            ADD_FAILURE() << platform::isoText(at);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(Civil, FieldsRoundTripOverTheWholeCalendar) {
+    int failures = 0;
+    int day = 0;
+    for (LocalTime t = local(1, 1, 1); t < local(10000, 1, 1); t += days{1}, ++day) {
+        const LocalTime at = t + Milliseconds{(day * 7'919'333LL) % 86'400'000};
+        const platform::CivilFields c = platform::civilFields(at);
+        const auto date = platform::civilDay(c.year, c.month, c.day);
+        const auto time = platform::clockTime(c.hour, c.minute, c.second, c.millisecond);
+        const bool same = date && time && LocalTime{platform::LocalDays{*date}} + *time == at &&
+                          c.day <= platform::daysInMonth(c.year, c.month);
+        if (!same && ++failures < 5) ADD_FAILURE() << platform::isoText(at);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(Civil, RefusesDatesAndTimesTheCalendarLacks) {
+    EXPECT_FALSE(platform::civilDay(2023, 2, 29));
+    EXPECT_TRUE(platform::civilDay(2024, 2, 29));
+    EXPECT_FALSE(platform::civilDay(1900, 2, 29));
+    EXPECT_TRUE(platform::civilDay(2000, 2, 29));
+    EXPECT_FALSE(platform::civilDay(2024, 4, 31));
+    EXPECT_FALSE(platform::civilDay(0, 1, 1));
+    EXPECT_FALSE(platform::civilDay(10000, 1, 1));
+    EXPECT_FALSE(platform::civilDay(2024, 13, 1));
+    EXPECT_FALSE(platform::civilDay(2024, 1, 0));
+    EXPECT_FALSE(platform::clockTime(24, 0, 0));
+    EXPECT_FALSE(platform::clockTime(23, 60, 0));
+    EXPECT_FALSE(platform::clockTime(23, 59, 60));
+    EXPECT_FALSE(platform::clockTime(23, 59, 59, 1000));
+    EXPECT_EQ(platform::clockTime(23, 59, 59, 999), days{1} - Milliseconds{1});
+}
+
+TEST(IsoText, WritesAndReadsBack) {
+    EXPECT_EQ(platform::isoText(utc(2008, 11, 5, 7, 0, 0, 250)), "2008-11-05 07:00:00.250");
+    EXPECT_EQ(platform::isoText(utc(1899, 12, 29, 23, 59, 59, 999)), "1899-12-29 23:59:59.999");
+    const struct {
+        const char* text;
+        std::optional<SysTime> read;
+    } cases[] = {
+        {"2008-11-05 07:00:00", utc(2008, 11, 5, 7)},
+        {"2008-11-05 07:00:00.5", utc(2008, 11, 5, 7, 0, 0, 500)},
+        {"2008-11-05 07:00:00.25", utc(2008, 11, 5, 7, 0, 0, 250)},
+        {"2008-11-05 07:00:00.250", utc(2008, 11, 5, 7, 0, 0, 250)},
+        {"2008-11-05 07:00:00.", std::nullopt},
+        {"2008-11-05 07:00:00.2500", std::nullopt},
+        {"2008-11-05T07:00:00", std::nullopt},
+        {"2023-02-29 00:00:00", std::nullopt},
+        {"2008-11-05 24:00:00", std::nullopt},
+        {"2008-11-5 07:00:00", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::parseIsoText(c.text), c.read) << c.text;
+}
+
+} // namespace
