@@ -5,6 +5,7 @@
 #include "datasources/DataSet.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
+#include "platform/tests/TempFolder.h"
 #include "station/HostPath.h"
 #include "station/StationBackend.h"
 #include "station/Tool.h"
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <sstream>
 
 namespace station {
@@ -40,13 +40,9 @@ Outcome tool(std::vector<std::string> args) {
 
 class ToolTest : public ::testing::Test {
   protected:
-    fs::path dir =
-        fs::temp_directory_path() /
-        ("tarvello-tool-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-         "-" + std::to_string(std::random_device()()));
+    platform::testing::TempFolder folder_;
+    fs::path dir = folder_.path();
     std::string station = utf8FromPath(dir / "station");
-
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string csv(const std::string& name, const std::string& text) {
         fs::create_directories(dir);
