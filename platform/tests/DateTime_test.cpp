@@ -79,19 +79,23 @@ TEST(Civil, FieldsRoundTripOverTheWholeCalendar) {
 }
 
 TEST(Civil, RefusesDatesAndTimesTheCalendarLacks) {
-    EXPECT_FALSE(platform::civilDay(2023, 2, 29));
-    EXPECT_TRUE(platform::civilDay(2024, 2, 29));
-    EXPECT_FALSE(platform::civilDay(1900, 2, 29));
-    EXPECT_TRUE(platform::civilDay(2000, 2, 29));
-    EXPECT_FALSE(platform::civilDay(2024, 4, 31));
-    EXPECT_FALSE(platform::civilDay(0, 1, 1));
-    EXPECT_FALSE(platform::civilDay(10000, 1, 1));
-    EXPECT_FALSE(platform::civilDay(2024, 13, 1));
-    EXPECT_FALSE(platform::civilDay(2024, 1, 0));
-    EXPECT_FALSE(platform::clockTime(24, 0, 0));
-    EXPECT_FALSE(platform::clockTime(23, 60, 0));
-    EXPECT_FALSE(platform::clockTime(23, 59, 60));
-    EXPECT_FALSE(platform::clockTime(23, 59, 59, 1000));
+    const struct {
+        int year, month, day;
+        bool exists;
+    } dates[] = {
+        {2023, 2, 29, false}, {2024, 2, 29, true}, {1900, 2, 29, false}, {2000, 2, 29, true},
+        {2024, 4, 31, false}, {0, 1, 1, false},    {10000, 1, 1, false}, {2024, 13, 1, false},
+        {2024, 1, 0, false},  {1, 1, 1, true},     {9999, 12, 31, true},
+    };
+    for (const auto& d : dates)
+        EXPECT_EQ(platform::civilDay(d.year, d.month, d.day).has_value(), d.exists)
+            << d.year << "-" << d.month << "-" << d.day;
+    const struct {
+        int hour, minute, second, millisecond;
+    } times[] = {{24, 0, 0, 0}, {23, 60, 0, 0}, {23, 59, 60, 0}, {23, 59, 59, 1000}, {-1, 0, 0, 0}};
+    for (const auto& t : times)
+        EXPECT_FALSE(platform::clockTime(t.hour, t.minute, t.second, t.millisecond))
+            << t.hour << ":" << t.minute;
     EXPECT_EQ(platform::clockTime(23, 59, 59, 999), days{1} - Milliseconds{1});
 }
 
