@@ -1,7 +1,8 @@
 #pragma once
 // The window's side of the archive and tag tree and of the selected-tags list: the hidden list box as
 // the scratch list of archive names, the tree view as the tree that the archives fill, and the steps
-// of the selection handlers that read and write those controls. Texts cross here between the
+// of the selection handlers that read and write those controls. The lists are reached through the
+// item interface that list boxes and drop-down lists share. Texts cross here between the
 // catalogue's ANSI strings and the controls' wide text.
 #include <algorithm>
 #include <cstdint>
@@ -16,16 +17,16 @@
 
 namespace app {
 
-class ListBoxScratchList : public catalogue::ScratchList {
+class ItemListScratchList : public catalogue::ScratchList {
   public:
-    explicit ListBoxScratchList(ui::ListBox& list) : list_(list) {}
+    explicit ItemListScratchList(ui::ItemList& list) : list_(list) {}
     void clear() override { list_.clear(); }
     void append(const std::string& text) override { list_.add(platform::fromAnsi(text)); }
     int count() const override { return list_.count(); }
     std::string item(int index) const override { return platform::toAnsi(list_.item(index)); }
 
   private:
-    ui::ListBox& list_;
+    ui::ItemList& list_;
 };
 
 class TreeViewSink : public catalogue::TreeSink {
@@ -83,7 +84,7 @@ inline catalogue::NodeTexts nodeTexts(const ui::TreeView& tree, ui::TreeNode nod
 
 // Appends the entries for node to the list: every tag of an archive, or the tag itself. No node, or
 // an archive without tags, adds nothing.
-inline void addEntries(const ui::TreeView& tree, ui::TreeNode node, ui::ListBox& list) {
+inline void addEntries(const ui::TreeView& tree, ui::TreeNode node, ui::ItemList& list) {
     if (!node) return;
     const std::vector<std::string> entries = catalogue::entriesForNode(nodeTexts(tree, node));
     if (entries.empty()) return;
@@ -93,7 +94,7 @@ inline void addEntries(const ui::TreeView& tree, ui::TreeNode node, ui::ListBox&
 }
 
 // Deletes the selected entry, if any, and selects the one that took its place (or the new last).
-inline void deleteSelectedEntry(ui::ListBox& list) {
+inline void deleteSelectedEntry(ui::ItemList& list) {
     const int index = list.selected();
     if (index < 0) return;
     list.remove(index);

@@ -172,7 +172,7 @@ void TForm1::Button_ConnectClick() {
     // On an error the window stays expanded and the tree keeps the nodes added so far. Either way the
     // tree has the focus afterwards, so that the arrow keys and Enter work at once.
     FocusAfterwards focus(TreeView_Tag_Logging);
-    ListBoxScratchList archiveNames(ListBox1);
+    ItemListScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
     catalogue::readArchiveTree(platform::toAnsi(ComboBox_Arcives.text()),
@@ -184,8 +184,8 @@ void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode node) {
     showChildCount(TreeView_Tag_Logging, node, StatusBar, 0);
 }
 
-void TForm1::TreeView_Tag_LoggingClick() {
-    showChildCount(TreeView_Tag_Logging, TreeView_Tag_Logging.selected(), StatusBar, 0);
+void TForm1::TreeView_Tag_LoggingClick(ui::TreeNode node) {
+    showChildCount(TreeView_Tag_Logging, node, StatusBar, 0);
 }
 
 void TForm1::TreeView_Tag_LoggingDblClick() {

@@ -73,7 +73,7 @@ class TForm1 : public ui::Form {
     void FormShow();
     void Button_ConnectClick();
     void TreeView_Tag_LoggingChange(ui::TreeNode node);
-    void TreeView_Tag_LoggingClick();
+    void TreeView_Tag_LoggingClick(ui::TreeNode node);
     void TreeView_Tag_LoggingDblClick();
     void TreeView_Tag_LoggingKeyDown(unsigned key, ui::Shift shift);
     void ListBox_Selected_TagsDblClick();

@@ -2,7 +2,7 @@
 // character template and checks dates with the standard library's calendar.
 #include "fuzz/FuzzCheck.h"
 #include "station/ArchiveRead.h"
-#include "station/StoredTime.h"
+#include "station/RuntimeTables.h"
 
 #include <chrono>
 #include <string>
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(got.read->archive == want.archive && got.read->tag == want.tag, "names differ");
-    const Ms begin = station::storedTime(got.read->begin), end = station::storedTime(got.read->end);
+    const Ms begin = station::runtime::storedTime(got.read->begin),
+             end = station::runtime::storedTime(got.read->end);
     FUZZ_CHECK(begin == want.begin, "begin %lld, reference %lld", static_cast<long long>(begin),
                static_cast<long long>(want.begin));
     FUZZ_CHECK(end == want.end, "end %lld, reference %lld", static_cast<long long>(end),

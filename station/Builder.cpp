@@ -1,7 +1,7 @@
 #include "station/Builder.h"
 
 #include "station/HostPath.h"
-#include "station/StoredTime.h"
+#include "station/RuntimeTables.h"
 
 #include <bit>
 #include <cstdio>
@@ -10,6 +10,9 @@
 
 namespace station {
 namespace {
+
+using runtime::Tags;
+using runtime::Vals;
 
 std::string sqlLiteral(const std::string& text) {
     std::string out = "'";
@@ -76,11 +79,8 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
             // The tag query of one archive looks its name up as SQL Server compares it.
             db_->exec("CREATE INDEX IF NOT EXISTS cfg.\"PDE#TAGs_ARCNAME\" ON \"PDE#TAGs\" "
                       "(upper(rtrim(ARCNAME)))");
-            db_->exec("CREATE TABLE IF NOT EXISTS rt.tags (id INTEGER PRIMARY KEY, archive TEXT NOT NULL, "
-                      "name TEXT NOT NULL, UNIQUE (archive, name))");
-            db_->exec("CREATE TABLE IF NOT EXISTS rt.vals (tag INTEGER NOT NULL, t INTEGER NOT NULL, "
-                      "id INTEGER NOT NULL, value INTEGER, quality INTEGER NOT NULL, flags INTEGER NOT NULL, "
-                      "PRIMARY KEY (tag, t)) WITHOUT ROWID");
+            db_->exec(Tags::create("rt"));
+            db_->exec(Vals::create("rt"));
             addDatabase(configurationName(project_));
             addDatabase(project_);
         }
@@ -143,7 +143,8 @@ void Builder::addTag(const std::string& archive, const std::string& tag) {
     config->bind(3, tag);
     config->bind(4, archive);
     config->step();
-    auto runtime = db_->prepare("INSERT OR IGNORE INTO rt.tags (archive, name) VALUES (?, ?)");
+    auto runtime = db_->prepare(std::string("INSERT OR IGNORE INTO rt.") + Tags::table + " (" +
+                                Tags::archive + ", " + Tags::name + ") VALUES (?, ?)");
     runtime->bind(1, archive);
     runtime->bind(2, tag);
     runtime->step();
@@ -163,7 +164,8 @@ void Builder::setComment(const std::string& archive, const std::string& tag,
 }
 
 std::int64_t Builder::tagId(const std::string& archive, const std::string& tag) {
-    auto query = db_->prepare("SELECT id FROM rt.tags WHERE archive = ? AND name = ?");
+    auto query = db_->prepare(std::string("SELECT ") + Tags::id + " FROM rt." + Tags::table + " WHERE " +
+                              Tags::archive + " = ? AND " + Tags::name + " = ?");
     query->bind(1, archive);
     query->bind(2, tag);
     if (!query->step()) throw std::logic_error("Builder: the tag " + archive + "\\" + tag + " was not added");
@@ -174,20 +176,23 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
     requireProject();
     Values values;
     values.tag_ = tagId(archive, tag);
-    auto last = db_->prepare("SELECT coalesce(max(id), 0), count(*), max(t) FROM rt.vals WHERE tag = ?");
+    auto last = db_->prepare(std::string("SELECT coalesce(max(") + Vals::id + "), 0), count(*), max(" +
+                             Vals::time + ") FROM rt." + Vals::table + " WHERE " + Vals::tag + " = ?");
     last->bind(1, values.tag_);
     last->step();
     values.nextId_ = last->columnInt(0) + 1;
-    if (last->columnInt(1) > 0) values.lastTime_ = fromStoredTime(last->columnInt(2));
-    values.insert_ =
-        db_->prepare("INSERT INTO rt.vals (tag, t, id, value, quality, flags) VALUES (?, ?, ?, ?, ?, ?)");
+    if (last->columnInt(1) > 0) values.lastTime_ = runtime::fromStoredTime(last->columnInt(2));
+    // The markers in the order that Values::add binds them.
+    values.insert_ = db_->prepare(std::string("INSERT INTO rt.") + Vals::table + " (" + Vals::tag + ", " +
+                                  Vals::time + ", " + Vals::id + ", " + Vals::value + ", " + Vals::quality +
+                                  ", " + Vals::flags + ") VALUES (?, ?, ?, ?, ?, ?)");
     return values;
 }
 
 void Builder::Values::add(const Value& v) {
     Statement& s = *insert_;
     s.bind(1, tag_);
-    s.bind(2, storedTime(v.time));
+    s.bind(2, runtime::storedTime(v.time));
     s.bind(3, nextId_);
     if (v.value)
         s.bind(4, std::bit_cast<std::int64_t>(*v.value));

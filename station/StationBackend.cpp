@@ -9,8 +9,8 @@
 #include "station/Faults.h"
 #include "station/HostPath.h"
 #include "station/Odbc.h"
+#include "station/RuntimeTables.h"
 #include "station/StationSql.h"
-#include "station/StoredTime.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,11 +22,14 @@ namespace station {
 
 using datasources::DataError;
 using datasources::fromUtf16;
+using datasources::fromUtf8;
 using datasources::providerError;
 using datasources::Session;
 using datasources::toUtf8;
 using datasources::Variant;
 using datasources::VarType;
+using runtime::Tags;
+using runtime::Vals;
 namespace {
 
 // ADO's texts for a result set used without a current row, and for a column that does not exist.
@@ -243,19 +246,21 @@ class ArchiveRows : public Rows {
     ArchiveRows(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
                 platform::SysTime end)
         : db_(std::move(db)), rows_(*db_), tag_(tag) {
-        const std::wstring range = L" FROM vals WHERE tag = " + std::to_wstring(tag) + L" AND t BETWEEN " +
-                                   std::to_wstring(storedTime(begin)) + L" AND " +
-                                   std::to_wstring(storedTime(end));
+        const std::string range = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
+                                  std::to_string(tag) + " AND " + Vals::time + " BETWEEN " +
+                                  std::to_string(runtime::storedTime(begin)) + " AND " +
+                                  std::to_string(runtime::storedTime(end));
         {
             odbc::Statement count(*db_);
-            count.execute(L"SELECT count(*)" + range);
+            count.execute(fromUtf8("SELECT count(*)" + range));
             SQLBIGINT n = 0;
             SQLLEN indicator = 0;
             count.check(SQLFetch(count.handle()), "SQLFetch");
             count.check(SQLGetData(count.handle(), 1, SQL_C_SBIGINT, &n, 0, &indicator), "SQLGetData");
             count_ = n;
         }
-        select_ = L"SELECT t, value" + range + L" ORDER BY t";
+        select_ = fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + range + " ORDER BY " +
+                           Vals::time);
         const SQLHSTMT h = rows_.handle();
         rows_.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
                     "SQLSetStmtAttr");
@@ -289,7 +294,7 @@ class ArchiveRows : public Rows {
         if (atEnd()) throw DataError(kNoCurrentRow);
         switch (index) {
         case 1:
-            return Variant::date(platform::dayCount(fromStoredTime(times_[pos_])));
+            return Variant::date(platform::dayCount(runtime::fromStoredTime(times_[pos_])));
         case 2:
             return valueIndicators_[pos_] == SQL_NULL_DATA
                        ? Variant::null()
@@ -339,8 +344,9 @@ class ArchiveRows : public Rows {
             if (!extrasQuery_) extrasQuery_ = std::make_unique<odbc::Statement>(*db_);
             odbc::Statement& q = *extrasQuery_;
             q.close();
-            q.execute(L"SELECT id, quality, flags FROM vals WHERE tag = " + std::to_wstring(tag_) +
-                      L" AND t = " + std::to_wstring(times_[pos_]));
+            q.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " + Vals::flags +
+                               " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + std::to_string(tag_) +
+                               " AND " + Vals::time + " = " + std::to_string(times_[pos_])));
             q.check(SQLFetch(q.handle()), "SQLFetch");
             for (SQLUSMALLINT c = 1; c <= 3; ++c) {
                 SQLBIGINT v = 0;
@@ -390,8 +396,12 @@ class ArchiveSession : public StationSession {
     std::int64_t tagId(const ArchiveRead& read) {
         odbc::Statement q(*db_);
         try {
-            q.execute(L"SELECT id FROM tags WHERE rtrim(archive) = rtrim(" + sqlLiteral(read.archive) +
-                      L") AND rtrim(name) = rtrim(" + sqlLiteral(read.tag) + L") LIMIT 1");
+            const auto sameName = [](const char* column, const std::wstring& name) {
+                return L"rtrim(" + fromUtf8(column) + L") = rtrim(" + sqlLiteral(name) + L")";
+            };
+            q.execute(fromUtf8(std::string("SELECT ") + Tags::id + " FROM " + Tags::table) + L" WHERE " +
+                      sameName(Tags::archive, read.archive) + L" AND " + sameName(Tags::name, read.tag) +
+                      L" LIMIT 1");
         } catch (const DataError& e) {
             throw DataError(serverMessage(e.what()));
         }

@@ -184,12 +184,7 @@ void Control::create(Control& parent, std::string_view name, const Rect& place, 
     created(place, settings);
 }
 
-bool Control::message(UINT msg, WPARAM wp, LPARAM, LRESULT&) {
-    if (msg == WM_KEYDOWN && onKeyDown) {
-        const auto key = static_cast<unsigned>(wp);
-        const Shift shift = shiftState();
-        guarded([&] { onKeyDown(key, shift); });
-    }
+bool Control::message(UINT, WPARAM, LPARAM, LRESULT&) {
     return false;
 }
 
@@ -199,6 +194,13 @@ LRESULT Control::defaultProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void Control::raise(const std::function<void()>& event) {
     if (event) guarded(event);
+}
+
+void Control::raiseKeyDown(const std::function<void(unsigned key, Shift shift)>& event, UINT msg, WPARAM wp) {
+    if (msg != WM_KEYDOWN || !event) return;
+    const auto key = static_cast<unsigned>(wp);
+    const Shift shift = shiftState();
+    guarded([&] { event(key, shift); });
 }
 
 void Control::setFont(HFONT font) {

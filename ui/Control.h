@@ -3,6 +3,7 @@
 // them. One map leads from a window handle to its object: our own window classes enter it at
 // WM_NCCREATE, and the system's control classes, subclassed into the same dispatch, when created. WM_COMMAND
 // and WM_NOTIFY go back to the wrapper of the control that raised them, which turns them into typed events.
+// Each event lives on the kinds that raise it; an empty one does nothing.
 //
 // No C++ exception leaves the dispatch: a handler that throws is shown by the default error display
 // (ui/Application.h) and the program goes on.
@@ -110,11 +111,6 @@ class Control {
     int tabOrder() const { return tab_; }
     bool tabStop() const { return tab_ >= 0 && acceptsFocus(); }
 
-    // Events. An empty one does nothing. Key presses come before the control's own handling.
-    std::function<void()> onClick;
-    std::function<void()> onDblClick;
-    std::function<void(unsigned key, Shift shift)> onKeyDown;
-
     // The wrapper of a window of ours or of a subclassed control; null for any other window.
     static Control* fromHandle(HWND hwnd);
 
@@ -155,6 +151,8 @@ class Control {
     LRESULT defaultProc(UINT msg, WPARAM wp, LPARAM lp);
 
     void raise(const std::function<void()>& event);
+    // Raises a key event for a key that went down; the control's own handling comes after it.
+    void raiseKeyDown(const std::function<void(unsigned key, Shift shift)>& event, UINT msg, WPARAM wp);
     void setFont(HFONT font);
 
     HWND hwnd_ = nullptr;

@@ -100,18 +100,17 @@ void Label::created(const Rect& place, const Settings&) {
 
 // Buttons
 
-void Button::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
-    createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | WS_TABSTOP, 0, parent, place, text);
-}
-
-bool Button::command(unsigned code) {
+bool Clickable::command(unsigned code) {
     if (code != BN_CLICKED) return false;
     raise(onClick);
     return true;
 }
 
+void Button::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
+    createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | WS_TABSTOP, 0, parent, place, text);
+}
+
 bool Button::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-    const bool handled = Control::message(msg, wp, lp, result);
     // Enter presses the focused button, once per press (a held key repeats with bit 30 set).
     if (msg == WM_KEYDOWN && wp == VK_RETURN && (lp & (1 << 30)) == 0 && GetKeyState(VK_MENU) >= 0 &&
         GetKeyState(VK_CONTROL) >= 0) {
@@ -119,7 +118,7 @@ bool Button::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         result = 0;
         return true;
     }
-    return handled;
+    return Clickable::message(msg, wp, lp, result);
 }
 
 void FlatButton::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
@@ -133,7 +132,35 @@ void Edit::createWindow(HWND parent, const Rect& place, std::wstring_view text, 
     if (hwnd_ && s.maxLength > 0) SendMessageW(hwnd_, EM_LIMITTEXT, static_cast<WPARAM>(s.maxLength), 0);
 }
 
+// Item lists
+
+void ItemList::add(std::wstring_view item) {
+    SendMessageW(hwnd_, messages_.add, 0, textParam(std::wstring(item)));
+}
+void ItemList::remove(int index) {
+    SendMessageW(hwnd_, messages_.remove, static_cast<WPARAM>(index), 0);
+}
+void ItemList::clear() {
+    SendMessageW(hwnd_, messages_.clear, 0, 0);
+}
+int ItemList::count() const {
+    return static_cast<int>(SendMessageW(hwnd_, messages_.count, 0, 0));
+}
+std::wstring ItemList::item(int index) const {
+    return itemText(hwnd_, messages_.textLength, messages_.text, index);
+}
+int ItemList::selected() const {
+    return static_cast<int>(SendMessageW(hwnd_, messages_.selected, 0, 0));
+}
+void ItemList::setSelected(int index) {
+    SendMessageW(hwnd_, messages_.setSelected, static_cast<WPARAM>(index), 0);
+}
+
 // Drop-down list
+
+ComboBox::ComboBox()
+    : ItemList({CB_ADDSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT,
+                CB_GETCURSEL, CB_SETCURSEL}) {}
 
 void ComboBox::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
     // The window's height includes the dropped-down list; the closed box is given its height below.
@@ -155,26 +182,11 @@ void ComboBox::created(const Rect& place, const Settings&) {
     SendMessageW(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), place.height - frame);
 }
 
-void ComboBox::add(std::wstring_view item) {
-    SendMessageW(hwnd_, CB_ADDSTRING, 0, textParam(std::wstring(item)));
-}
-void ComboBox::clear() {
-    SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
-}
-int ComboBox::count() const {
-    return static_cast<int>(SendMessageW(hwnd_, CB_GETCOUNT, 0, 0));
-}
-std::wstring ComboBox::item(int index) const {
-    return itemText(hwnd_, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
-}
-int ComboBox::selected() const {
-    return static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0));
-}
-void ComboBox::setSelected(int index) {
-    SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
 // List box
+
+ListBox::ListBox()
+    : ItemList({LB_ADDSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT,
+                LB_GETCURSEL, LB_SETCURSEL}) {}
 
 void ListBox::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
     createSystem(L"LISTBOX",
@@ -188,27 +200,11 @@ bool ListBox::command(unsigned code) {
     return true;
 }
 
-void ListBox::add(std::wstring_view item) {
-    SendMessageW(hwnd_, LB_ADDSTRING, 0, textParam(std::wstring(item)));
+bool ListBox::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    raiseKeyDown(onKeyDown, msg, wp);
+    return ItemList::message(msg, wp, lp, result);
 }
-void ListBox::remove(int index) {
-    SendMessageW(hwnd_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-}
-void ListBox::clear() {
-    SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
-}
-int ListBox::count() const {
-    return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0));
-}
-std::wstring ListBox::item(int index) const {
-    return itemText(hwnd_, LB_GETTEXTLEN, LB_GETTEXT, index);
-}
-int ListBox::selected() const {
-    return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0));
-}
-void ListBox::setSelected(int index) {
-    SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
+
 void ListBox::setHorizontalExtent(int pixels) {
     SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The plain controls: group box, label, push and flat buttons, edit box, drop-down list, list box,
 // radio button, check box with tooltip, progress bar and status bar.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,14 +38,23 @@ class Label : public Control {
     bool acceptsFocus() const override { return false; }
 };
 
+// The kinds made of the system's button class: a click, or Space while it has the focus, raises
+// onClick (after a check box or radio button took its new state).
+class Clickable : public Control {
+  public:
+    std::function<void()> onClick;
+
+  protected:
+    bool command(unsigned code) override;
+};
+
 // A push button: a click, Space or Enter presses it.
-class Button : public Control {
+class Button : public Clickable {
   public:
     Kind kind() const override { return Kind::Button; }
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
-    bool command(unsigned code) override;
     bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
@@ -66,43 +76,60 @@ class Edit : public Control {
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
 };
 
-// A drop-down list: the user picks an item and cannot type. text() is the selected item.
-class ComboBox : public Control {
+// What the drop-down list and the list box both offer: a list of texts with at most one selected.
+// Code that fills or reads either goes through this.
+class ItemList : public Control {
   public:
-    Kind kind() const override { return Kind::ComboBox; }
-    void add(std::wstring_view item);
-    void clear();
-    int count() const;
-    std::wstring item(int index) const;
-    int selected() const; // -1 when none
-    void setSelected(int index);
-
-  protected:
-    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
-    void created(const Rect& place, const Settings& s) override;
-};
-
-// A list box with a single selection. Double-clicks are onDblClick.
-class ListBox : public Control {
-  public:
-    Kind kind() const override { return Kind::ListBox; }
-    void add(std::wstring_view item);
+    void add(std::wstring_view item); // at the end
     void remove(int index);
     void clear();
     int count() const;
     std::wstring item(int index) const;
     int selected() const; // -1 when none
     void setSelected(int index);
+
+  protected:
+    // The messages by which the kind's window does each of the above.
+    struct Messages {
+        UINT add, remove, clear, count, textLength, text, selected, setSelected;
+    };
+    explicit ItemList(const Messages& messages) : messages_(messages) {}
+
+  private:
+    Messages messages_;
+};
+
+// A drop-down list: the user picks an item and cannot type. text() is the selected item.
+class ComboBox : public ItemList {
+  public:
+    ComboBox();
+    Kind kind() const override { return Kind::ComboBox; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
+    void created(const Rect& place, const Settings& s) override;
+};
+
+// A list box with a single selection.
+class ListBox : public ItemList {
+  public:
+    ListBox();
+    Kind kind() const override { return Kind::ListBox; }
     // How far, in pixels, the items can be scrolled sideways.
     void setHorizontalExtent(int pixels);
     int horizontalExtent() const;
 
+    std::function<void()> onDblClick;
+    // Before the list's own handling of the key.
+    std::function<void(unsigned key, Shift shift)> onKeyDown;
+
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     bool command(unsigned code) override;
+    bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
-class RadioButton : public Control {
+class RadioButton : public Clickable {
   public:
     Kind kind() const override { return Kind::RadioButton; }
     bool checked() const;
@@ -114,7 +141,7 @@ class RadioButton : public Control {
 
 // A check box; its hint shows as a tooltip while the mouse rests on it. The tooltip takes no clicks:
 // they go to whatever it covers.
-class CheckBox : public Control {
+class CheckBox : public Clickable {
   public:
     Kind kind() const override { return Kind::CheckBox; }
     bool checked() const;

@@ -2,39 +2,90 @@
 // A top-level window that owns its controls: built from a table of rows that reads like a design-time
 // controls table, scaled to the screen, with the window font and its bold face, its own keyboard
 // navigation in tab order, and top, bottom and client alignment of its direct children.
+#include <concepts>
 #include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ui/Control.h"
-#include "ui/TreeView.h"
 
 namespace ui {
 
 constexpr int kNoTab = -1;
 
-// The handlers of one control, as member functions of the form class F.
-template <class F> struct Handlers {
-    void (F::*click)() = nullptr;
-    void (F::*dblClick)() = nullptr;
-    void (F::*keyDown)(unsigned key, Shift shift) = nullptr;
-    void (F::*change)(TreeNode node) = nullptr; // tree view: the selected node changed
+// What the form's controls table can bind to a control of class C: one handler, a member function of
+// the form class F, for each event that C raises. The slot of an event that C does not raise takes no
+// handler: one put there stops the build.
+namespace binding {
+
+struct NotRaised {
+    NotRaised() = default;
+    template <class H> NotRaised(H) {
+        static_assert(!std::is_same_v<H, H>, "this kind of control does not raise the event bound here");
+    }
+};
+
+// The handler for an event std::function<void(A...)>; NotRaised for none (void).
+template <class F, class Event> struct Handler { using type = NotRaised; };
+template <class F, class... A> struct Handler<F, std::function<void(A...)>> {
+    using type = void (F::*)(A...);
+};
+
+// The type of C's event of each name, void when C has none (only declared: for decltype).
+template <class C> auto click(int) -> decltype(C::onClick);
+template <class C> void click(...);
+template <class C> auto dblClick(int) -> decltype(C::onDblClick);
+template <class C> void dblClick(...);
+template <class C> auto keyDown(int) -> decltype(C::onKeyDown);
+template <class C> void keyDown(...);
+template <class C> auto change(int) -> decltype(C::onChange);
+template <class C> void change(...);
+
+template <class F, class Event> using HandlerOf = typename Handler<F, Event>::type;
+
+// Makes event call the member function fn of form; leaves the event as it is when fn is null.
+template <class F, class... A> void connect(std::function<void(A...)>& event, F& form, void (F::*fn)(A...)) {
+    if (fn) event = [&form, fn](A... args) { (form.*fn)(args...); };
+}
+
+} // namespace binding
+
+template <class F, class C> struct Handlers {
+    binding::HandlerOf<F, decltype(binding::click<C>(0))> click{};
+    binding::HandlerOf<F, decltype(binding::dblClick<C>(0))> dblClick{};
+    binding::HandlerOf<F, decltype(binding::keyDown<C>(0))> keyDown{};
+    binding::HandlerOf<F, decltype(binding::change<C>(0))> change{}; // tree view: the selected node changed
+
+    void bind(F& form, C& c) const {
+        if constexpr (requires { c.onClick; }) binding::connect(c.onClick, form, click);
+        if constexpr (requires { c.onDblClick; }) binding::connect(c.onDblClick, form, dblClick);
+        if constexpr (requires { c.onKeyDown; }) binding::connect(c.onKeyDown, form, keyDown);
+        if constexpr (requires { c.onChange; }) binding::connect(c.onChange, form, change);
+    }
 };
 
 // One control of the form. Positions and sizes are those of a 96 dpi screen.
 template <class F> struct Row {
+    template <std::derived_from<Control> C>
+    Row(C& control, Kind kind, Control& parent, const char* name, Rect place, const wchar_t* text,
+        Settings settings = {}, int tab = kNoTab, std::type_identity_t<Handlers<F, C>> on = {})
+        : control(control), kind(kind), parent(parent), name(name), place(place), text(text),
+          settings(std::move(settings)), tab(tab), bind([&control, on](F& form) { on.bind(form, control); }) {
+    }
+
     Control& control;
     Kind kind;
     Control& parent;
     const char* name;
     Rect place;
     const wchar_t* text;
-    Settings settings{};
-    int tab = kNoTab;
-    Handlers<F> on{};
+    Settings settings;
+    int tab;
+    std::function<void(F& form)> bind; // sets the control's events to the form's handlers
 };
 
 // The window itself at design: sizes at 96 dpi.
@@ -107,7 +158,7 @@ class Form : public Control {
             if (row.control.kind() != row.kind)
                 throw std::logic_error(std::string("The control ") + row.name + " is of another kind");
             add(row.control, row.parent, row.name, row.place, row.text, row.settings, row.tab);
-            bind(form, row);
+            row.bind(form);
         }
     }
 
@@ -118,21 +169,6 @@ class Form : public Control {
   private:
     void add(Control& control, Control& parent, const char* name, const Rect& place, const wchar_t* text,
              Settings settings, int tab);
-    template <class F> void bind(F& form, const Row<F>& row) {
-        const Handlers<F>& h = row.on;
-        if (h.click) row.control.onClick = [&form, fn = h.click] { (form.*fn)(); };
-        if (h.dblClick) row.control.onDblClick = [&form, fn = h.dblClick] { (form.*fn)(); };
-        if (h.keyDown)
-            row.control.onKeyDown = [&form, fn = h.keyDown](unsigned key, Shift shift) {
-                (form.*fn)(key, shift);
-            };
-        if (h.change) {
-            auto* tree = dynamic_cast<TreeView*>(&row.control);
-            if (!tree)
-                throw std::logic_error(std::string("The control ") + row.name + " has no change event");
-            tree->onChange = [&form, fn = h.change](TreeNode node) { (form.*fn)(node); };
-        }
-    }
     void collectTabStops(const Control& container, std::vector<Control*>& out) const;
     bool usable(const Control& c) const;
 

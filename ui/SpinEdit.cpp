@@ -80,7 +80,6 @@ bool SpinEdit::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         MessageBeep(0);
         return true;
     case WM_KEYDOWN:
-        Control::message(msg, wp, lp, result);
         if (wp != VK_UP && wp != VK_DOWN) return false;
         step(wp == VK_UP ? 1 : -1);
         return true;

@@ -1,5 +1,7 @@
 #include "ui/TreeView.h"
 
+#include <windowsx.h>
+
 #include <iterator>
 
 namespace ui {
@@ -13,7 +15,10 @@ void TreeView::createWindow(HWND parent, const Rect& place, std::wstring_view, c
 bool TreeView::notify(NMHDR& header, LRESULT& result) {
     switch (header.code) {
     case NM_CLICK:
-        raise(onClick);
+        if (onClick) {
+            const TreeNode node = nodeAt(pressedAt_);
+            raise([&] { onClick(node); });
+        }
         return false;
     case NM_DBLCLK:
         raise(onDblClick);
@@ -27,6 +32,22 @@ bool TreeView::notify(NMHDR& header, LRESULT& result) {
         return true;
     }
     return false;
+}
+
+bool TreeView::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    // A click's node is the one under the press that began it. Not the message position: for a
+    // posted click that is where the cursor is, not where the click is.
+    if (msg == WM_LBUTTONDOWN) pressedAt_ = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    raiseKeyDown(onKeyDown, msg, wp);
+    return Control::message(msg, wp, lp, result);
+}
+
+TreeNode TreeView::nodeAt(POINT p) const {
+    TVHITTESTINFO hit{};
+    hit.pt = p;
+    const auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(hwnd_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return (hit.flags & TVHT_ONITEM) ? TreeNode{item} : TreeNode{};
 }
 
 TreeNode TreeView::add(TreeNode parent, std::wstring_view text) {

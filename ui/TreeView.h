@@ -37,12 +37,23 @@ class TreeView : public Control {
     void select(TreeNode node);
     int count() const;
 
+    // A click: the node whose label or icon it hit, empty when it hit none. It comes before the
+    // tree selects that node.
+    std::function<void(TreeNode node)> onClick;
+    std::function<void()> onDblClick;
+    // Before the tree's own handling of the key.
+    std::function<void(unsigned key, Shift shift)> onKeyDown;
     // The selected node changed (by mouse, keyboard or select()).
     std::function<void(TreeNode node)> onChange;
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     bool notify(NMHDR& header, LRESULT& result) override;
+    bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    TreeNode nodeAt(POINT p) const;
+    POINT pressedAt_{}; // where the left button last went down, in client coordinates
 };
 
 } // namespace ui

@@ -6,7 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
 #include "station/Fixture.h"
-#include "station/StoredTime.h"
+#include "station/RuntimeTables.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -72,7 +72,7 @@ std::vector<std::string> runScript(const std::wstring& connectionString, const s
 
 // Milliseconds since day zero of the date values, as the script prints a date.
 std::string ms(int y, int mo, int d, int h, int mi, int s, int milli) {
-    return std::to_string(storedTime(platform::testing::utc(y, mo, d, h, mi, s, milli)));
+    return std::to_string(runtime::storedTime(platform::testing::utc(y, mo, d, h, mi, s, milli)));
 }
 
 const std::string kMisuse[] = {
