@@ -23,28 +23,28 @@ std::array<ui::Control*, 4> coveredRow(TForm1& form) {
 
 } // namespace
 
-std::string FormExportView::exportPath() {
-    return platform::toAnsi(form_.Edit_Export_Path.text());
-}
+exporting::ExportRequest exportRequest(TForm1& form) {
+    exporting::ExportRequest request;
+    request.project = platform::toAnsi(form.ComboBox_Arcives.text());
+    const int count = form.ListBox_Selected_Tags.count();
+    request.entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        request.entries.push_back(platform::toAnsi(form.ListBox_Selected_Tags.item(i)));
+    request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
 
-exporting::TimeWindow FormExportView::timeWindow() {
     exporting::TimeControls controls;
-    controls.pickers.startDate = dayCount(form_.DateTimePicker_Start_Date);
-    controls.pickers.startTime = dayCount(form_.DateTimePicker_Start_Time);
-    controls.pickers.endDate = dayCount(form_.DateTimePicker_End_Date);
-    controls.pickers.endTime = dayCount(form_.DateTimePicker_End_Time);
-    controls.endTimeChecked = form_.RadioButton_EndTime.checked();
-    controls.spanText = platform::toAnsi(form_.SpinEdit_x_Factor.text());
-    controls.rangeTypeIndex = form_.ComboBox_Range_Type.selected();
-    return exporting::readTimeWindow(controls);
-}
+    controls.pickers.startDate = dayCount(form.DateTimePicker_Start_Date);
+    controls.pickers.startTime = dayCount(form.DateTimePicker_Start_Time);
+    controls.pickers.endDate = dayCount(form.DateTimePicker_End_Date);
+    controls.pickers.endTime = dayCount(form.DateTimePicker_End_Time);
+    controls.endTimeChecked = form.RadioButton_EndTime.checked();
+    controls.spanText = platform::toAnsi(form.SpinEdit_x_Factor.text());
+    controls.rangeTypeIndex = form.ComboBox_Range_Type.selected();
+    request.window = exporting::readTimeWindow(controls);
 
-std::string FormExportView::timeZoneCaption() {
-    return platform::toAnsi(form_.GroupBox_TZ.text());
-}
-
-bool FormExportView::splitFiles() {
-    return form_.CheckBox_SplitFiles.checked();
+    request.zoneCaption = platform::toAnsi(form.GroupBox_TZ.text());
+    request.splitFiles = form.CheckBox_SplitFiles.checked();
+    return request;
 }
 
 void FormExportView::entryStarted(int number, int count) {

@@ -71,15 +71,16 @@ int main() {
         datasources::Connection connection("ADOConnection_ArchiveData");
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
-        bench::HeadlessView view("build/bench-export");
-        view.window.universalStart =
-            platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
-        view.window.endMode = exporting::EndMode::Absolute;
-        view.window.universalEnd =
-            platform::SysTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
+        exporting::TimeWindow window;
+        window.universalStart = platform::SysTime{platform::daysFromCivil(2024, 1, 1) * platform::kMsPerDay};
+        window.endMode = exporting::EndMode::Absolute;
+        window.universalEnd = platform::SysTime{platform::daysFromCivil(2025, 1, 1) * platform::kMsPerDay};
+        const exporting::ExportRequest request =
+            bench::headlessRequest(bench::kProject, "Bench\\Tag1 - bench", "build/bench-export", window);
+        bench::HeadlessView view;
         const auto begin = std::chrono::steady_clock::now();
         const double cpu = bench::cpuSeconds();
-        exporting::runExport(bench::kProject, {"Bench\\Tag1 - bench"}, {connection, data}, view);
+        exporting::runExport(request, {connection, data}, view);
         const Rates rate = rates(view.rows, begin, cpu);
         const auto size = std::filesystem::file_size("build/bench-export/Bench#Tag1 - bench.txt");
         std::filesystem::remove_all("build/bench-export");
