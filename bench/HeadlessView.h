@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 
 #include <string>
+#include <utility>
 
 namespace bench {
 
