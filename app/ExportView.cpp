@@ -19,28 +19,28 @@ std::array<ui::Control*, 4> coveredRow(TForm1& form) {
 
 } // namespace
 
-std::string FormExportView::exportPath() {
-    return platform::toAnsi(form_.Edit_Export_Path.text());
-}
+exporting::ExportRequest exportRequest(TForm1& form) {
+    exporting::ExportRequest request;
+    request.project = platform::toAnsi(form.ComboBox_Arcives.text());
+    const int count = form.ListBox_Selected_Tags.count();
+    request.entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        request.entries.push_back(platform::toAnsi(form.ListBox_Selected_Tags.item(i)));
+    request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
 
-exporting::TimeWindow FormExportView::timeWindow() {
     exporting::TimeControls controls;
-    controls.pickers.startDate = form_.DateTimePicker_Start_Date.value();
-    controls.pickers.startTime = form_.DateTimePicker_Start_Time.value();
-    controls.pickers.endDate = form_.DateTimePicker_End_Date.value();
-    controls.pickers.endTime = form_.DateTimePicker_End_Time.value();
-    controls.endTimeChecked = form_.RadioButton_EndTime.checked();
-    controls.spanText = platform::toAnsi(form_.SpinEdit_x_Factor.text());
-    controls.rangeTypeIndex = form_.ComboBox_Range_Type.selected();
-    return exporting::readTimeWindow(controls, form_.zone());
-}
+    controls.pickers.startDate = form.DateTimePicker_Start_Date.value();
+    controls.pickers.startTime = form.DateTimePicker_Start_Time.value();
+    controls.pickers.endDate = form.DateTimePicker_End_Date.value();
+    controls.pickers.endTime = form.DateTimePicker_End_Time.value();
+    controls.endTimeChecked = form.RadioButton_EndTime.checked();
+    controls.spanText = platform::toAnsi(form.SpinEdit_x_Factor.text());
+    controls.rangeTypeIndex = form.ComboBox_Range_Type.selected();
+    request.window = exporting::readTimeWindow(controls, form.zone());
 
-std::string FormExportView::timeZoneCaption() {
-    return platform::toAnsi(form_.GroupBox_TZ.text());
-}
-
-bool FormExportView::splitFiles() {
-    return form_.CheckBox_SplitFiles.checked();
+    request.zoneCaption = platform::toAnsi(form.GroupBox_TZ.text());
+    request.splitFiles = form.CheckBox_SplitFiles.checked();
+    return request;
 }
 
 void FormExportView::entryStarted(int number, int count) {

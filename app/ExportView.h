@@ -1,6 +1,6 @@
 #pragma once
-// Form1 as the export run sees it: the settings the run reads from the controls and the progress it
-// shows in them, and the guard that keeps the covered export row out of reach while a run goes on.
+// Form1 as the export run sees it: the request read from the controls, the progress shown in them, and
+// the guard that keeps the covered export row out of reach while a run goes on.
 #include <cstdint>
 #include <string>
 
@@ -10,14 +10,14 @@ namespace app {
 
 class TForm1;
 
-class FormExportView : public exporting::ExportView {
+// The run's request as the controls hold it: the project, the selected tags, the export path, the time
+// window, the time group's caption and the split check box.
+exporting::ExportRequest exportRequest(TForm1& form);
+
+class FormExportView : public exporting::ExportProgress {
   public:
     explicit FormExportView(TForm1& form) : form_(form) {}
 
-    std::string exportPath() override;
-    exporting::TimeWindow timeWindow() override;
-    std::string timeZoneCaption() override;
-    bool splitFiles() override;
     void entryStarted(int number, int count) override;
     void rowsStarted(std::int64_t rowCount) override;
     void rowsWritten(std::int64_t rows) override;

@@ -220,10 +220,6 @@ void TForm1::SpeedButton_SelecrDirectoryClick() {
 void TForm1::Button_ExportClick() {
     const int count = ListBox_Selected_Tags.count();
     if (count == 0) return;
-    std::vector<std::string> entries;
-    entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        entries.push_back(platform::toAnsi(ListBox_Selected_Tags.item(i)));
 
     // A close request waits for the run's end. Error, stop or not, the window returns to Expanded.
     Busy busy(*this);
@@ -233,9 +229,10 @@ void TForm1::Button_ExportClick() {
     stopRequested_ = false;
     try {
         CoveredExportRow row(*this);
+        // Read once: until the run ends, every control that sets the request is disabled or covered.
+        const exporting::ExportRequest request = exportRequest(*this);
         FormExportView view(*this);
-        exporting::runExport(platform::toAnsi(ComboBox_Arcives.text()), entries,
-                             {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
+        exporting::runExport(request, {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
     } catch (...) {
         setState(State::Expanded);
         throw;

@@ -1,24 +1,27 @@
 #pragma once
-// The export run's view without a window: fixed settings, and the rows written.
+// The export run without a window: a request for one entry, and the rows written.
 #include "export/ExportRun.h"
 
 #include <string>
+#include <utility>
 
 namespace bench {
 
-struct HeadlessView : exporting::ExportView {
-    explicit HeadlessView(std::string folder) : folder(std::move(folder)) {
-        window.zone = &platform::machineZone();
-    }
-    std::string folder;
-    exporting::TimeWindow window;
+// One entry of a project into a folder, with the machine zone's caption and no split, as the window
+// asks for it.
+inline exporting::ExportRequest headlessRequest(std::string project, std::string entry, std::string folder,
+                                                const exporting::TimeWindow& window) {
+    exporting::ExportRequest request;
+    request.project = std::move(project);
+    request.entries = {std::move(entry)};
+    request.exportPath = std::move(folder);
+    request.window = window;
+    request.zoneCaption = exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
+    return request;
+}
+
+struct HeadlessView : exporting::ExportProgress {
     std::int64_t rows = 0;
-    std::string exportPath() override { return folder; }
-    exporting::TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override {
-        return exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
-    }
-    bool splitFiles() override { return false; }
     void entryStarted(int, int) override {}
     void rowsStarted(std::int64_t) override {}
     void rowsWritten(std::int64_t n) override { rows = n; }

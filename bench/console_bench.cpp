@@ -48,10 +48,11 @@ double headlessSeconds(const exporting::TimeWindow& window, const fs::path& fold
     datasources::Connection connection("ADOConnection_ArchiveData");
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet data("ADODataSet_ArchiveData");
-    bench::HeadlessView view(folder.string());
-    view.window = window;
+    const exporting::ExportRequest request =
+        bench::headlessRequest(bench::kProject, kEntry, folder.string(), window);
+    bench::HeadlessView view;
     const auto begin = std::chrono::steady_clock::now();
-    exporting::runExport(bench::kProject, {kEntry}, {connection, data}, view);
+    exporting::runExport(request, {connection, data}, view);
     const double s = bench::seconds(std::chrono::steady_clock::now() - begin);
     rows = view.rows;
     return s;

@@ -71,13 +71,17 @@ int main() {
         datasources::Connection connection("ADOConnection_ArchiveData");
         datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
         datasources::DataSet data("ADODataSet_ArchiveData");
-        bench::HeadlessView view("build/bench-export");
-        view.window.universalStart = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
-        view.window.endMode = exporting::EndMode::Absolute;
-        view.window.universalEnd = std::chrono::sys_days{std::chrono::year{2025} / 1 / 1};
+        exporting::TimeWindow window;
+        window.universalStart = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
+        window.endMode = exporting::EndMode::Absolute;
+        window.universalEnd = std::chrono::sys_days{std::chrono::year{2025} / 1 / 1};
+        window.zone = &platform::machineZone();
+        const exporting::ExportRequest request =
+            bench::headlessRequest(bench::kProject, "Bench\\Tag1 - bench", "build/bench-export", window);
+        bench::HeadlessView view;
         const auto begin = std::chrono::steady_clock::now();
         const double cpu = bench::cpuSeconds();
-        exporting::runExport(bench::kProject, {"Bench\\Tag1 - bench"}, {connection, data}, view);
+        exporting::runExport(request, {connection, data}, view);
         const Rates rate = rates(view.rows, begin, cpu);
         const auto size = std::filesystem::file_size("build/bench-export/Bench#Tag1 - bench.txt");
         std::filesystem::remove_all("build/bench-export");

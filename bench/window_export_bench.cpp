@@ -37,10 +37,11 @@ double headlessSeconds(app::TForm1& form, std::int64_t& rows) {
     datasources::Connection connection("ADOConnection_ArchiveData");
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet data("ADODataSet_ArchiveData");
-    bench::HeadlessView view(kFolder);
-    view.window = app::FormExportView(form).timeWindow();
+    const exporting::ExportRequest request =
+        bench::headlessRequest(bench::kProject, kEntry, kFolder, app::exportRequest(form).window);
+    bench::HeadlessView view;
     const auto begin = std::chrono::steady_clock::now();
-    exporting::runExport(bench::kProject, {kEntry}, {connection, data}, view);
+    exporting::runExport(request, {connection, data}, view);
     const double s = bench::seconds(std::chrono::steady_clock::now() - begin);
     rows = view.rows;
     return s;

@@ -1,8 +1,8 @@
 #include "catalogue/ArchiveTree.h"
 
-#include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "datasources/Query.h"
 #include "datasources/VariantText.h"
 #include "platform/CodePage.h"
 #include "platform/Text.h"
@@ -62,46 +62,29 @@ std::string tagQuery(std::string_view archiveName) {
     return "select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '" + likeLiteral(archiveName) + "'";
 }
 
-namespace {
-
-// Sets the tag-list command's text, opens the connection and attaches the first command's rows.
-void runTagListQuery(TagListSource source, const std::string& text) {
-    datasources::Command& command = source.connection.firstCommand();
-    command.setText(platform::fromAnsi(text));
-    source.connection.open();
-    source.dataSet.attach(command.execute());
-}
-
-} // namespace
-
 void readArchiveTree(const std::string& projectName, TagListSource tagList,
                      datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree) {
+    using datasources::ReadUntil;
     datasources::DataSet& rows = tagList.dataSet;
     tagList.connection.setConnectionString(platform::fromAnsi(configurationConnectionString(projectName)));
-    runTagListQuery(tagList, kArchiveQuery);
-    if (!rows.atEnd()) {
-        rows.moveFirst();
-        archiveNames.clear();
-        for (std::int64_t n = rows.rowCount(); n > 0; --n) {
-            archiveNames.append(trim(datasources::toTextStrict(rows.field(0))));
-            rows.moveNext();
-        }
-    }
+    datasources::runQuery(tagList.connection, platform::fromAnsi(kArchiveQuery), rows);
+    datasources::readRows(
+        rows, ReadUntil::RowCount,
+        [&](datasources::DataSet& row) {
+            archiveNames.append(trim(datasources::toTextStrict(row.field(0))));
+        },
+        [&] { archiveNames.clear(); });
 
     tree.clear();
     for (int i = 0; i < archiveNames.count(); ++i) {
         const std::string archive = archiveNames.item(i);
         const TreeSink::Node node = tree.addArchive(archive);
-        tagList.connection.close();
-        runTagListQuery(tagList, tagQuery(archive));
-        if (rows.atEnd()) continue;
-        rows.moveFirst();
-        for (std::int64_t m = rows.rowCount(); m > 0; --m) {
-            const std::string name = datasources::toTextLenient(rows.field(0));
-            const std::string comment = datasources::toTextLenient(rows.field(1));
+        datasources::runQuery(tagList.connection, platform::fromAnsi(tagQuery(archive)), rows);
+        datasources::readRows(rows, ReadUntil::RowCount, [&](datasources::DataSet& row) {
+            const std::string name = datasources::toTextLenient(row.field(0));
+            const std::string comment = datasources::toTextLenient(row.field(1));
             tree.addTag(node, tagLabel(name, comment));
-            rows.moveNext();
-        }
+        });
     }
 
     masterConnection.close();

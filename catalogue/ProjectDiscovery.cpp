@@ -1,20 +1,17 @@
 #include "catalogue/ProjectDiscovery.h"
 
 #include "datasources/Command.h"
+#include "datasources/Query.h"
 #include "datasources/VariantText.h"
 
 namespace catalogue {
 
 std::vector<std::string> listProjects(datasources::Connection& connection, datasources::DataSet& dataSet) {
-    dataSet.attach(connection.firstCommand().execute());
+    datasources::runQuery(connection, connection.firstCommand().text(), dataSet);
     std::vector<std::string> names;
-    if (dataSet.atEnd()) return names;
-    dataSet.moveFirst();
-    const std::int64_t n = dataSet.rowCount();
-    for (std::int64_t i = 0; i < n; ++i) {
-        names.push_back(datasources::toTextStrict(dataSet.field(0)));
-        dataSet.moveNext();
-    }
+    datasources::readRows(dataSet, datasources::ReadUntil::RowCount, [&](datasources::DataSet& row) {
+        names.push_back(datasources::toTextStrict(row.field(0)));
+    });
     return names;
 }
 

@@ -24,8 +24,8 @@ inline constexpr const wchar_t* kNoProjectMessage =
     L"\u0417\u0430\u043f\u0443\u0441\u0442\u0438\u0442\u0435 WinCC.";
 inline constexpr const wchar_t* kNoProjectTitle = L"Error";
 
-// Executes the connection's first command (the project query), attaches its result set to dataSet
-// and returns the project names, column 0 by the strict conversion, in the order the server gives
+// Runs the connection's first command (the project query) with its own text, attaches its result set
+// to dataSet and returns the project names, column 0 by the strict conversion, in the order the server gives
 // them; empty when it gives none. The connection stays open; the archive tree closes it later.
 std::vector<std::string> listProjects(datasources::Connection& connection, datasources::DataSet& dataSet);
 

@@ -78,19 +78,12 @@ std::vector<std::string> entriesFor(const std::vector<catalogue::TreeVector::Arc
     return entries;
 }
 
-// The export run's view: the choices of the command line, and the progress on standard error.
-class ConsoleView : public exporting::ExportView {
+// The export run's progress on standard error.
+class ConsoleProgress : public exporting::ExportProgress {
   public:
-    ConsoleView(Console& console, const Arguments& args, const std::vector<std::string>& entries,
-                const exporting::TimeWindow& window)
-        : console_(console), args_(args), entries_(entries), window_(window),
-          caption_(exporting::timeZoneCaption(exporting::TimeZoneInfo.bias)),
-          shown_(console.showsProgress()) {}
+    ConsoleProgress(Console& console, const std::vector<std::string>& entries)
+        : console_(console), entries_(entries), shown_(console.showsProgress()) {}
 
-    std::string exportPath() override { return *args_.out; }
-    exporting::TimeWindow timeWindow() override { return window_; }
-    std::string timeZoneCaption() override { return caption_; }
-    bool splitFiles() override { return args_.split; }
     void entryStarted(int number, int count) override {
         endLine();
         number_ = number;
@@ -123,10 +116,7 @@ class ConsoleView : public exporting::ExportView {
     }
 
     Console& console_;
-    const Arguments& args_;
     const std::vector<std::string>& entries_;
-    exporting::TimeWindow window_;
-    std::string caption_;
     bool shown_;
     int number_ = 0;
     int count_ = 0;
@@ -170,15 +160,21 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
     cat.read(*project);
-    const std::vector<std::string> entries = entriesFor(cat.tree.nodes, args.tags);
+    exporting::ExportRequest request;
+    request.project = *project;
+    request.entries = entriesFor(cat.tree.nodes, args.tags);
+    request.exportPath = *args.out;
+    request.window = window;
+    request.zoneCaption = exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
+    request.splitFiles = args.split;
     if (console.stopRequested()) throw std::runtime_error(kStoppedText);
 
     datasources::Connection connection("ADOConnection_ArchiveData");
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet rows("ADODataSet_ArchiveData");
-    ConsoleView view(console, args, entries, window);
+    ConsoleProgress view(console, request.entries);
     try {
-        exporting::runExport(*project, entries, {connection, rows}, view, options);
+        exporting::runExport(request, {connection, rows}, view, options);
     } catch (...) {
         view.endLine();
         throw;

@@ -18,15 +18,21 @@ namespace exporting {
 
 constexpr std::int64_t kValuesPerFile = 65000;
 
-// What the run reads from the window and shows in it. The window keeps everything the run reads
-// from changing while it runs.
-class ExportView {
+// What one run exports, read once when it starts: from the window, which keeps every control that
+// sets these out of reach until the run ends, or from the command line.
+struct ExportRequest {
+    std::string project;              // the runtime database, as the project list names it
+    std::vector<std::string> entries; // selection entries, in list order
+    std::string exportPath;           // the export path's text
+    TimeWindow window;
+    std::string zoneCaption; // in every file's header
+    bool splitFiles = false; // files of at most kValuesPerFile value lines
+};
+
+// What the run shows while it goes on, and the window's chance to take messages.
+class ExportProgress {
   public:
-    virtual ~ExportView() = default;
-    virtual std::string exportPath() = 0;      // read once per entry
-    virtual TimeWindow timeWindow() = 0;       // read once per entry
-    virtual std::string timeZoneCaption() = 0; // read for every file's header
-    virtual bool splitFiles() = 0;             // read at the start and after each pass of the message loop
+    virtual ~ExportProgress() = default;
     virtual void entryStarted(int number, int count) = 0; // number counts from 1
     virtual void rowsStarted(std::int64_t rowCount) = 0;
     virtual void rowsWritten(std::int64_t rows) = 0;
@@ -57,10 +63,10 @@ struct ExportOptions {
 enum class RunEnd { Completed, Stopped };
 
 // Runs the export. On an error the file being written is closed and deleted, files closed before
-// it stay, and an ExportError names the cause, the file and the entry. A stop that the view asks for
-// after a pass of the message loop ends the run the same way, after the row just written, but quietly:
-// the run returns Stopped.
-RunEnd runExport(const std::string& projectName, const std::vector<std::string>& entries,
-                 ArchiveSource source, ExportView& view, const ExportOptions& options = {});
+// it stay, and an ExportError names the cause, the file and the entry. A stop that the progress asks
+// for after a pass of the message loop ends the run the same way, after the row just written, but
+// quietly: the run returns Stopped.
+RunEnd runExport(const ExportRequest& request, ArchiveSource source, ExportProgress& progress,
+                 const ExportOptions& options = {});
 
 } // namespace exporting

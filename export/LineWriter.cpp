@@ -4,9 +4,6 @@
 #include "export/ExportFormat.h"
 
 #include <algorithm>
-#include <cstring>
-#include <stdexcept>
-#include <utility>
 
 namespace exporting {
 namespace {
@@ -17,67 +14,34 @@ constexpr std::size_t kLineRoom = kLineStartMax + datasources::kNumberTextMax + 
 } // namespace
 
 LineWriter::LineWriter(platform::Separators separators, std::size_t bufferSize)
-    : lines_(separators), capacity_(std::max(bufferSize, 2 * kLineRoom)), buffer_(new char[capacity_]) {}
-
-LineWriter::~LineWriter() {
-    if (!file_.isOpen()) return;
-    try {
-        flush();
-    } catch (...) {
-        // A destructor reports nothing; the file is closed below as it stands.
-    }
-}
+    : lines_(separators), file_(std::max(bufferSize, 2 * kLineRoom)) {}
 
 void LineWriter::create(const std::string& path) {
-    if (file_.isOpen()) close();
+    file_.close();
     checkPathLength(path);
-    used_ = 0;
-    file_ = platform::OutFile::create(path);
+    file_.create(path);
 }
 
 void LineWriter::writeHeader(std::string_view caption) {
-    append(headerLine(caption));
+    file_.write(headerLine(caption));
 }
 
 void LineWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                                 const datasources::Variant& value) {
-    if (capacity_ - used_ < kLineRoom) flush();
-    char* const start = buffer_.get() + used_;
+    char* const start = file_.room(kLineRoom);
     char* end = lines_.lineStart(start, row, universal, local);
     if (char* plain = datasources::formatPlain(value, lines_.separators().decimal, end)) {
         plain[0] = '\r';
         plain[1] = '\n';
-        used_ += static_cast<std::size_t>(plain + 2 - start);
+        file_.commit(plain + 2);
         return;
     }
     // Text, currency, date, Boolean and decimal values: converted first, so that a conversion error
     // leaves no part of the line behind.
     const std::string text = datasources::toTextLenient(value);
-    used_ += static_cast<std::size_t>(end - start);
-    append(text);
-    append("\r\n");
-}
-
-void LineWriter::close() {
-    flush();
-    file_.close();
-}
-
-void LineWriter::append(std::string_view text) {
-    if (text.size() > capacity_ - used_) flush();
-    if (text.size() > capacity_) {
-        file_.write(text);
-        return;
-    }
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    used_ += text.size();
-}
-
-void LineWriter::flush() {
-    if (!file_.isOpen()) throw std::logic_error("LineWriter: no export file is open");
-    // The buffer is given up before the write: after a failed write nothing is written twice.
-    const std::size_t size = std::exchange(used_, 0);
-    if (size > 0) file_.write(buffer_.get(), size);
+    file_.commit(end);
+    file_.write(text);
+    file_.write("\r\n");
 }
 
 } // namespace exporting

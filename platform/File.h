@@ -39,7 +39,7 @@ class OutFile {
 
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
-    void close();
+    void close(); // nothing happens when no file is open
     bool isOpen() const { return handle_ != kNone; }
     const std::string& path() const { return path_; }
 

@@ -60,6 +60,7 @@ void OutFile::write(const char* data, std::size_t size) {
 }
 
 void OutFile::close() {
+    if (!isOpen()) return;
     const int fd = static_cast<int>(std::exchange(handle_, kNone));
     unsigned long code = 0;
     const bool injected = faults::shouldFail(faults::Point::FileClose, code);

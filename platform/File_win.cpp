@@ -32,6 +32,7 @@ void OutFile::write(const char* data, std::size_t size) {
 }
 
 void OutFile::close() {
+    if (!isOpen()) return;
     HANDLE h = reinterpret_cast<HANDLE>(std::exchange(handle_, kNone));
     unsigned long code = 0;
     const bool injected = faults::shouldFail(faults::Point::FileClose, code);

@@ -110,11 +110,19 @@ struct DuringRun {
     int filesTried = 0; // ticks that found a file being written
     bool panelShown = true;
     bool focusOffTheRow = true;
+    bool requestOutOfReach = true; // no control that sets the run's request takes input
     bool othersMayRead = true;
     bool othersMayNotWrite = true;
     int writeError = 0;
 };
 DuringRun* g_during = nullptr;
+
+// Whether the user can reach a control: it and every window above it are enabled.
+bool reachable(const ui::Control& c) {
+    for (HWND h = c.handle(); h; h = GetParent(h))
+        if (!IsWindowEnabled(h)) return false;
+    return true;
+}
 
 void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     DuringRun& d = *g_during;
@@ -127,6 +135,13 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
           static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
           static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles)})
         d.focusOffTheRow = d.focusOffTheRow && focus != c->handle();
+    // The run reads its request once, at the click.
+    for (const ui::Control* c : std::initializer_list<const ui::Control*>{
+             &f.ComboBox_Arcives, &f.TreeView_Tag_Logging, &f.ListBox_Selected_Tags, &f.Edit_Export_Path,
+             &f.SpeedButton_SelecrDirectory, &f.DateTimePicker_Start_Date, &f.DateTimePicker_Start_Time,
+             &f.RadioButton_EndTime, &f.DateTimePicker_End_Date, &f.DateTimePicker_End_Time,
+             &f.RadioButton_TimeRange, &f.SpinEdit_x_Factor, &f.ComboBox_Range_Type, &f.CheckBox_SplitFiles})
+        d.requestOutOfReach = d.requestOutOfReach && !reachable(*c);
     const HWND target = focus ? focus : f.handle();
     PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);
     PostMessageW(target, WM_KEYUP, VK_TAB, (1u << 30) | (1u << 31) | 1);
@@ -184,6 +199,7 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         EXPECT_GT(during.ticks, 0) << "the window took no messages during the run";
         EXPECT_TRUE(during.panelShown);
         EXPECT_TRUE(during.focusOffTheRow);
+        EXPECT_TRUE(during.requestOutOfReach);
         EXPECT_TRUE(during.othersMayRead);
         EXPECT_TRUE(during.othersMayNotWrite);
         EXPECT_GT(during.filesTried, 0);

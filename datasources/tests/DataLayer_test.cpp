@@ -1,8 +1,9 @@
-// Connections, commands and errors, over a backend of the test's own.
+// Connections, commands, queries, the row loop and errors, over a backend of the test's own.
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
+#include "datasources/Query.h"
 #include "datasources/Unicode.h"
 #include "datasources/tests/ThrownText.h"
 
@@ -97,6 +98,89 @@ TEST(Connection, ItsFirstCommandIsTheFirstBoundThatStillExists) {
     EXPECT_EQ(connection.firstCommand().name(), "first");
     first.reset();
     EXPECT_EQ(connection.firstCommand().name(), "second");
+}
+
+TEST(Query, RunsTheFirstCommandWithTheTextOnAFreshSession) {
+    EchoBackend backend;
+    Connection connection("ADOConnection_ArchiveData", &backend);
+    Command command("ADOCommand_ArchiveData", connection, CommandType::Unknown);
+    DataSet data("ADODataSet_ArchiveData");
+    connection.setConnectionString(L"cs");
+    runQuery(connection, L"first", data);
+    runQuery(connection, L"second", data);
+    EXPECT_EQ(data.field(0).textValue(), L"cs|second|8");
+    EXPECT_EQ(command.text(), L"second");
+    EXPECT_EQ(backend.opened, 2) << "each query closes the connection and opens it again";
+    EXPECT_EQ(backend.live, 1);
+    EXPECT_TRUE(connection.isOpen());
+}
+
+// `rows` rows whose row count says `count`, logging each call a reader makes: E at end, F move first,
+// C row count, v field value, N move next.
+class LoggedRows : public ResultSet {
+  public:
+    LoggedRows(int rows, int count, std::string& log) : rows_(rows), count_(count), log_(log) {}
+    bool atEnd() const override {
+        log_ += 'E';
+        return at_ >= rows_;
+    }
+    void moveFirst() override {
+        log_ += 'F';
+        at_ = 0;
+    }
+    std::int64_t rowCount() const override {
+        log_ += 'C';
+        return count_;
+    }
+    Variant field(int) override {
+        log_ += 'v';
+        return Variant::int32(at_ + 1);
+    }
+    void moveNext() override {
+        log_ += 'N';
+        ++at_;
+    }
+
+  private:
+    int rows_;
+    int count_;
+    int at_ = 0;
+    std::string& log_;
+};
+
+// The catalogue reads as many rows as the count says; the export reads until the end, which the data
+// layer sees before every row. first() comes after the move to the first row, "(" in the log, and
+// moved() after each move to the next, "+".
+TEST(ReadRows, TheCallsTheSourceSeesForEitherEnd) {
+    const struct {
+        ReadUntil until;
+        int rows;
+        int count;
+        const char* log;
+        std::vector<int> read;
+    } cases[] = {
+        {ReadUntil::End, 0, 0, "E", {}},
+        {ReadUntil::RowCount, 0, 0, "E", {}},
+        {ReadUntil::End, 2, 2, "EF(EvN+EvN+E", {1, 2}},
+        {ReadUntil::RowCount, 2, 2, "EF(CvN+vN+", {1, 2}},
+        {ReadUntil::RowCount, 3, 2, "EF(CvN+vN+", {1, 2}},
+        {ReadUntil::End, 3, 2, "EF(EvN+EvN+EvN+E", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.until == ReadUntil::End ? "to the end, " : "by the count, ") +
+                     std::to_string(c.rows) + " rows counted as " + std::to_string(c.count));
+        std::string log;
+        DataSet data("ADODataSet_TagList");
+        data.attach(std::make_unique<LoggedRows>(c.rows, c.count, log));
+        std::vector<int> read;
+        const bool any = readRows(
+            data, c.until,
+            [&](DataSet& row) { read.push_back(static_cast<int>(row.field(0).signedValue())); },
+            [&] { log += '('; }, [&] { log += '+'; });
+        EXPECT_EQ(any, c.rows > 0);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 TEST(DataError, TextIsTheTrimmedDescriptionThenTheSystemsThenTheCode) {

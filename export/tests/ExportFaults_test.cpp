@@ -233,17 +233,19 @@ TEST_F(ExportFaults, FetchFailuresLeaveOnlyWholeFiles) {
     std::cout << "fetch fault points tried: " << tried << "\n";
 }
 
-// A fetch fails while the first file's lines are still buffered, and writing them out on the way
-// to deleting the file fails too (a full disk): the file must still go, and the error is the fetch's.
-TEST_F(ExportFaults, FailedFlushAfterAFetchErrorStillRemovesThePartialFile) {
+// A fetch fails while the first file's lines are still buffered, on a full disk: the file goes without
+// a try to write out its lines, which would fail and could keep it open (Windows deletes no open file).
+TEST_F(ExportFaults, AFetchErrorRemovesThePartialFileWithoutWritingItsBufferedLines) {
     const unsigned long code = 0x80004005;
     station::hook::arm(station::faults::Point::Fetch, 10, code);
     platform::faults::arm(Point::FileWrite, 1, 112);
     RecordingView view;
     const std::string error = run(view);
+    const int writes = platform::faults::calls(Point::FileWrite);
     disarmAll();
     checkFailure(view, error, datasources::errorText("", code));
     EXPECT_TRUE(onDisk().empty()) << "a partial file stayed";
+    EXPECT_EQ(writes, 0) << "the abandoned file's buffered lines were written";
 }
 
 } // namespace

@@ -25,8 +25,9 @@ inline const platform::Zone& threeHoursEast() {
     return *zone;
 }
 
-// The window as the run sees it: the settings a test chooses, and a record of what it was shown.
-struct RecordingView : ExportView {
+// The window as the run sees it: the settings a test chooses for the request, and a record of the
+// progress it was shown.
+struct RecordingView : ExportProgress {
     RecordingView() { window.zone = &threeHoursEast(); }
     std::string path;
     TimeWindow window;
@@ -37,10 +38,6 @@ struct RecordingView : ExportView {
     std::int64_t written = 0;       // the rows of the last entry written so far
     bool rowsBeyondCount = false;   // progress above the announced count, or going back
 
-    std::string exportPath() override { return path; }
-    TimeWindow timeWindow() override { return window; }
-    std::string timeZoneCaption() override { return " GMT(+03:00) "; }
-    bool splitFiles() override { return split; }
     void entryStarted(int number, int count) override {
         panel.push_back(std::to_string(number) + " / " + std::to_string(count));
     }
@@ -76,13 +73,14 @@ inline TimeWindow daysFrom(platform::SysTime start, int days) {
 // Exports the entries of project CC_P_1R through the objects the window uses, with `backend` for the
 // data layer (the station when null). Returns the error that ended the run, empty when none did; `end`
 // then says whether the run completed or was stopped.
-inline std::string run(const std::vector<std::string>& entries, ExportView& view,
+inline std::string run(const std::vector<std::string>& entries, RecordingView& view,
                        const ExportOptions& options, RunEnd& end, datasources::Backend* backend = nullptr) {
     datasources::Connection connection("ADOConnection_ArchiveData", backend);
     datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
     datasources::DataSet rows("ADODataSet_ArchiveData");
     try {
-        end = runExport("CC_P_1R", entries, {connection, rows}, view, options);
+        const ExportRequest request{"CC_P_1R", entries, view.path, view.window, " GMT(+03:00) ", view.split};
+        end = runExport(request, {connection, rows}, view, options);
     } catch (const ExportError& e) {
         return e.what();
     }
@@ -90,7 +88,7 @@ inline std::string run(const std::vector<std::string>& entries, ExportView& view
 }
 
 // As above, for a run that nothing stops. Returns the error that ended it, empty when it completed.
-inline std::string run(const std::vector<std::string>& entries, ExportView& view,
+inline std::string run(const std::vector<std::string>& entries, RecordingView& view,
                        datasources::Backend* backend = nullptr) {
     RunEnd end = RunEnd::Completed;
     std::string error = run(entries, view, {}, end, backend);

@@ -1,3 +1,4 @@
+#include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -82,6 +84,62 @@ TEST_F(FileTest, FileHeldOpenForWritingIsCode32AndReadersAreAllowed) {
     if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
 }
 #endif
+
+// On both systems: a file that was never opened, or is closed already, closes without an error and
+// without reaching the fault point of a close.
+TEST_F(FileTest, ClosingAClosedFileDoesNothing) {
+    platform::faults::arm(platform::faults::Point::FileClose, 2, 5);
+    OutFile never;
+    EXPECT_NO_THROW(never.close());
+    OutFile f = OutFile::create(path("a.txt"));
+    f.write("a");
+    f.close();
+    EXPECT_NO_THROW(f.close());
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(platform::faults::calls(platform::faults::Point::FileClose), 1);
+    EXPECT_EQ(readFile(path("a.txt")), "a");
+}
+
+// abandon() deletes a file that close() has not completed, without writing what is buffered: after
+// buffered lines only, after a flush that failed (a full disk: under Windows the file is still open and
+// must be closed before it can go), and after a failed close. A file closed whole stays.
+TEST_F(FileTest, AbandonDeletesAnUnfinishedFileWithoutWritingItsBuffer) {
+    using platform::faults::Point;
+    const struct {
+        const char* what;
+        std::optional<Point> fails; // the first call at this point fails with code 112
+        bool closeFirst;            // close() is called before abandon()
+        int writes;                 // writes tried
+        bool stays;                 // the file is still there afterwards
+    } cases[] = {
+        {"buffered only", std::nullopt, false, 0, false},
+        {"failed flush on close", Point::FileWrite, true, 1, false},
+        {"failed close", Point::FileClose, true, 1, false},
+        {"closed whole", std::nullopt, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::faults::disarmAll();
+        if (c.fails) platform::faults::arm(*c.fails, 1, 112);
+        {
+            platform::BufferedFile file(64);
+            file.create(path("a.txt"));
+            file.write("buffered\r\n");
+            if (c.closeFirst && c.fails) {
+                EXPECT_THROW(file.close(), FileError);
+            } else if (c.closeFirst) {
+                file.close();
+            }
+            file.abandon();
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_EQ(platform::faults::calls(Point::FileWrite), c.writes);
+        }
+        EXPECT_EQ(fs::exists(path("a.txt")), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(readFile(path("a.txt")), "buffered\r\n");
+        }
+    }
+}
 
 struct InjectedCase {
     platform::faults::Point point;

@@ -1,0 +1,62 @@
+#pragma once
+// An output file with a buffer in front of it: what is written gathers in memory and goes to the file
+// when the buffer fills, on flush() and on close(). A formatter may write straight into the buffer
+// through room() and commit().
+#include "platform/File.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class BufferedFile {
+  public:
+    static constexpr std::size_t kDefaultCapacity = 256 * 1024;
+
+    explicit BufferedFile(std::size_t capacity = kDefaultCapacity);
+    // Writes what is buffered and closes the file, ignoring errors: what was written before an error
+    // stays. Call close() to learn of errors.
+    ~BufferedFile();
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    // Closes the open file, if any, then creates (or empties) the file at an ANSI path.
+    void create(const std::string& path);
+
+    // At least `size` bytes (at most the capacity) at the end of what is buffered, to be written into
+    // and then taken by commit(); the buffer goes to the file first when they do not fit.
+    char* room(std::size_t size) {
+        if (capacity_ - used_ < size) flush();
+        return buffer_.get() + used_;
+    }
+    // Takes the bytes written into room() up to end.
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+    void write(std::string_view text);
+    // Writes what is buffered to the file. The buffer is given up before the write, so that after a
+    // failed write nothing is written twice.
+    void flush();
+    // Writes what is buffered and closes the file; nothing happens when none is open.
+    void close();
+    // Gives up a file that close() has not completed: closes it without writing what is buffered,
+    // ignoring errors, and deletes it, so that no partial file stays. After a completed close(), or
+    // before any create(), nothing happens.
+    void abandon();
+
+    bool isOpen() const { return file_.isOpen(); }
+    // The file open, or the last one created.
+    const std::string& path() const { return path_; }
+    std::size_t capacity() const { return capacity_; }
+
+  private:
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    OutFile file_;
+    std::string path_;
+    bool closed_ = true; // no file, or the last one closed without error
+};
+
+} // namespace platform
