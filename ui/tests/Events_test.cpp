@@ -36,6 +36,7 @@ constexpr std::array<bool, 4> kClick{true, false, false, false};
 static_assert(bindable<Edit> == kNone);
 static_assert(bindable<SpinEdit> == kNone);
 static_assert(bindable<Label> == kNone);
+static_assert(bindable<Icon> == kNone);
 static_assert(bindable<GroupBox> == kNone);
 static_assert(bindable<ComboBox> == kNone);
 static_assert(bindable<DatePicker> == kNone);
