@@ -17,9 +17,7 @@ namespace ui {
 
 constexpr int kNoTab = -1;
 
-// What the form's controls table can bind to a control of class C: one handler, a member function of
-// the form class F, for each event that C raises. The slot of an event that C does not raise takes no
-// handler: one put there stops the build.
+// The pieces of Handlers below.
 namespace binding {
 
 struct NotRaised {
@@ -54,6 +52,9 @@ template <class F, class... A> void connect(std::function<void(A...)>& event, F&
 
 } // namespace binding
 
+// What the form's controls table can bind to a control of class C: one handler, a member function of
+// the form class F, for each event that C raises. The slot of an event that C does not raise takes no
+// handler: one put there stops the build.
 template <class F, class C> struct Handlers {
     binding::HandlerOf<F, decltype(binding::click<C>(0))> click{};
     binding::HandlerOf<F, decltype(binding::dblClick<C>(0))> dblClick{};
