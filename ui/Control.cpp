@@ -131,7 +131,7 @@ void Control::detach() {
     hwnd_ = nullptr;
 }
 
-void Control::registerOwnClass(const wchar_t* className, HBRUSH background) {
+void Control::registerOwnClass(const wchar_t* className, HBRUSH background, bool programIcon) {
     static std::set<std::wstring> registered;
     if (registered.count(className)) return;
     WNDCLASSEXW wc{};
@@ -142,7 +142,7 @@ void Control::registerOwnClass(const wchar_t* className, HBRUSH background) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = background;
     wc.lpszClassName = className;
-    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+    wc.hIcon = programIcon ? LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1)) : nullptr;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw std::runtime_error("Cannot register the window class " + platform::toAnsi(className) + ": " +
                                  platform::systemErrorText(GetLastError()));

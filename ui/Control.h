@@ -41,6 +41,7 @@ enum class Kind {
     Form,
     GroupBox,
     Label,
+    Icon,
     ComboBox,
     Button,
     FlatButton,
@@ -63,6 +64,9 @@ struct Settings {
     bool bold = false;
     bool hidden = false;
     bool checked = false;              // radio button, check box
+    bool wordWrap = false;             // label: lines broken within its width
+    const wchar_t* icon = nullptr;     // icon: one of the system's (IDI_...)
+    bool defaultButton = false;        // push button: drawn as the window's default button
     std::vector<std::wstring> items{}; // drop-down list
     int selected = -1;                 // drop-down list: the item selected at start
     int indent = 0;                    // tree view
@@ -134,7 +138,8 @@ class Control {
     // A window of a system control class, subclassed into the dispatch.
     HWND createSystem(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent, const Rect& place,
                       std::wstring_view text);
-    static void registerOwnClass(const wchar_t* className, HBRUSH background);
+    // A window of the class shows the program's icon in its caption unless told otherwise.
+    static void registerOwnClass(const wchar_t* className, HBRUSH background, bool programIcon = true);
 
     // What the control makes of a WM_COMMAND or WM_NOTIFY that it raised; true when it answered.
     virtual bool command(unsigned code) {

@@ -82,20 +82,34 @@ void GroupBox::paint() {
 // Label
 
 void Label::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
-    createSystem(L"STATIC", childStyle(s) | SS_LEFTNOWORDWRAP, 0, parent, place, text);
+    const DWORD style = s.wordWrap ? SS_LEFT | SS_NOPREFIX : SS_LEFTNOWORDWRAP;
+    createSystem(L"STATIC", childStyle(s) | style, 0, parent, place, text);
 }
 
-void Label::created(const Rect& place, const Settings&) {
+void Label::created(const Rect& place, const Settings& s) {
     const std::wstring caption = text();
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
-    RECT r{0, 0, 0, 0};
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    RECT r{0, 0, s.wordWrap ? place.width : 0, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &r,
+              DT_CALCRECT | (s.wordWrap ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE));
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
     const int width = r.right;
+    if (s.wordWrap) {
+        setBounds({place.left, place.top, width, r.bottom});
+        return;
+    }
     const int left = width > place.width ? std::max(0, place.left + place.width - width) : place.left;
     setBounds({left, place.top, width, r.bottom});
+}
+
+// Icon
+
+void Icon::createWindow(HWND parent, const Rect& place, std::wstring_view, const Settings& s) {
+    const Rect size{place.left, place.top, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    if (!createSystem(L"STATIC", childStyle(s) | SS_ICON, 0, parent, size, L"")) return;
+    if (s.icon) SendMessageW(hwnd_, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, s.icon)), 0);
 }
 
 // Buttons
@@ -107,7 +121,8 @@ bool Clickable::command(unsigned code) {
 }
 
 void Button::createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) {
-    createSystem(L"BUTTON", childStyle(s) | BS_PUSHBUTTON | WS_TABSTOP, 0, parent, place, text);
+    const DWORD look = s.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    createSystem(L"BUTTON", childStyle(s) | look | WS_TABSTOP, 0, parent, place, text);
 }
 
 bool Button::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {

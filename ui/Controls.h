@@ -1,6 +1,6 @@
 #pragma once
-// The plain controls: group box, label, push and flat buttons, edit box, drop-down list, list box,
-// radio button, check box with tooltip, progress bar and status bar.
+// The plain controls: group box, label, icon, push and flat buttons, edit box, drop-down list, list
+// box, radio button, check box with tooltip, progress bar and status bar.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +28,8 @@ class GroupBox : public Control {
 // A caption that sizes itself to its text, so that it shows whole whatever font the system
 // substitutes. It keeps the left edge it was given unless its text is wider than its place: then it
 // keeps the right edge and grows to the left, so that it never reaches the control beside it.
+// With word wrap it breaks its text into lines no wider than its place, shows "&" as it is, and
+// takes the width of its longest line and the height of its lines.
 class Label : public Control {
   public:
     Kind kind() const override { return Kind::Label; }
@@ -35,6 +37,16 @@ class Label : public Control {
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     void created(const Rect& place, const Settings& s) override;
+    bool acceptsFocus() const override { return false; }
+};
+
+// One of the system's icons (Settings::icon), at the system's icon size.
+class Icon : public Control {
+  public:
+    Kind kind() const override { return Kind::Icon; }
+
+  protected:
+    void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;
     bool acceptsFocus() const override { return false; }
 };
 

@@ -3,96 +3,87 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <vector>
+#include <span>
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
 
 namespace ui {
 
 namespace {
 
-// The quiet box: a dialog of our own with the stop icon, the text and one OK button. Enter presses OK
-// (the default button) and Escape answers IDCANCEL, which ends it the same way. Unlike the system's
-// message box it plays no sound.
-void layOutQuietBox(HWND dialog, const StopBox& box) {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
-    HDC dc = GetDC(dialog);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT text{0, 0, MulDiv(GetDeviceCaps(dc, LOGPIXELSX), 4, 1), 0};
-    DrawTextW(dc, box.text.c_str(), static_cast<int>(box.text.size()), &text,
-              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(dialog, dc);
-
-    const int unit = tm.tmHeight;
-    const int margin = unit;
-    const int icon = GetSystemMetrics(SM_CXICON);
-    const int buttonWidth = unit * 6;
-    const int buttonHeight = unit * 2 - unit / 4;
-    const int textLeft = margin + icon + margin;
-    const int textTop = margin + std::max(0, (icon - static_cast<int>(text.bottom)) / 2);
-    const int contentBottom = std::max(margin + icon, textTop + static_cast<int>(text.bottom));
-    const int width = std::max(textLeft + static_cast<int>(text.right) + margin, buttonWidth + 2 * margin);
-    const int height = contentBottom + margin + buttonHeight + margin;
-
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND iconWindow = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, margin, margin,
-                                      icon, icon, dialog, nullptr, instance, nullptr);
-    SendMessageW(iconWindow, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_HAND)), 0);
-    HWND textWindow =
-        CreateWindowExW(0, L"STATIC", box.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                        textLeft, textTop, text.right, text.bottom, dialog, nullptr, instance, nullptr);
-    SendMessageW(textWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                              (width - buttonWidth) / 2, contentBottom + margin, buttonWidth, buttonHeight,
-                              dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
-    SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-
-    // Centred on the work area of the screen.
-    RECT outer{0, 0, width, height};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int w = outer.right - outer.left;
-    const int h = outer.bottom - outer.top;
-    SetWindowPos(dialog, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER);
-    SetFocus(ok);
-}
-
-INT_PTR CALLBACK quietBoxProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-    case WM_INITDIALOG:
-        layOutQuietBox(dialog, *reinterpret_cast<const StopBox*>(lp));
-        return FALSE; // the focus is set
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        break;
+// The quiet box: a window of our own with the stop icon, the text and one OK button, laid out and
+// centred as a message box is. Enter and Escape close it as OK does. Unlike the system's message box
+// it plays no sound.
+class QuietBox : public Form {
+  public:
+    QuietBox(HWND owner, const StopBox& box) : Form(screenDpi()) {
+        createForm(FormDesign{box.title.c_str(), 0, 0, 0, 0, L"MS Shell Dlg", 8, true}, owner);
+        // Places are set by layOut() once the text is measured; the text breaks within 4 inches.
+        // clang-format off
+        const Row<QuietBox> rows[] = {
+        // control  kind          parent  name          position           text
+        //     settings, tab order, handlers
+        {icon_,     Kind::Icon,   *this,  "Image_Stop", {},                L"",
+             {.icon = IDI_HAND}},
+        {text_,     Kind::Label,  *this,  "Label_Text", {0, 0, 4 * 96, 0}, box.text.c_str(),
+             {.wordWrap = true}},
+        {ok_,       Kind::Button, *this,  "Button_OK",  {},                L"OK",
+             {.defaultButton = true}, 0, {.click = &QuietBox::Button_OKClick}},
+        };
+        // clang-format on
+        build(*this, std::span<const Row<QuietBox>>(rows));
+        layOut();
+        onKeyPreview = [this](unsigned key, Shift) {
+            if (key != VK_RETURN && key != VK_ESCAPE) return false;
+            close();
+            return true;
+        };
     }
-    return FALSE;
-}
 
-// A dialog template without controls: caption, system menu, the dialog font.
-std::vector<WORD> quietBoxTemplate(const std::wstring& title) {
-    std::vector<WORD> t(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
-    auto* header = reinterpret_cast<DLGTEMPLATE*>(t.data());
-    header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    header->cdit = 0;
-    t.push_back(0); // no menu
-    t.push_back(0); // the standard dialog class
-    for (wchar_t c : title)
-        t.push_back(static_cast<WORD>(c));
-    t.push_back(0);
-    t.push_back(8); // points
-    for (wchar_t c : std::wstring(L"MS Shell Dlg"))
-        t.push_back(static_cast<WORD>(c));
-    t.push_back(0);
-    return t;
-}
+    void Button_OKClick() { close(); }
+
+  private:
+    // The font's height is the unit of the margins and of the button's size.
+    void layOut() {
+        HDC dc = GetDC(handle());
+        HGDIOBJ old = SelectObject(dc, font(false));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(handle(), dc);
+
+        const int unit = tm.tmHeight;
+        const int margin = unit;
+        const int icon = GetSystemMetrics(SM_CXICON);
+        const int buttonWidth = unit * 6;
+        const int buttonHeight = unit * 2 - unit / 4;
+        const Rect text = text_.bounds();
+        const int textLeft = margin + icon + margin;
+        const int textTop = margin + std::max(0, (icon - text.height) / 2);
+        const int contentBottom = std::max(margin + icon, textTop + text.height);
+        const int width = std::max(textLeft + text.width + margin, buttonWidth + 2 * margin);
+        const int height = contentBottom + margin + buttonHeight + margin;
+        icon_.setBounds({margin, margin, icon, icon});
+        text_.setBounds({textLeft, textTop, text.width, text.height});
+        ok_.setBounds({(width - buttonWidth) / 2, contentBottom + margin, buttonWidth, buttonHeight});
+
+        // Centred on the work area of the screen.
+        RECT outer{0, 0, width, height};
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(handle(), GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongW(handle(), GWL_EXSTYLE)));
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int w = outer.right - outer.left;
+        const int h = outer.bottom - outer.top;
+        SetWindowPos(handle(), nullptr, work.left + (work.right - work.left - w) / 2,
+                     work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    Icon icon_;
+    Label text_;
+    Button ok_;
+};
 
 template <class F> F procedure(HMODULE module, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
@@ -105,9 +96,7 @@ class SystemDialogs : public Dialogs {
             MessageBoxW(owner, box.text.c_str(), box.title.c_str(), MB_OK | MB_ICONSTOP);
             return;
         }
-        std::vector<WORD> tmpl = quietBoxTemplate(box.title);
-        DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<DLGTEMPLATE*>(tmpl.data()), owner,
-                                quietBoxProc, reinterpret_cast<LPARAM>(&box));
+        QuietBox(owner, box).showModal();
     }
 
     bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) override {

@@ -39,18 +39,23 @@ Form::~Form() {
     if (boldFont_) DeleteObject(boldFont_);
 }
 
-void Form::createForm(const FormDesign& d) {
-    registerOwnClass(L"TarvelloForm", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+void Form::createForm(const FormDesign& d, HWND owner) {
+    // A box, as the system's message boxes, has no icon in its caption.
+    const wchar_t* className = d.box ? L"TarvelloBox" : L"TarvelloForm";
+    registerOwnClass(className, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), !d.box);
     font_ = createFont(d.fontName, d.fontPoints, dpi_, false);
     boldFont_ = createFont(d.fontName, d.fontPoints, dpi_, true);
     // Fixed single border: no sizing frame, no maximise box.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    const DWORD style = d.box ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
+                              : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    const DWORD exStyle = d.box ? WS_EX_DLGMODALFRAME : 0;
     RECT outer{0, 0, scale(d.clientWidth), scale(d.clientHeight)};
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const Rect place{scale(d.left), scale(d.top), outer.right - outer.left, outer.bottom - outer.top};
-    if (!createOwn(L"TarvelloForm", style, 0, nullptr, place, d.caption))
-        throw std::runtime_error("Cannot create the main window: " +
-                                 platform::systemErrorText(GetLastError()));
+    if (!createOwn(className, style, exStyle, owner, place, d.caption))
+        throw std::runtime_error(
+            std::string(d.box ? "Cannot create a box: " : "Cannot create the main window: ") +
+            platform::systemErrorText(GetLastError()));
     setFont(font_);
 }
 
@@ -112,6 +117,26 @@ void Form::show(int showCommand) {
     }
 }
 
+void Form::showModal() {
+    HWND owner = GetWindow(hwnd_, GW_OWNER);
+    const bool ownerWasEnabled = owner && !EnableWindow(owner, FALSE);
+    modal_ = true;
+    show();
+    MSG m;
+    while (!closed_) {
+        const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        dispatchMessage(m);
+    }
+    // The owner is usable again before this window hides, so that it becomes the active window.
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    ShowWindow(hwnd_, SW_HIDE);
+    modal_ = false;
+}
+
 void Form::close() {
     if (busy_ > 0) {
         closePending_ = true;
@@ -119,6 +144,7 @@ void Form::close() {
     }
     if (closed_) return;
     closed_ = true;
+    if (modal_) return; // showModal's loop ends and hides the window
     ShowWindow(hwnd_, SW_HIDE);
     terminate(0);
 }

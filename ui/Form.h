@@ -17,9 +17,7 @@ namespace ui {
 
 constexpr int kNoTab = -1;
 
-// What the form's controls table can bind to a control of class C: one handler, a member function of
-// the form class F, for each event that C raises. The slot of an event that C does not raise takes no
-// handler: one put there stops the build.
+// The pieces of Handlers below.
 namespace binding {
 
 struct NotRaised {
@@ -54,6 +52,9 @@ template <class F, class... A> void connect(std::function<void(A...)>& event, F&
 
 } // namespace binding
 
+// What the form's controls table can bind to a control of class C: one handler, a member function of
+// the form class F, for each event that C raises. The slot of an event that C does not raise takes no
+// handler: one put there stops the build.
 template <class F, class C> struct Handlers {
     binding::HandlerOf<F, decltype(binding::click<C>(0))> click{};
     binding::HandlerOf<F, decltype(binding::dblClick<C>(0))> dblClick{};
@@ -95,6 +96,7 @@ struct FormDesign {
     int clientWidth, clientHeight;
     const wchar_t* fontName;
     int fontPoints;
+    bool box = false; // a modal box's frame: no minimise box, no icon in the caption
 };
 
 class Form : public Control {
@@ -114,7 +116,12 @@ class Form : public Control {
 
     // Runs onShow, then shows and paints the window unless onShow closed it.
     void show(int showCommand = SW_SHOWNORMAL);
-    // Hides the window and ends the message loop; while a Busy is alive, once the last one ends.
+    // Shows the window as show() does and runs its own message loop until it closes; meanwhile the
+    // window that owns it takes no input. A request to end the program ends the loop too, and stays
+    // for the loop outside.
+    void showModal();
+    // Hides the window and ends the message loop (of the program, or of showModal); while a Busy is
+    // alive, once the last one ends.
     void close();
     bool closed() const { return closed_; }
 
@@ -151,7 +158,8 @@ class Form : public Control {
     static Form* of(HWND hwnd);
 
   protected:
-    void createForm(const FormDesign& design);
+    // The window, owned by owner when one is given (it then stays above it).
+    void createForm(const FormDesign& design, HWND owner = nullptr);
 
     template <class F> void build(F& form, std::span<const Row<F>> rows) {
         for (const Row<F>& row : rows) {
@@ -180,6 +188,7 @@ class Form : public Control {
     int busy_ = 0;
     bool closePending_ = false;
     bool closed_ = false;
+    bool modal_ = false;
 };
 
 // The screen's dots per inch (the process declares itself DPI-aware in its manifest).

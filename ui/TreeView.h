@@ -37,8 +37,7 @@ class TreeView : public Control {
     void select(TreeNode node);
     int count() const;
 
-    // A click: the node whose label or icon it hit, empty when it hit none. It comes before the
-    // tree selects that node.
+    // A click: the node whose label or icon it hit, empty when it hit none.
     std::function<void(TreeNode node)> onClick;
     std::function<void()> onDblClick;
     // Before the tree's own handling of the key.

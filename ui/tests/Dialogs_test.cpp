@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Form.h"
+#include "ui/tests/Testing.h"
 
 namespace ui {
 namespace {
@@ -16,24 +19,30 @@ struct Seen {
     bool centred = false;
     std::vector<std::wstring> buttons;
     std::wstring text;
+    RECT textPlace{};
     bool icon = false;
     unsigned key = 0;
     bool stayedOpen = false;
     UINT_PTR rescueTimer = 0;
+    HWND owner = nullptr;
+    bool ownedByIt = false;
+    bool ownerDisabled = false;
 };
 Seen g_seen;
 
 BOOL CALLBACK collect(HWND child, LPARAM) {
     wchar_t cls[32] = {};
-    wchar_t text[128] = {};
+    wchar_t text[512] = {};
     GetClassNameW(child, cls, 32);
-    GetWindowTextW(child, text, 128);
+    GetWindowTextW(child, text, 512);
     const LONG style = GetWindowLongW(child, GWL_STYLE);
     if (_wcsicmp(cls, L"Button") == 0) g_seen.buttons.push_back(text);
     if (_wcsicmp(cls, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON)
         g_seen.icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
-    else if (_wcsicmp(cls, L"Static") == 0)
+    else if (_wcsicmp(cls, L"Static") == 0) {
         g_seen.text = text;
+        GetWindowRect(child, &g_seen.textPlace);
+    }
     return TRUE;
 }
 
@@ -42,7 +51,7 @@ void CALLBACK rescue(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     if (HWND box = FindWindowW(nullptr, L"Quiet box test")) {
         g_seen.stayedOpen = true;
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        PostMessageW(box, WM_CLOSE, 0, 0);
     }
 }
 
@@ -58,26 +67,67 @@ void CALLBACK answer(HWND, UINT, UINT_PTR id, DWORD) {
     g_seen.centred = std::abs((r.left + r.right) - (work.left + work.right)) <= 1 &&
                      std::abs((r.top + r.bottom) - (work.top + work.bottom)) <= 1;
     EnumChildWindows(box, collect, 0);
+    if (g_seen.owner) {
+        g_seen.ownedByIt = GetWindow(box, GW_OWNER) == g_seen.owner;
+        g_seen.ownerDisabled = !IsWindowEnabled(g_seen.owner);
+    }
     PostMessageW(GetFocus(), WM_KEYDOWN, g_seen.key, 1);
     PostMessageW(GetFocus(), WM_KEYUP, g_seen.key, (1u << 30) | (1u << 31) | 1);
     g_seen.rescueTimer = SetTimer(nullptr, 0, 3000, rescue);
 }
 
+// Over a window of the program, the box is modal: the window takes no input until the box is gone.
+// Closing the box does not end the program.
 TEST(QuietBox, IsCentredWithTheStopIconAndOneOkThatEnterAndEscapeBothAnswer) {
-    for (unsigned key : {VK_RETURN, VK_ESCAPE}) {
+    testing::TestForm window;
+    window.showNow();
+    const struct {
+        unsigned key;
+        HWND owner;
+    } cases[] = {{VK_RETURN, nullptr},
+                 {VK_ESCAPE, nullptr},
+                 {VK_RETURN, window.handle()},
+                 {VK_ESCAPE, window.handle()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key << (c.owner ? ", over a window" : ""));
         g_seen = Seen{};
-        g_seen.key = key;
+        g_seen.key = c.key;
+        g_seen.owner = c.owner;
         SetTimer(nullptr, 0, 50, answer);
-        dialogs().stopBox(nullptr,
+        dialogs().stopBox(c.owner,
                           StopBox{L"\u041e\u0448\u0438\u0431\u043a\u0430 WinCC.", L"Quiet box test", true});
         if (g_seen.rescueTimer) KillTimer(nullptr, g_seen.rescueTimer);
-        EXPECT_TRUE(g_seen.found) << key;
-        EXPECT_FALSE(g_seen.stayedOpen) << key;
-        EXPECT_TRUE(g_seen.centred) << key;
-        EXPECT_TRUE(g_seen.icon) << key;
-        EXPECT_EQ(g_seen.text, L"\u041e\u0448\u0438\u0431\u043a\u0430 WinCC.") << key;
-        EXPECT_EQ(g_seen.buttons, std::vector<std::wstring>{L"OK"}) << key;
+        EXPECT_TRUE(g_seen.found);
+        EXPECT_FALSE(g_seen.stayedOpen);
+        EXPECT_TRUE(g_seen.centred);
+        EXPECT_TRUE(g_seen.icon);
+        EXPECT_EQ(g_seen.text, L"\u041e\u0448\u0438\u0431\u043a\u0430 WinCC.");
+        EXPECT_EQ(g_seen.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_FALSE(FindWindowW(nullptr, L"Quiet box test")) << "the box is gone";
+        EXPECT_FALSE(terminated());
+        if (c.owner) {
+            EXPECT_TRUE(g_seen.ownedByIt);
+            EXPECT_TRUE(g_seen.ownerDisabled);
+            EXPECT_TRUE(IsWindowEnabled(c.owner));
+        }
     }
+}
+
+// A text too long for one line breaks into lines no wider than 4 inches.
+TEST(QuietBox, ALongTextBreaksIntoLinesNoWiderThanFourInches) {
+    std::wstring text;
+    for (int i = 0; i < 6; ++i)
+        text += L"Cannot create the file C:\\Export\\Archive & Tag #" + std::to_wstring(i) + L".txt. ";
+    g_seen = Seen{};
+    g_seen.key = VK_RETURN;
+    SetTimer(nullptr, 0, 50, answer);
+    dialogs().stopBox(nullptr, StopBox{text, L"Quiet box test", true});
+    if (g_seen.rescueTimer) KillTimer(nullptr, g_seen.rescueTimer);
+    ASSERT_TRUE(g_seen.found);
+    EXPECT_EQ(g_seen.text, text);
+    const RECT& r = g_seen.textPlace;
+    EXPECT_LE(r.right - r.left, 4 * screenDpi());
+    EXPECT_GT(r.bottom - r.top, (r.right - r.left) / 10) << "several lines";
 }
 
 } // namespace

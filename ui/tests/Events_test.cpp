@@ -30,23 +30,14 @@ constexpr std::array<bool, 4> bindable{
     !std::is_same_v<decltype(Handlers<TestForm, C>::keyDown), binding::NotRaised>,
     !std::is_same_v<decltype(Handlers<TestForm, C>::change), binding::NotRaised>,
 };
-constexpr std::array<bool, 4> kNone{false, false, false, false};
-constexpr std::array<bool, 4> kClick{true, false, false, false};
+// Every class named binds exactly the events marked.
+template <std::array<bool, 4> events, class... C> constexpr bool binds = ((bindable<C> == events) && ...);
 
-static_assert(bindable<Edit> == kNone);
-static_assert(bindable<SpinEdit> == kNone);
-static_assert(bindable<Label> == kNone);
-static_assert(bindable<GroupBox> == kNone);
-static_assert(bindable<ComboBox> == kNone);
-static_assert(bindable<DatePicker> == kNone);
-static_assert(bindable<ProgressBar> == kNone);
-static_assert(bindable<StatusBar> == kNone);
-static_assert(bindable<Button> == kClick);
-static_assert(bindable<FlatButton> == kClick);
-static_assert(bindable<CheckBox> == kClick);
-static_assert(bindable<RadioButton> == kClick);
-static_assert(bindable<ListBox> == std::array{false, true, true, false});
-static_assert(bindable<TreeView> == std::array{true, true, true, true});
+static_assert(binds<std::array{false, false, false, false}, Edit, SpinEdit, Label, Icon, GroupBox, ComboBox,
+                    DatePicker, ProgressBar, StatusBar>);
+static_assert(binds<std::array{true, false, false, false}, Button, FlatButton, CheckBox, RadioButton>);
+static_assert(binds<std::array{false, true, true, false}, ListBox>);
+static_assert(binds<std::array{true, true, true, true}, TreeView>);
 // The tree's click and change hand over a node.
 static_assert(std::is_same_v<decltype(Handlers<TestForm, TreeView>::click), void (TestForm::*)(TreeNode)>);
 static_assert(std::is_same_v<decltype(Handlers<TestForm, TreeView>::change), void (TestForm::*)(TreeNode)>);
@@ -97,27 +88,29 @@ TEST(TreeViewClick, HandsOverTheNodeWhoseLabelItHitOrNone) {
 // A click on a button, a check box or a radio button raises its onClick once; a check box and a radio
 // button show their new state by then.
 TEST(Clickable, AClickRaisesOnClickOnceAfterTheNewState) {
-    TestForm form;
     Button button;
     FlatButton flat;
     CheckBox check;
     RadioButton radio;
-    form.add({button, Kind::Button, form, "Button", {10, 10, 80, 24}, L"Button", {}, 0});
-    form.add({flat, Kind::FlatButton, form, "Flat", {10, 40, 80, 24}, L"Flat"});
-    form.add({check, Kind::CheckBox, form, "Check", {10, 70, 80, 17}, L"Check", {}, 1});
-    form.add({radio, Kind::RadioButton, form, "Radio", {10, 100, 80, 17}, L"Radio", {}, 2});
-    form.showNow();
-
     const struct {
         const char* what;
         Clickable& control;
+        Kind kind;
         std::function<bool()> checked; // null for a push button
     } cases[] = {
-        {"push button", button, nullptr},
-        {"flat button", flat, nullptr},
-        {"check box", check, [&] { return check.checked(); }},
-        {"radio button", radio, [&] { return radio.checked(); }},
+        {"push button", button, Kind::Button, nullptr},
+        {"flat button", flat, Kind::FlatButton, nullptr},
+        {"check box", check, Kind::CheckBox, [&] { return check.checked(); }},
+        {"radio button", radio, Kind::RadioButton, [&] { return radio.checked(); }},
     };
+    TestForm form;
+    int row = 0;
+    for (const auto& c : cases) {
+        form.add({c.control, c.kind, form, c.what, {10, 10 + 30 * row, 90, 21}, L"Click", {}, row});
+        ++row;
+    }
+    form.showNow();
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int clicks = 0;
