@@ -24,9 +24,9 @@ struct ExportRequest {
     std::string project;              // the runtime database, as the project list names it
     std::vector<std::string> entries; // selection entries, in list order
     std::string exportPath;           // the export path's text
-    TimeWindow window;
-    std::string zoneCaption; // in every file's header
-    bool splitFiles = false; // files of at most kValuesPerFile value lines
+    TimeWindow window;                // with the zone whose local times the files write
+    std::string zoneCaption;          // in every file's header
+    bool splitFiles = false;          // files of at most kValuesPerFile value lines
 };
 
 // What the run shows while it goes on, and the window's chance to take messages.
