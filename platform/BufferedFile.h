@@ -48,7 +48,6 @@ class BufferedFile {
     bool isOpen() const { return file_.isOpen(); }
     // The file open, or the last one created.
     const std::string& path() const { return path_; }
-    std::size_t capacity() const { return capacity_; }
 
   private:
     std::size_t capacity_;

@@ -67,7 +67,6 @@ constexpr int daysInMonth(int year, int month) {
 struct CivilFields {
     int year = 1970, month = 1, day = 1;
     int hour = 0, minute = 0, second = 0, millisecond = 0;
-    friend constexpr bool operator==(const CivilFields&, const CivilFields&) = default;
 };
 
 template <class Clock> constexpr CivilFields civilFields(std::chrono::time_point<Clock, Milliseconds> t) {
@@ -93,17 +92,26 @@ template <class Clock> std::string isoText(std::chrono::time_point<Clock, Millis
 // another form or a field is out of range.
 std::optional<SysTime> parseIsoText(std::string_view text);
 
-// A real day count (OLE date) as a time point, rounded to the nearest millisecond. Before the epoch
-// the whole part counts days back and the fraction is still the time of that day: -1.25 is
-// 1899-12-29 06:00.
+// A time point as milliseconds since the day-count epoch, and back.
+template <class Clock>
+constexpr Milliseconds sinceDayCountEpoch(std::chrono::time_point<Clock, Milliseconds> t) {
+    return t.time_since_epoch() - kDayCountEpoch;
+}
+template <class TimePoint> constexpr TimePoint fromDayCountEpoch(Milliseconds sinceEpoch) {
+    return TimePoint{kDayCountEpoch + sinceEpoch};
+}
+
+// A real day count (OLE date) as milliseconds since its epoch, rounded to the nearest millisecond.
+// Before the epoch the whole part counts days back and the fraction is still the time of that day:
+// -1.25 is 1899-12-29 06:00.
 Milliseconds sinceDayCountEpoch(double dayCount);
 double dayCountFromEpoch(Milliseconds sinceEpoch);
 
 template <class TimePoint> TimePoint fromDayCount(double dayCount) {
-    return TimePoint{kDayCountEpoch + sinceDayCountEpoch(dayCount)};
+    return fromDayCountEpoch<TimePoint>(sinceDayCountEpoch(dayCount));
 }
 template <class Clock> double dayCount(std::chrono::time_point<Clock, Milliseconds> t) {
-    return dayCountFromEpoch(t.time_since_epoch() - kDayCountEpoch);
+    return dayCountFromEpoch(sinceDayCountEpoch(t));
 }
 
 } // namespace platform

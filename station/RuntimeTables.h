@@ -45,10 +45,10 @@ struct Vals {
 // A time stamp as Vals::time keeps it: whole milliseconds since the day-count epoch, so that a stored
 // time and the date value it is served as share their zero.
 constexpr std::int64_t storedTime(platform::SysTime t) {
-    return (t.time_since_epoch() - platform::kDayCountEpoch).count();
+    return platform::sinceDayCountEpoch(t).count();
 }
 constexpr platform::SysTime fromStoredTime(std::int64_t stored) {
-    return platform::SysTime{platform::kDayCountEpoch + platform::Milliseconds{stored}};
+    return platform::fromDayCountEpoch<platform::SysTime>(platform::Milliseconds{stored});
 }
 
 } // namespace station::runtime

@@ -111,10 +111,10 @@ platform::SysTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
 
 // Milliseconds since the day counts' day zero: the provider's day counts are these over 86400000.
 std::int64_t sinceDayZero(platform::SysTime t) {
-    return (t.time_since_epoch() - platform::kDayCountEpoch).count();
+    return platform::sinceDayCountEpoch(t).count();
 }
 platform::SysTime fromSinceDayZero(std::int64_t ms) {
-    return platform::SysTime{platform::kDayCountEpoch + platform::Milliseconds{ms}};
+    return platform::fromDayCountEpoch<platform::SysTime>(platform::Milliseconds{ms});
 }
 
 // A time stamp as the data layer delivers it: a day count, read through the conversions the export

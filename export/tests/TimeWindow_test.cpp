@@ -21,7 +21,7 @@ template <class Clock> std::string show(std::chrono::time_point<Clock, platform:
     return platform::isoText(t);
 }
 // A time picker's value: the time of day on the day the time pickers hold.
-LocalTime timeOfDay(int h, int mi = 0, int s = 0, int ms = 0) {
+LocalTime pickedTime(int h, int mi = 0, int s = 0, int ms = 0) {
     return exporting::kTimePickerDay + std::chrono::hours{h} + std::chrono::minutes{mi} +
            std::chrono::seconds{s} + platform::Milliseconds{ms};
 }
@@ -216,10 +216,10 @@ TEST(TimeWindow, PickerDefaults) {
         LocalTime now;
         LocalTime startDate, startTime, endDate;
     } cases[] = {
-        {local(2026, 12, 11, 15, 18, 12, 345), local(2026, 12, 10), timeOfDay(15, 18, 12, 345),
+        {local(2026, 12, 11, 15, 18, 12, 345), local(2026, 12, 10), pickedTime(15, 18, 12, 345),
          local(2026, 12, 11)},
-        {local(2027, 1, 1), local(2026, 12, 31), timeOfDay(0), local(2027, 1, 1)},
-        {local(2024, 3, 1, 23, 59, 59, 999), local(2024, 2, 29), timeOfDay(23, 59, 59, 999),
+        {local(2027, 1, 1), local(2026, 12, 31), pickedTime(0), local(2027, 1, 1)},
+        {local(2024, 3, 1, 23, 59, 59, 999), local(2024, 2, 29), pickedTime(23, 59, 59, 999),
          local(2024, 3, 1)},
     };
     for (const Case& c : cases) {
@@ -238,28 +238,28 @@ TEST(TimeWindow, ReadFromTheControls) {
         exporting::TimeWindow want;
     } cases[] = {
         {"relative, 1 Day",
-         {{local(2008, 11, 5), timeOfDay(10), local(2008, 11, 5), timeOfDay(11, 30)}, false, "1", 2},
+         {{local(2008, 11, 5), pickedTime(10), local(2008, 11, 5), pickedTime(11, 30)}, false, "1", 2},
          {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Relative,
           local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
         {"absolute",
-         {{local(2008, 11, 5), timeOfDay(10), local(2008, 11, 5), timeOfDay(11, 30)}, true, "1", 2},
+         {{local(2008, 11, 5), pickedTime(10), local(2008, 11, 5), pickedTime(11, 30)}, true, "1", 2},
          {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Absolute,
           local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
         {"summer start, 15 Minute",
-         {{local(2008, 7, 1), timeOfDay(10, 0, 0, 500), local(2008, 7, 2), timeOfDay(10)}, false, "15", 0},
+         {{local(2008, 7, 1), pickedTime(10, 0, 0, 500), local(2008, 7, 2), pickedTime(10)}, false, "15", 0},
          {local(2008, 7, 1, 10, 0, 0, 500), utc(2008, 7, 1, 6, 0, 0, 500), exporting::EndMode::Relative,
           local(2008, 7, 2, 10), utc(2008, 7, 2, 6), 15, SpanUnit::Minute}},
         {"no unit selected, text not a number",
-         {{local(2008, 11, 5), timeOfDay(0), local(2008, 11, 5), timeOfDay(0)}, false, "1,", -1},
+         {{local(2008, 11, 5), pickedTime(0), local(2008, 11, 5), pickedTime(0)}, false, "1,", -1},
          {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
           utc(2008, 11, 4, 21), 0, SpanUnit::None}},
         {"unit index past the list, 0 Hour",
-         {{local(2008, 11, 5), timeOfDay(0), local(2008, 11, 5), timeOfDay(0)}, false, "0", 3},
+         {{local(2008, 11, 5), pickedTime(0), local(2008, 11, 5), pickedTime(0)}, false, "0", 3},
          {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
           utc(2008, 11, 4, 21), 0, SpanUnit::None}},
         // A date before the time pickers' own day: the time of day still adds to it.
         {"before the time pickers' day",
-         {{local(1899, 12, 29), timeOfDay(6), local(1899, 12, 29), timeOfDay(6)}, true, "1", 1},
+         {{local(1899, 12, 29), pickedTime(6), local(1899, 12, 29), pickedTime(6)}, true, "1", 1},
          {local(1899, 12, 29, 6), utc(1899, 12, 29, 3), exporting::EndMode::Absolute, local(1899, 12, 29, 6),
           utc(1899, 12, 29, 3), 1, SpanUnit::Hour}},
     };
