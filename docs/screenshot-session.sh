@@ -9,17 +9,13 @@ dll=$root/build/windows/station/TarvelloStation.dll
 [ -f "$dll" ] || { echo "$name: no $dll (build the windows preset first)" >&2; exit 1; }
 
 export WINEPREFIX=$root/build/screenshot-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-n=120
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+source "$root/scripts/xvfb.sh"
+start_xvfb 120
 app=
 finish() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
     wineserver -k 2>/dev/null || true # this prefix's own server
-    kill "$xvfb" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
