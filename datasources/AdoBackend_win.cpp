@@ -10,7 +10,6 @@ namespace datasources {
 namespace {
 
 // ADO's constants.
-constexpr long kUseClient = 3;          // adUseClient
 constexpr long kPromptNever = 4;        // adPromptNever
 constexpr long kStateOpen = 1;          // adStateOpen
 constexpr DISPID kValue = DISPID_VALUE; // a Field's and a Property's Value
@@ -148,7 +147,8 @@ class Dispatch {
     IDispatch* p_ = nullptr;
 };
 
-// An ADO recordset with client-side cursor: static, fully fetched, its count exact.
+// An ADO recordset: with a client-side cursor static, fully fetched, its count exact; with the
+// server-side cursor forward-only, its RecordCount -1.
 class AdoRows : public ResultSet {
   public:
     explicit AdoRows(Dispatch recordset) : rs_(std::move(recordset)) {
@@ -193,8 +193,9 @@ class AdoRows : public ResultSet {
 
 class AdoSession : public Session {
   public:
-    explicit AdoSession(const std::wstring& connectionString) : connection_(Dispatch::createConnection()) {
-        connection_.put(L"CursorLocation", Var(kUseClient));
+    AdoSession(const std::wstring& connectionString, CursorLocation location)
+        : connection_(Dispatch::createConnection()) {
+        connection_.put(L"CursorLocation", Var(static_cast<long>(location)));
         connection_.put(L"ConnectionString", Var(connectionString));
         try {
             std::vector<Var> args;
@@ -235,8 +236,8 @@ class AdoSession : public Session {
 
 class AdoBackend : public Backend {
   public:
-    std::unique_ptr<Session> open(const std::wstring& connectionString) override {
-        return std::make_unique<AdoSession>(connectionString);
+    std::unique_ptr<Session> open(const std::wstring& connectionString, CursorLocation location) override {
+        return std::make_unique<AdoSession>(connectionString, location);
     }
 };
 

@@ -14,6 +14,16 @@ enum class CommandType : int {
     Unknown = 8, // cmdUnknown: the text reaches the provider unparsed
 };
 
+// ADO's CursorLocationEnum: where the rows of a connection's commands are kept.
+enum class CursorLocation : int {
+    // adUseServer, ADO's default: a forward-only, read-only result set whose rows arrive as moveNext
+    // asks for them and are freed once passed; no row count (-1); moveFirst runs the command again.
+    Server = 2,
+    // adUseClient: the cursor service fetches every row into the client's memory before execute
+    // returns; the result set is static and its row count exact.
+    Client = 3,
+};
+
 // An open connection to one source.
 class Session {
   public:
@@ -24,7 +34,7 @@ class Session {
 class Backend {
   public:
     virtual ~Backend() = default;
-    virtual std::unique_ptr<Session> open(const std::wstring& connectionString) = 0;
+    virtual std::unique_ptr<Session> open(const std::wstring& connectionString, CursorLocation location) = 0;
 };
 
 // ADO on Windows. Elsewhere there is no ADO: the backend that setDefaultBackend names, and until one

@@ -9,7 +9,7 @@ Backend* installed = nullptr;
 
 class NoBackend : public Backend {
   public:
-    std::unique_ptr<Session> open(const std::wstring&) override {
+    std::unique_ptr<Session> open(const std::wstring&, CursorLocation) override {
         throw DataError("No data source: ADO exists only on Windows, and no other backend is set");
     }
 };

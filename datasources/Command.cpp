@@ -20,9 +20,7 @@ Command::~Command() {
 
 std::unique_ptr<ResultSet> Command::execute() {
     if (!connection_) throw DataError(name_ + ": Missing Connection or ConnectionString");
-    std::unique_ptr<ResultSet> rows = connection_->session().execute(text_, type_);
-    if (!rows) throw DataError(name_ + ": the command returned no result set");
-    return rows;
+    return connection_->execute(text_, type_);
 }
 
 } // namespace datasources

@@ -5,7 +5,8 @@
 
 namespace datasources {
 
-Connection::Connection(std::string name, Backend* backend) : name_(std::move(name)), backend_(backend) {}
+Connection::Connection(std::string name, Backend* backend, CursorLocation location)
+    : name_(std::move(name)), backend_(backend), location_(location) {}
 
 Connection::~Connection() {
     for (Command* command : commands_)
@@ -21,11 +22,17 @@ void Connection::open() {
     if (isOpen()) return;
     if (connectionString_.empty()) throw DataError(name_ + ": the connection string is empty");
     Backend& backend = backend_ ? *backend_ : defaultBackend();
-    session_ = backend.open(connectionString_);
+    session_ = backend.open(connectionString_, location_);
 }
 
 void Connection::close() {
     session_.reset();
+}
+
+std::unique_ptr<ResultSet> Connection::execute(const std::wstring& text, CommandType type) {
+    std::unique_ptr<ResultSet> rows = session().execute(text, type);
+    if (!rows) throw DataError(name_ + ": the command returned no result set");
+    return rows;
 }
 
 Command& Connection::firstCommand() {

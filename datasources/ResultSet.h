@@ -12,7 +12,8 @@ class ResultSet {
     // True when there is no current row: past the last row, or no rows at all.
     virtual bool atEnd() const = 0;
     virtual void moveFirst() = 0;
-    // The exact number of rows, known before the first row is read.
+    // The exact number of rows of a client-side cursor, known before the first row is read; -1 for a
+    // forward-only result set, which cannot know it.
     virtual std::int64_t rowCount() const = 0;
     // The value of a column of the current row, by zero-based index.
     virtual Variant field(int index) = 0;

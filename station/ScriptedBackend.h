@@ -16,8 +16,13 @@ class ScriptedBackend : public datasources::Backend {
     std::map<std::wstring, Rows> answers;
     // Every command text executed, in order.
     std::vector<std::wstring> executed;
+    // The connections opened, and with which cursor location.
+    int opens = 0;
+    std::vector<datasources::CursorLocation> locations;
 
-    std::unique_ptr<datasources::Session> open(const std::wstring& connectionString) override;
+    // A server-side cursor's rows are forward-only: no row count, as ADO gives none.
+    std::unique_ptr<datasources::Session> open(const std::wstring& connectionString,
+                                               datasources::CursorLocation location) override;
 };
 
 } // namespace station

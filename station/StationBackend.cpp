@@ -475,7 +475,8 @@ std::unique_ptr<StationSession> openEnvironmentStation(const std::wstring& conne
 datasources::Backend& environmentBackend() {
     class Environment : public datasources::Backend {
       public:
-        std::unique_ptr<Session> open(const std::wstring& connectionString) override {
+        std::unique_ptr<Session> open(const std::wstring& connectionString,
+                                      datasources::CursorLocation) override {
             return openEnvironmentStation(connectionString);
         }
     };

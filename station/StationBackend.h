@@ -60,7 +60,8 @@ std::unique_ptr<StationSession> openStation(const std::string& folder, const std
 class StationBackend : public datasources::Backend {
   public:
     explicit StationBackend(std::string folder) : folder_(std::move(folder)) {}
-    std::unique_ptr<datasources::Session> open(const std::wstring& connectionString) override {
+    std::unique_ptr<datasources::Session> open(const std::wstring& connectionString,
+                                               datasources::CursorLocation) override {
         return openStation(folder_, connectionString);
     }
 

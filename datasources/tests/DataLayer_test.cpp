@@ -32,7 +32,7 @@ class EchoBackend : public Backend {
   public:
     int opened = 0;
     int live = 0;
-    std::unique_ptr<Session> open(const std::wstring& connectionString) override {
+    std::unique_ptr<Session> open(const std::wstring& connectionString, CursorLocation) override {
         ++opened;
         return std::make_unique<EchoSession>(connectionString, live);
     }
@@ -55,7 +55,7 @@ TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
     Connection connection("ADOConnection1", &backend);
     Command command("ADOCommand1", connection);
     DataSet data("ADODataSet1");
-    EXPECT_EQ(connection.cursorLocation(), 3);
+    EXPECT_EQ(connection.cursorLocation(), CursorLocation::Client);
     connection.setConnectionString(L"cs");
     command.setText(L"q");
     EXPECT_FALSE(connection.isOpen());
