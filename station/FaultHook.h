@@ -10,6 +10,9 @@ void arm(faults::Point point, int nth, unsigned long code);
 void disarmAll();
 int calls(faults::Point point);
 
+// How many statements the station has run on its SQLite files.
+long long statementsExecuted();
+
 // How many IDispatch calls the station's ADO objects have answered; -1 where there is no ADO.
 long long dispatchCalls();
 

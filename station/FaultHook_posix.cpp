@@ -1,5 +1,7 @@
 #include "station/FaultHook.h"
 
+#include "station/Odbc.h"
+
 namespace station::hook {
 
 void arm(faults::Point point, int nth, unsigned long code) {
@@ -10,6 +12,9 @@ void disarmAll() {
 }
 int calls(faults::Point point) {
     return faults::points().calls(point);
+}
+long long statementsExecuted() {
+    return odbc::statementsExecuted();
 }
 long long dispatchCalls() {
     return -1;

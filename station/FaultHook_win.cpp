@@ -52,6 +52,9 @@ void disarmAll() {
 int calls(faults::Point point) {
     return exported<int(WINAPI*)(int)>("TarvelloStationFaultCalls")(static_cast<int>(point));
 }
+long long statementsExecuted() {
+    return exported<long long(WINAPI*)()>("TarvelloStationStatements")();
+}
 long long dispatchCalls() {
     return exported<long long(WINAPI*)()>("TarvelloStationDispatchCalls")();
 }

@@ -7,6 +7,8 @@
 namespace station {
 
 std::string hostPath(const std::filesystem::path& path); // absolute, UTF-8, with "/"
+// The other way: a path as the SQLite driver sees it, as this program opens it.
+std::filesystem::path localPath(const std::string& hostPath);
 
 // TARVELLO_STATION, the station's folder as the SQLite driver sees it, read from the process's
 // environment now; empty when unset.

@@ -25,6 +25,20 @@ std::string hostPath(const std::filesystem::path& path) {
     return result;
 }
 
+std::filesystem::path localPath(const std::string& host) {
+    using DosName = WCHAR*(CDECL*)(const char*);
+    const auto dosName = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (dosName) {
+        if (WCHAR* name = dosName(host.c_str())) {
+            std::filesystem::path result(name);
+            HeapFree(GetProcessHeap(), 0, name);
+            return result;
+        }
+    }
+    return pathFromUtf8(host);
+}
+
 std::string stationFolderSetting() {
     // The process's own block: the C runtime's copy of a DLL may not see what the program put there.
     wchar_t folder[32768];

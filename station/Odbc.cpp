@@ -4,6 +4,8 @@
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 
+#include <atomic>
+
 namespace station::odbc {
 
 using datasources::DataError;
@@ -11,6 +13,8 @@ using datasources::fromUtf16;
 using datasources::fromUtf8;
 using datasources::toUtf16;
 namespace {
+
+std::atomic<long long> executed{0};
 
 SQLHENV environment() {
     static SQLHENV env = [] {
@@ -117,7 +121,12 @@ Statement::~Statement() {
     SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
+long long statementsExecuted() {
+    return executed;
+}
+
 void Statement::execute(std::wstring_view sql) {
+    ++executed;
     const std::u16string text = toUtf16(sql);
     // The length, not a terminator: a NUL inside a name must not cut the statement short.
     check(SQLExecDirectW(stmt_, sqlText(text), static_cast<SQLINTEGER>(text.size())), "SQLExecDirect");

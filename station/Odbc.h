@@ -29,6 +29,9 @@ inline bool succeeded(SQLRETURN r) {
 // written; otherwise it is created when missing.
 std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly);
 
+// How many statements this process has run (Statement::execute), for tests that count what a read costs.
+long long statementsExecuted();
+
 class Connection {
   public:
     explicit Connection(const std::wstring& connectionString); // throws DataError

@@ -8,18 +8,25 @@ namespace {
 
 using Rows = ScriptedBackend::Rows;
 
+// A server-side cursor's rows are forward-only: no row count, and moveFirst runs the command again, as
+// ADO may; a client-side cursor's are static and counted.
 class RowsResult : public datasources::ResultSet {
   public:
-    RowsResult(Rows rows, bool counted) : rows_(std::move(rows)), counted_(counted) {}
+    RowsResult(Rows rows, std::vector<std::wstring>* reruns, std::wstring text)
+        : rows_(std::move(rows)), reruns_(reruns), text_(std::move(text)) {}
     bool atEnd() const override { return at_ >= rows_.size(); }
-    void moveFirst() override { at_ = 0; }
-    std::int64_t rowCount() const override { return counted_ ? static_cast<std::int64_t>(rows_.size()) : -1; }
+    void moveFirst() override {
+        if (reruns_) reruns_->push_back(text_);
+        at_ = 0;
+    }
+    std::int64_t rowCount() const override { return reruns_ ? -1 : static_cast<std::int64_t>(rows_.size()); }
     datasources::Variant field(int index) override { return rows_.at(at_).at(static_cast<size_t>(index)); }
     void moveNext() override { ++at_; }
 
   private:
     Rows rows_;
-    bool counted_;
+    std::vector<std::wstring>* reruns_; // the backend's executed list, for a server-side cursor
+    std::wstring text_;
     size_t at_ = 0;
 };
 
@@ -33,7 +40,8 @@ class ScriptedSession : public datasources::Session {
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())
             throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
-        return std::make_unique<RowsResult>(found->second, location_ == datasources::CursorLocation::Client);
+        const bool server = location_ == datasources::CursorLocation::Server;
+        return std::make_unique<RowsResult>(found->second, server ? &backend_.executed : nullptr, text);
     }
 
   private:

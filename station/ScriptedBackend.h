@@ -14,13 +14,14 @@ class ScriptedBackend : public datasources::Backend {
     using Rows = std::vector<std::vector<datasources::Variant>>;
     // Rows by command text; a text without an entry fails with "Incorrect syntax near '<text>'".
     std::map<std::wstring, Rows> answers;
-    // Every command text executed, in order.
+    // Every command text executed, in order, with each run again by a server-side cursor's moveFirst.
     std::vector<std::wstring> executed;
     // The connections opened, and with which cursor location.
     int opens = 0;
     std::vector<datasources::CursorLocation> locations;
 
-    // A server-side cursor's rows are forward-only: no row count, as ADO gives none.
+    // A server-side cursor's rows are forward-only: no row count, as ADO gives none, and moveFirst runs
+    // the command again.
     std::unique_ptr<datasources::Session> open(const std::wstring& connectionString,
                                                datasources::CursorLocation location) override;
 };

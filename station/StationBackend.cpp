@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/Text.h"
 #include "station/ArchiveRead.h"
+#include "station/ExecuteTime.h"
 #include "station/Faults.h"
 #include "station/HostPath.h"
 #include "station/Odbc.h"
@@ -31,12 +32,6 @@ using datasources::VarType;
 using runtime::Tags;
 using runtime::Vals;
 namespace {
-
-// ADO's texts for a result set used without a current row, and for a column that does not exist.
-const char* const kNoCurrentRow = "Either BOF or EOF is True, or the current record has been deleted. "
-                                  "Requested operation requires a current record";
-const char* const kNoColumn =
-    "Item cannot be found in the collection corresponding to the requested name or ordinal";
 
 std::wstring lowerAscii(std::wstring_view text) {
     std::wstring out(text);
@@ -99,33 +94,6 @@ Variant integer(std::int64_t v) {
     return v >= INT32_MIN && v <= INT32_MAX ? Variant::int32(static_cast<std::int32_t>(v))
                                             : Variant::int64(v);
 }
-
-// A statement's whole result, read at once: the SQL sources return a few rows each.
-class MemoryRows : public Rows {
-  public:
-    MemoryRows(std::vector<std::vector<Variant>> rows, std::vector<Column> columns)
-        : rows_(std::move(rows)), columns_(std::move(columns)) {}
-
-    const std::vector<Column>& columns() const override { return columns_; }
-    bool atEnd() const override { return pos_ >= rows_.size(); }
-    void moveFirst() override { pos_ = 0; }
-    std::int64_t rowCount() const override { return static_cast<std::int64_t>(rows_.size()); }
-    Variant field(int index) override {
-        if (atEnd()) throw DataError(kNoCurrentRow);
-        if (index < 0 || static_cast<std::size_t>(index) >= columns_.size()) throw DataError(kNoColumn);
-        return rows_[pos_][static_cast<std::size_t>(index)];
-    }
-    void moveNext() override {
-        if (atEnd()) throw DataError(kNoCurrentRow);
-        injectedFault(faults::Point::Fetch);
-        ++pos_;
-    }
-
-  private:
-    std::vector<std::vector<Variant>> rows_;
-    std::vector<Column> columns_;
-    std::size_t pos_ = 0;
-};
 
 Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT sqlType) {
     SQLLEN indicator = 0;
@@ -195,79 +163,114 @@ ColumnType columnType(SQLSMALLINT sqlType) {
     }
 }
 
-class SqlSession : public StationSession {
+// A statement's rows, fetched one at a time as they are asked for.
+class SqlStream : public RowStream {
   public:
-    explicit SqlSession(std::unique_ptr<odbc::Connection> db) : db_(std::move(db)) {}
-
-    std::unique_ptr<Rows> query(const std::wstring& text) override {
-        injectedFault(faults::Point::Query);
-        const std::wstring sql = translateSql(text);
-        odbc::Statement statement(*db_);
+    SqlStream(std::shared_ptr<odbc::Connection> db, const std::wstring& sql)
+        : db_(std::move(db)), statement_(*db_) {
         try {
-            statement.execute(sql);
+            statement_.execute(sql);
         } catch (const DataError& e) {
             throw DataError(serverMessage(e.what()));
         }
         SQLSMALLINT columns = 0;
-        statement.check(SQLNumResultCols(statement.handle(), &columns), "SQLNumResultCols");
-        std::vector<SQLSMALLINT> types(static_cast<std::size_t>(columns));
-        std::vector<Column> described;
+        statement_.check(SQLNumResultCols(statement_.handle(), &columns), "SQLNumResultCols");
+        types_.resize(static_cast<std::size_t>(columns));
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, decimals = 0, nullable = 0;
             SQLULEN size = 0;
-            statement.check(SQLDescribeColW(statement.handle(), c, name, 256, &nameLength, &types[c - 1],
-                                            &size, &decimals, &nullable),
-                            "SQLDescribeCol");
+            statement_.check(SQLDescribeColW(statement_.handle(), c, name, 256, &nameLength, &types_[c - 1],
+                                             &size, &decimals, &nullable),
+                             "SQLDescribeCol");
             const auto length = static_cast<std::size_t>(std::clamp<SQLSMALLINT>(nameLength, 0, 255));
-            described.push_back({fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(name), length)),
-                                 columnType(types[c - 1])});
+            columns_.push_back({fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(name), length)),
+                                columnType(types_[c - 1])});
         }
-        std::vector<std::vector<Variant>> rows;
-        for (;;) {
-            const SQLRETURN r = SQLFetch(statement.handle());
-            if (r == SQL_NO_DATA) break;
-            statement.check(r, "SQLFetch");
-            std::vector<Variant>& row = rows.emplace_back();
-            for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c)
-                row.push_back(readColumn(statement, c, types[c - 1]));
-        }
-        return std::make_unique<MemoryRows>(std::move(rows), std::move(described));
+        fetch();
+    }
+
+    const std::vector<Column>& columns() const override { return columns_; }
+    bool atEnd() const override { return end_; }
+    Variant field(int index) override {
+        if (end_) noCurrentRow();
+        if (index < 0 || static_cast<std::size_t>(index) >= row_.size()) noColumn();
+        return row_[static_cast<std::size_t>(index)];
+    }
+    void moveNext() override {
+        if (end_) noCurrentRow();
+        injectedFault(faults::Point::Fetch);
+        fetch();
     }
 
   private:
-    std::unique_ptr<odbc::Connection> db_;
+    void fetch() {
+        row_.clear();
+        const SQLRETURN r = SQLFetch(statement_.handle());
+        if (r == SQL_NO_DATA) {
+            end_ = true;
+            return;
+        }
+        statement_.check(r, "SQLFetch");
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(types_.size()); ++c)
+            row_.push_back(readColumn(statement_, c, types_[c - 1]));
+    }
+
+    std::shared_ptr<odbc::Connection> db_;
+    odbc::Statement statement_;
+    std::vector<SQLSMALLINT> types_;
+    std::vector<Column> columns_;
+    std::vector<Variant> row_; // the current row
+    bool end_ = false;
 };
 
-// A tag's values in a time range, streamed in blocks of rows: memory stays the same whatever the
-// number of rows. Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
-class ArchiveRows : public Rows {
+} // namespace
+
+// What serves a connection: runs a command, each time it is asked to, into a stream of its rows.
+class Provider {
   public:
-    ArchiveRows(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
-                platform::SysTime end)
-        : db_(std::move(db)), rows_(*db_), tag_(tag) {
-        const std::string range = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
-                                  std::to_string(tag) + " AND " + Vals::time + " BETWEEN " +
-                                  std::to_string(runtime::storedTime(begin)) + " AND " +
-                                  std::to_string(runtime::storedTime(end));
-        {
-            odbc::Statement count(*db_);
-            count.execute(fromUtf8("SELECT count(*)" + range));
-            SQLBIGINT n = 0;
-            SQLLEN indicator = 0;
-            count.check(SQLFetch(count.handle()), "SQLFetch");
-            count.check(SQLGetData(count.handle(), 1, SQL_C_SBIGINT, &n, 0, &indicator), "SQLGetData");
-            count_ = n;
-        }
-        select_ = fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + range + " ORDER BY " +
-                           Vals::time);
+    virtual ~Provider() = default;
+    virtual std::unique_ptr<RowStream> execute(const std::wstring& text, std::chrono::seconds timeout) = 0;
+};
+
+namespace {
+
+// SQL against one database of the instance. It answers at once: the slow setting is the archive
+// provider's alone.
+class SqlProvider : public Provider {
+  public:
+    explicit SqlProvider(std::shared_ptr<odbc::Connection> db) : db_(std::move(db)) {}
+
+    std::unique_ptr<RowStream> execute(const std::wstring& text, std::chrono::seconds) override {
+        injectedFault(faults::Point::Query);
+        return std::make_unique<SqlStream>(db_, translateSql(text));
+    }
+
+  private:
+    std::shared_ptr<odbc::Connection> db_;
+};
+
+// A tag's values in a time range: one statement, streamed in blocks of rows with all five columns
+// bound, so that memory stays the same whatever the number of rows and the first row comes at once.
+// Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
+class ArchiveStream : public RowStream {
+  public:
+    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
+                  platform::SysTime end)
+        : db_(std::move(db)), rows_(*db_) {
         const SQLHSTMT h = rows_.handle();
         rows_.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
                     "SQLSetStmtAttr");
         rows_.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), "SQLSetStmtAttr");
-        rows_.check(SQLBindCol(h, 1, SQL_C_SBIGINT, times_, 0, timeIndicators_), "SQLBindCol");
-        rows_.check(SQLBindCol(h, 2, SQL_C_SBIGINT, values_, 0, valueIndicators_), "SQLBindCol");
-        start();
+        for (SQLUSMALLINT c = 0; c < kColumns; ++c)
+            rows_.check(SQLBindCol(h, c + 1, SQL_C_SBIGINT, values_[c], 0, indicators_[c]), "SQLBindCol");
+        // The key (tag, time) orders the rows: no sort runs before the first one.
+        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::time + ", " + Vals::value +
+                               ", " + Vals::quality + ", " + Vals::flags + " FROM " + Vals::table +
+                               " WHERE " + Vals::tag + " = " + std::to_string(tag) + " AND " + Vals::time +
+                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
+                               std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
+        fetchBlock();
     }
 
     // The archive provider's columns.
@@ -282,51 +285,31 @@ class ArchiveRows : public Rows {
 
     bool atEnd() const override { return pos_ >= fetched_; }
 
-    void moveFirst() override {
-        if (row_ == 0) return;
-        rows_.close();
-        start();
-    }
-
-    std::int64_t rowCount() const override { return count_; }
-
     Variant field(int index) override {
-        if (atEnd()) throw DataError(kNoCurrentRow);
+        if (atEnd()) noCurrentRow();
+        if (index < 0 || index >= kColumns) noColumn();
+        const auto c = static_cast<std::size_t>(index);
+        if (indicators_[c][pos_] == SQL_NULL_DATA) return Variant::null();
+        const std::int64_t v = values_[c][pos_];
         switch (index) {
         case 1:
-            return Variant::date(platform::dayCount(runtime::fromStoredTime(times_[pos_])));
+            return Variant::date(platform::dayCount(runtime::fromStoredTime(v)));
         case 2:
-            return valueIndicators_[pos_] == SQL_NULL_DATA
-                       ? Variant::null()
-                       : Variant::real(std::bit_cast<double>(static_cast<std::int64_t>(values_[pos_])));
-        case 0:
-            return integer(extra(0));
-        case 3:
-            return integer(extra(1));
-        case 4:
-            return integer(extra(2));
+            return Variant::real(std::bit_cast<double>(v));
         default:
-            throw DataError(kNoColumn);
+            return integer(v);
         }
     }
 
     void moveNext() override {
-        if (atEnd()) throw DataError(kNoCurrentRow);
+        if (atEnd()) noCurrentRow();
         injectedFault(faults::Point::Fetch);
-        ++row_;
-        extrasRow_ = -1;
         if (++pos_ == fetched_) fetchBlock();
     }
 
   private:
     static constexpr SQLULEN kBlock = 512;
-
-    void start() {
-        rows_.execute(select_);
-        row_ = 0;
-        extrasRow_ = -1;
-        fetchBlock();
-    }
+    static constexpr int kColumns = 5;
 
     void fetchBlock() {
         pos_ = 0;
@@ -338,57 +321,31 @@ class ArchiveRows : public Rows {
         rows_.check(r, "SQLFetchScroll");
     }
 
-    // The columns the export does not read are looked up only when asked for.
-    std::int64_t extra(int which) {
-        if (extrasRow_ != row_) {
-            if (!extrasQuery_) extrasQuery_ = std::make_unique<odbc::Statement>(*db_);
-            odbc::Statement& q = *extrasQuery_;
-            q.close();
-            q.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " + Vals::flags +
-                               " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + std::to_string(tag_) +
-                               " AND " + Vals::time + " = " + std::to_string(times_[pos_])));
-            q.check(SQLFetch(q.handle()), "SQLFetch");
-            for (SQLUSMALLINT c = 1; c <= 3; ++c) {
-                SQLBIGINT v = 0;
-                SQLLEN indicator = 0;
-                q.check(SQLGetData(q.handle(), c, SQL_C_SBIGINT, &v, 0, &indicator), "SQLGetData");
-                extras_[c - 1] = v;
-            }
-            extrasRow_ = row_;
-        }
-        return extras_[which];
-    }
-
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement rows_;
-    std::unique_ptr<odbc::Statement> extrasQuery_;
-    std::wstring select_;
-    std::int64_t tag_;
-    std::int64_t count_ = 0;
-    std::int64_t row_ = 0; // rows moved past since the first
     SQLULEN fetched_ = 0;
     SQLULEN pos_ = 0;
-    SQLBIGINT times_[kBlock];
-    SQLBIGINT values_[kBlock];
-    SQLLEN timeIndicators_[kBlock];
-    SQLLEN valueIndicators_[kBlock];
-    std::int64_t extrasRow_ = -1;
-    std::int64_t extras_[3] = {};
+    SQLBIGINT values_[kColumns][kBlock];
+    SQLLEN indicators_[kColumns][kBlock];
 };
 
-class ArchiveSession : public StationSession {
+// The archive provider over a project's runtime database. Each execution takes the station's slow
+// setting, bounded by the command timeout.
+class ArchiveProvider : public Provider {
   public:
-    ArchiveSession(std::shared_ptr<odbc::Connection> db, std::wstring project)
-        : db_(std::move(db)), project_(std::move(project)) {}
+    ArchiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project, std::string folder)
+        : db_(std::move(db)), project_(std::move(project)), folder_(std::move(folder)) {}
 
-    std::unique_ptr<Rows> query(const std::wstring& text) override {
+    std::unique_ptr<RowStream> execute(const std::wstring& text, std::chrono::seconds timeout) override {
         injectedFault(faults::Point::Query);
         const ArchiveReadParse parsed = parseArchiveRead(text);
         if (!parsed.read)
             throw DataError("Invalid archive command at position " + std::to_string(parsed.position) + ": " +
                             parsed.error + " (" + ansi(text) + ")");
         const ArchiveRead& read = *parsed.read;
-        return std::make_unique<ArchiveRows>(db_, tagId(read), read.begin, read.end);
+        const std::int64_t tag = tagId(read);
+        waitForExecute(slowSetting(folder_), timeout);
+        return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
     }
 
   private:
@@ -418,6 +375,7 @@ class ArchiveSession : public StationSession {
 
     std::shared_ptr<odbc::Connection> db_;
     std::wstring project_;
+    std::string folder_;
 };
 
 } // namespace
@@ -452,32 +410,54 @@ StationSource resolveStationSource(std::wstring_view connectionString) {
     return source;
 }
 
-std::unique_ptr<StationSession> openStation(const std::string& folder, const std::wstring& connectionString) {
+StationSession::StationSession(std::shared_ptr<Provider> provider, datasources::CursorLocation location)
+    : provider_(std::move(provider)), location_(location) {}
+
+StationSession::~StationSession() = default;
+
+std::unique_ptr<Rows> StationSession::query(const std::wstring& text, datasources::CursorLocation location,
+                                            std::chrono::seconds timeout) {
+    return openCursor(location,
+                      [provider = provider_, text, timeout] { return provider->execute(text, timeout); });
+}
+
+std::unique_ptr<datasources::ResultSet> StationSession::execute(const std::wstring& text,
+                                                                datasources::CommandType) {
+    return query(text, location_, kDefaultCommandTimeout);
+}
+
+std::unique_ptr<StationSession> openStation(const std::string& folder, const std::wstring& connectionString,
+                                            datasources::CursorLocation location) {
     const StationSource source = resolveStationSource(connectionString);
     const std::wstring file = lowerAscii(source.database) == L"master" ? L"master" : source.database;
     const std::string path = folder + "/" + toUtf8(file) + ".sqlite";
-    std::unique_ptr<odbc::Connection> db;
+    std::shared_ptr<odbc::Connection> db;
     try {
-        db = std::make_unique<odbc::Connection>(odbc::sqliteConnectionString(path, true));
+        db = std::make_shared<odbc::Connection>(odbc::sqliteConnectionString(path, true));
     } catch (const DataError&) {
         cannotOpen(source.database, path);
     }
-    if (source.archive) return std::make_unique<ArchiveSession>(std::move(db), source.database);
-    return std::make_unique<SqlSession>(std::move(db));
+    std::shared_ptr<Provider> provider;
+    if (source.archive)
+        provider = std::make_shared<ArchiveProvider>(std::move(db), source.database, folder);
+    else
+        provider = std::make_shared<SqlProvider>(std::move(db));
+    return std::make_unique<StationSession>(std::move(provider), location);
 }
 
-std::unique_ptr<StationSession> openEnvironmentStation(const std::wstring& connectionString) {
+std::unique_ptr<StationSession> openEnvironmentStation(const std::wstring& connectionString,
+                                                       datasources::CursorLocation location) {
     const std::string folder = stationFolderSetting();
     if (folder.empty()) throw DataError("TARVELLO_STATION is not set: the stand-in station needs its folder");
-    return openStation(folder, connectionString);
+    return openStation(folder, connectionString, location);
 }
 
 datasources::Backend& environmentBackend() {
     class Environment : public datasources::Backend {
       public:
         std::unique_ptr<Session> open(const std::wstring& connectionString,
-                                      datasources::CursorLocation) override {
-            return openEnvironmentStation(connectionString);
+                                      datasources::CursorLocation location) override {
+            return openEnvironmentStation(connectionString, location);
         }
     };
     static Environment backend;

@@ -7,7 +7,10 @@
 // Every connection is read-only. TarvelloStation.dll serves it through ADO's object model; natively
 // the core's tests reach it as a data-layer backend.
 #include "datasources/Backend.h"
+#include "station/Cursors.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,46 +26,38 @@ struct StationSource {
 };
 StationSource resolveStationSource(std::wstring_view connectionString);
 
-// ADO's DataTypeEnum values of the columns that the station returns.
-enum class ColumnType : int {
-    SmallInt = 2,   // adSmallInt
-    Integer = 3,    // adInteger
-    Double = 5,     // adDouble
-    Date = 7,       // adDate
-    BigInt = 20,    // adBigInt
-    VarWChar = 202, // adVarWChar
-};
+class Provider;
 
-struct Column {
-    std::wstring name;
-    ColumnType type;
-};
-
-// A command's rows, with what ADO's Fields collection tells of the columns.
-class Rows : public datasources::ResultSet {
-  public:
-    virtual const std::vector<Column>& columns() const = 0;
-};
-
+// A connection to one source. Its commands run as ADO's Connection.Execute runs them: with a cursor
+// location and a command timeout (see station/Cursors.h and station/ExecuteTime.h).
 class StationSession : public datasources::Session {
   public:
-    virtual std::unique_ptr<Rows> query(const std::wstring& text) = 0;
+    StationSession(std::shared_ptr<Provider> provider, datasources::CursorLocation location);
+    ~StationSession() override;
+
+    std::unique_ptr<Rows> query(const std::wstring& text, datasources::CursorLocation location,
+                                std::chrono::seconds timeout);
+    // With the location the session was opened with, and ADO's default timeout.
     std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
-                                                    datasources::CommandType) override {
-        return query(text);
-    }
+                                                    datasources::CommandType) override;
+
+  private:
+    std::shared_ptr<Provider> provider_; // shared with the rows, which outlive the session natively
+    datasources::CursorLocation location_;
 };
 
 // folder: the station's folder as the SQLite driver sees it (a POSIX path under Wine), UTF-8.
-std::unique_ptr<StationSession> openStation(const std::string& folder, const std::wstring& connectionString);
+std::unique_ptr<StationSession>
+openStation(const std::string& folder, const std::wstring& connectionString,
+            datasources::CursorLocation location = datasources::CursorLocation::Server);
 
 // The station in one folder.
 class StationBackend : public datasources::Backend {
   public:
     explicit StationBackend(std::string folder) : folder_(std::move(folder)) {}
     std::unique_ptr<datasources::Session> open(const std::wstring& connectionString,
-                                               datasources::CursorLocation) override {
-        return openStation(folder_, connectionString);
+                                               datasources::CursorLocation location) override {
+        return openStation(folder_, connectionString, location);
     }
 
   private:
@@ -70,7 +65,9 @@ class StationBackend : public datasources::Backend {
 };
 
 // The station that TARVELLO_STATION names, read at each open; a DataError when it is unset.
-std::unique_ptr<StationSession> openEnvironmentStation(const std::wstring& connectionString);
+std::unique_ptr<StationSession>
+openEnvironmentStation(const std::wstring& connectionString,
+                       datasources::CursorLocation location = datasources::CursorLocation::Server);
 datasources::Backend& environmentBackend();
 
 // Natively there is no ADO: this makes environmentBackend() the data layer's default. In the Windows

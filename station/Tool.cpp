@@ -1,6 +1,7 @@
 #include "station/Tool.h"
 
 #include "station/Builder.h"
+#include "station/ExecuteTime.h"
 #include "station/HostPath.h"
 
 #include <charconv>
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
                            "generate DIR --project P --archive A --tags N --values M | "
-                           "import DIR --project P --archive A --tag T [--comment C] FILE.csv";
+                           "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
+                           "slow DIR SECONDS";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
 struct UsageError : std::runtime_error {
@@ -244,6 +246,16 @@ int import(const CommandLine& line) {
     return 0;
 }
 
+int slow(const CommandLine& line) {
+    if (line.positional.size() != 2) throw UsageError("slow takes a folder and a number of seconds");
+    const fs::path folder = existingStation(line.positional[0]);
+    const std::string& text = line.positional[1];
+    const std::optional<double> seconds = parseSeconds(text);
+    if (!seconds) throw UsageError("SECONDS " + text + ": expected a number of seconds from 0 to 86400");
+    writeSlowSetting(folder, *seconds);
+    return 0;
+}
+
 } // namespace
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -258,6 +270,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (command == "generate")
             return generate(parse(args, {"--project", "--archive", "--tags", "--values"}));
         if (command == "import") return import(parse(args, {"--project", "--archive", "--tag", "--comment"}));
+        if (command == "slow") return slow(parse(args, {}));
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {
         err << "tarvello-station: " << e.what() << "\n";

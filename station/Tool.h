@@ -4,6 +4,7 @@
 //   demo DIR
 //   generate DIR --project P --archive A --tags N --values M
 //   import DIR --project P --archive A --tag T [--comment C] FILE.csv
+//   slow DIR SECONDS
 #include "platform/DateTime.h"
 
 #include <iosfwd>

@@ -5,6 +5,7 @@
 #include "station/dll/Dispatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -153,10 +154,11 @@ class Properties : public Object {
 
 class Connection;
 
-// The rows of one command. Closing it, or closing its connection, drops the rows.
+// The rows of one command, held as its connection's cursor location asked (station/Cursors.h). Closing
+// it, or closing its connection, drops the rows.
 class Recordset : public Object {
   public:
-    Recordset(Connection* connection, std::unique_ptr<Rows> rows, bool clientCursor);
+    Recordset(Connection* connection, std::unique_ptr<Rows> rows);
     ~Recordset() override;
 
     // Called by the connection when it closes.
@@ -169,7 +171,7 @@ class Recordset : public Object {
     // The current record's field, or adErrNoCurrentRecord.
     Variant field(std::size_t index) {
         Rows& rows = open();
-        if (rows.atEnd() || bof()) throw noCurrentRecord();
+        if (rows.atEnd()) throw noCurrentRecord();
         return rows.field(static_cast<int>(index));
     }
 
@@ -185,12 +187,14 @@ class Recordset : public Object {
     void call(DISPID id, WORD, const Args&, VARIANT& result) override;
 
   private:
-    // Before the first record: only a recordset without records is (there is no MovePrevious).
-    bool bof() const { return rows_->rowCount() == 0; }
+    // Before the first record: only a recordset without records is, as there is no MovePrevious. A
+    // forward-only recordset knows no count; it is empty when it ends before its first move.
+    // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/bof-eof-properties-ado
+    bool bof() const { return moved_ == 0 && rows_->atEnd(); }
 
     Connection* connection_; // holds a reference while the recordset lives
     std::unique_ptr<Rows> rows_;
-    bool clientCursor_;
+    std::int64_t moved_ = 0; // moves to the next record since the first
 };
 
 class Fields : public Object {
@@ -331,9 +335,13 @@ class Connection : public Object {
         if (!session_) throw objectClosed();
         const std::wstring text = args.text(0);
         if (!args.missing(2)) args.integer(2); // a CommandTypeEnum or ExecuteOptionEnum: checked, not needed
-        std::unique_ptr<Rows> rows = session_->query(text);
+        // The recordset takes the connection's cursor location; the command its CommandTimeout.
+        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/cursorlocation-property-ado
+        std::unique_ptr<Rows> rows =
+            session_->query(text, static_cast<datasources::CursorLocation>(cursorLocation_),
+                            std::chrono::seconds(commandTimeout_));
         if (VARIANT* affected = args.out(1)) setLong(*affected, -1);
-        setObject(result, new Recordset(this, std::move(rows), cursorLocation_ == kUseClient));
+        setObject(result, new Recordset(this, std::move(rows)));
     }
 
     // Closing a connection also closes its active recordsets:
@@ -353,8 +361,8 @@ class Connection : public Object {
     std::vector<Recordset*> recordsets_; // open, not owned
 };
 
-Recordset::Recordset(Connection* connection, std::unique_ptr<Rows> rows, bool clientCursor)
-    : connection_(connection), rows_(std::move(rows)), clientCursor_(clientCursor) {
+Recordset::Recordset(Connection* connection, std::unique_ptr<Rows> rows)
+    : connection_(connection), rows_(std::move(rows)) {
     connection_->AddRef();
     connection_->opened(this);
 }
@@ -376,16 +384,18 @@ void Recordset::call(DISPID id, WORD, const Args&, VARIANT& result) {
         return setBool(result, bof());
     case 3:
         // An empty recordset (BOF and EOF both True) allows no move:
-        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/bof-eof-properties-ado
+        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/movefirst-movelast-movenext-and-moveprevious-methods-ado
         if (bof()) throw noCurrentRecord();
-        return rows.moveFirst();
+        moved_ = 0;
+        return rows.moveFirst(); // a server cursor runs the command again
     case 4:
         if (rows.atEnd()) throw noCurrentRecord();
-        return rows.moveNext();
+        rows.moveNext();
+        ++moved_;
+        return;
     case 5: {
-        // A client cursor is static and knows its count; a server's forward-only cursor gives -1:
-        // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/recordcount-property-ado
-        const std::int64_t count = clientCursor_ ? rows.rowCount() : -1;
+        // Exact for a client cursor, -1 for a server's forward-only one.
+        const std::int64_t count = rows.rowCount();
         if (count >= INT32_MIN && count <= INT32_MAX) return setLong(result, static_cast<long>(count));
         VariantClear(&result);
         result.vt = VT_I8;

@@ -2,6 +2,7 @@
 // prefix, for tests and demos. It is registered only by hand (regsvr32), never on a station, where
 // Windows' own ADO and the real providers answer.
 #include "station/Faults.h"
+#include "station/Odbc.h"
 #include "station/dll/Ado.h"
 #include "station/dll/Dispatch.h"
 
@@ -157,6 +158,10 @@ void WINAPI TarvelloStationDisarmFaults() {
 int WINAPI TarvelloStationFaultCalls(int point) {
     if (point < 0 || point >= static_cast<int>(station::faults::Point::Count)) return 0;
     return station::faults::points().calls(static_cast<station::faults::Point>(point));
+}
+
+long long WINAPI TarvelloStationStatements() {
+    return station::odbc::statementsExecuted();
 }
 
 long long WINAPI TarvelloStationDispatchCalls() {

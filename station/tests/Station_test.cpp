@@ -47,13 +47,21 @@ std::wstring tagQuery(const std::wstring& archivePattern) {
     return L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE '" + archivePattern + L"'";
 }
 
+const CursorLocation kLocations[] = {CursorLocation::Client, CursorLocation::Server};
+
+const char* locationName(CursorLocation location) {
+    return location == CursorLocation::Client ? "client cursor" : "server cursor";
+}
+
 // One connection, command and data set, as the window holds them.
 struct Triple {
-    Connection connection{"ADOConnection_Test"};
+    Connection connection;
     Command command{"ADOCommand_Test", connection};
     DataSet data{"ADODataSet_Test"};
 
-    Triple(const std::wstring& connectionString, CommandType type = CommandType::Text) {
+    Triple(const std::wstring& connectionString, CommandType type = CommandType::Text,
+           CursorLocation location = CursorLocation::Client)
+        : connection("ADOConnection_Test", nullptr, location) {
         connection.setConnectionString(connectionString);
         command.setCommandType(type);
     }
@@ -96,6 +104,22 @@ TEST(StationMaster, ListsRuntimeDatabasesInTheServersOrderTrimmed) {
     EXPECT_EQ(column0(t.rows(kProjectQuery, 2)),
               (std::vector<std::wstring>{L"CC_A_1R", L"cc_low_r", L"CC_Pad_R", L"CCR", L"CC_B_2R"}));
     EXPECT_THROW(t.data.field(0), DataError) << "no current row past the end";
+}
+
+TEST(StationMaster, AClientCursorCountsTheRowsAServerCursorDoesNot) {
+    station::TempStation station({.databases = {L"master", L"CC_A_1R", L"CC_B_2R"}});
+    for (CursorLocation location : kLocations) {
+        SCOPED_TRACE(locationName(location));
+        Triple t(kMaster, CommandType::Text, location);
+        t.run(kProjectQuery);
+        EXPECT_EQ(t.data.rowCount(), location == CursorLocation::Client ? 2 : -1);
+        std::vector<std::wstring> names;
+        for (; !t.data.atEnd(); t.data.moveNext())
+            names.push_back(t.data.field(0).textValue());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"CC_A_1R", L"CC_B_2R"}));
+        t.data.moveFirst();
+        EXPECT_EQ(t.data.field(0).textValue(), L"CC_A_1R");
+    }
 }
 
 TEST(StationMaster, NoMatchingDatabaseIsAnEmptyResult) {
@@ -249,18 +273,65 @@ TEST(StationConnection, WithoutAStationFolderOpeningFails) {
               "TARVELLO_STATION is not set: the stand-in station needs its folder");
 }
 
-// A code without a system text, so that the text is the same on every system.
-TEST(StationConnection, InjectedFaultsFailTheNthQueryAndFetch) {
-    station::TempStation station({.databases = {L"CC_A_1R", L"CC_B_1R"}});
-    Triple t(kMaster);
-    station::hook::arm(station::faults::Point::Query, 2, 0xA000BEEF);
-    EXPECT_NO_THROW(t.run(kProjectQuery));
-    EXPECT_EQ(thrownText<DataError>([&] { t.run(kProjectQuery); }), "OLE error A000BEEF");
-    station::hook::arm(station::faults::Point::Fetch, 2, 0xA000BEEF);
-    t.run(kProjectQuery);
-    EXPECT_NO_THROW(t.data.moveNext());
-    EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
-    station::hook::disarmAll();
+// Fails the 1st, 2nd, ... call at a fault point until a whole read (execute, then every row) goes
+// through, for both sources and both cursor locations. Every call of a clean read fails in turn, at
+// the step that makes it: a client cursor fetches every row while it executes, a server cursor as the
+// rows are read. A code without a system text, so that the text is the same on every system.
+TEST(StationConnection, InjectedFaultsFailEachQueryAndFetchWhereTheCursorMakesIt) {
+    using Point = station::faults::Point;
+    station::TempStation station(
+        {.databases = {L"CC_A_1R", L"CC_B_1R"},
+         .projects = {
+             {L"CC_P_1R",
+              {{L"Arc", {{L"T", std::nullopt, station::everySecond(utc(2008, 11, 5), {1, 2, 3})}}}}}}});
+    const struct {
+        const char* source;
+        std::wstring connectionString, command;
+        CommandType type;
+        int rows;
+    } sources[] = {
+        {"master", kMaster, kProjectQuery, CommandType::Text, 3},
+        {"archive", archiveString(L"CC_P_1R"),
+         L"TAG:R,'Arc\\T',2008-11-05 00:00:00.000,0000-00-01 00:00:00.000", CommandType::Unknown, 3},
+    };
+    enum Step { Execute, Read, None };
+    for (const auto& source : sources)
+        for (CursorLocation location : kLocations)
+            for (Point point : {Point::Query, Point::Fetch}) {
+                SCOPED_TRACE(std::string(source.source) + ", " + locationName(location) +
+                             (point == Point::Query ? ", query" : ", fetch"));
+                // A query fails the execute; a fetch fails where the cursor fetches.
+                const Step failing =
+                    point == Point::Query || location == CursorLocation::Client ? Execute : Read;
+                const int calls = point == Point::Query ? 1 : source.rows; // the last move ends the rows
+                int failures = 0;
+                for (int n = 1;; ++n) {
+                    ASSERT_LE(n, calls + 1) << "the read never went through";
+                    station::hook::arm(point, n, 0xA000BEEF);
+                    Triple t(source.connectionString, source.type, location);
+                    Step failed = None;
+                    int read = 0;
+                    try {
+                        failed = Execute;
+                        t.run(source.command);
+                        failed = Read;
+                        for (; !t.data.atEnd(); t.data.moveNext())
+                            ++read;
+                        failed = None;
+                    } catch (const DataError& e) {
+                        EXPECT_EQ(std::string(e.what()), "OLE error A000BEEF");
+                    }
+                    station::hook::disarmAll();
+                    if (failed == None) {
+                        EXPECT_EQ(read, source.rows);
+                        break;
+                    }
+                    ++failures;
+                    EXPECT_EQ(failed, failing) << "call " << n;
+                    if (failed == Read) EXPECT_EQ(read, n) << "the rows read before the failing move";
+                }
+                EXPECT_EQ(failures, calls) << "faults fired";
+            }
 }
 
 TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
@@ -342,7 +413,9 @@ TEST_F(ArchiveTest, ReturnsTheRangeInTimeOrderWithBothEndsIncluded) {
                                       {kT0 + platform::Milliseconds{4000}, 6.0}}));
 }
 
-TEST_F(ArchiveTest, RowCountIsExactBeforeTheFirstRowIsRead) {
+// A client cursor counts its rows before the first is read; a server cursor's forward-only rows have
+// no count. Both read the same rows.
+TEST_F(ArchiveTest, RowCountIsExactForAClientCursorAndUnknownForAServerCursor) {
     struct Case {
         std::wstring command;
         std::int64_t rows;
@@ -358,13 +431,16 @@ TEST_F(ArchiveTest, RowCountIsExactBeforeTheFirstRowIsRead) {
         {L"tag:r,'Padded\\P1',2008-11-05 07:00:00.000,0000-00-00 00:00:00.000",
          1}, // names as SQL Server compares
     };
-    for (const Case& c : cases) {
-        t.connection.close();
-        t.run(c.command);
-        EXPECT_EQ(t.data.rowCount(), c.rows) << platform::toAnsi(c.command);
-        EXPECT_EQ(t.data.atEnd(), c.rows == 0);
-        EXPECT_EQ(static_cast<std::int64_t>(readAll(t.data).size()), c.rows);
-    }
+    for (CursorLocation location : kLocations)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locationName(location));
+            Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+            t.run(c.command);
+            EXPECT_EQ(t.data.rowCount(), location == CursorLocation::Client ? c.rows : -1)
+                << platform::toAnsi(c.command);
+            EXPECT_EQ(t.data.atEnd(), c.rows == 0);
+            EXPECT_EQ(static_cast<std::int64_t>(readAll(t.data).size()), c.rows);
+        }
 }
 
 TEST_F(ArchiveTest, ValuesAndTimeStampsArriveExactly) {
@@ -397,29 +473,81 @@ TEST_F(ArchiveTest, TheOtherColumnsAndTheirLimits) {
     EXPECT_THROW(t.data.moveNext(), DataError);
 }
 
-// Through ADO, closing the connection closes its recordsets; the native backend keeps them.
+// moveFirst starts the rows again: a client cursor from what it holds; a server cursor runs the command
+// again, its lookup of the tag and its statement. Through ADO, closing the connection closes its
+// recordsets; the native backend keeps them.
 TEST_F(ArchiveTest, MoveFirstStartsAgainAndClosingTheConnectionClosesTheRowsUnderAdo) {
-    t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
-    const auto first = readAll(t.data);
-    t.data.moveFirst();
-    EXPECT_EQ(readAll(t.data), first);
-    t.data.moveFirst();
-    t.connection.close();
+    using Point = station::faults::Point;
+    for (CursorLocation location : kLocations) {
+        SCOPED_TRACE(locationName(location));
+        const bool server = location == CursorLocation::Server;
+        Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+        t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
+        const auto first = readAll(t.data);
+        ASSERT_EQ(first.size(), 7u);
+        for (int again = 0; again < 2; ++again) {
+            const int queries = station::hook::calls(Point::Query);
+            const long long statements = station::hook::statementsExecuted();
+            t.data.moveFirst();
+            EXPECT_EQ(station::hook::calls(Point::Query) - queries, server ? 1 : 0) << "executions";
+            EXPECT_EQ(station::hook::statementsExecuted() - statements, server ? 2 : 0) << "statements";
+            EXPECT_EQ(readAll(t.data), first);
+        }
+        t.data.moveFirst();
+        t.connection.close();
 #ifdef _WIN32
-    EXPECT_EQ(thrownText<DataError>([&] { t.data.atEnd(); }),
-              "Operation is not allowed when the object is closed");
+        EXPECT_EQ(thrownText<DataError>([&] { t.data.atEnd(); }),
+                  "Operation is not allowed when the object is closed");
 #else
-    EXPECT_EQ(readAll(t.data), first);
+        EXPECT_EQ(readAll(t.data), first);
 #endif
+    }
 }
 
-TEST_F(ArchiveTest, AnInjectedFetchFaultEndsTheReading) {
-    t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
-    station::hook::arm(station::faults::Point::Fetch, 3, 0xA000BEEF);
-    t.data.moveNext();
-    t.data.moveNext();
-    EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), "OLE error A000BEEF");
-    station::hook::disarmAll();
+// All five columns of every row come with the rows' one statement, across the blocks it is read in.
+TEST(StationArchive, FiveColumnsOfEveryRowComeFromOneStatement) {
+    std::vector<FixtureValue> values;
+    for (int i = 0; i < 1300; ++i)
+        values.push_back({kT0 + platform::Milliseconds{i * 10LL},
+                          i % 100 == 7 ? std::nullopt : std::optional<double>(i * 0.25), 0x40 + i % 128,
+                          i % 7});
+    station::TempStation station(
+        {.projects = {{L"CC_Plant_1R", {{L"TagArchive", {{L"Many", std::nullopt, values}}}}}}});
+    for (CursorLocation location : kLocations) {
+        SCOPED_TRACE(locationName(location));
+        Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+        const long long statements = station::hook::statementsExecuted();
+        t.run(L"TAG:R,'TagArchive\\Many',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
+        std::size_t i = 0;
+        for (; !t.data.atEnd(); t.data.moveNext(), ++i) {
+            ASSERT_LT(i, values.size());
+            const FixtureValue& v = values[i];
+            EXPECT_EQ(t.data.field(0).signedValue(), static_cast<std::int64_t>(i + 1)) << i;
+            EXPECT_EQ(platform::fromDayCount<SysTime>(t.data.field(1).realValue()), v.time) << i;
+            const Variant value = t.data.field(2);
+            EXPECT_EQ(value.isNull() ? std::nullopt : std::optional<double>(value.realValue()), v.value) << i;
+            EXPECT_EQ(t.data.field(3).signedValue(), v.quality) << i;
+            EXPECT_EQ(t.data.field(4).signedValue(), v.flags) << i;
+        }
+        EXPECT_EQ(i, values.size());
+        EXPECT_EQ(station::hook::statementsExecuted() - statements, 2) << "the tag's lookup and its rows";
+    }
+}
+
+// Moving past the end, and reading there, fail with ADO's error for both cursors.
+TEST_F(ArchiveTest, NoCurrentRowPastTheEndForBothCursors) {
+    for (CursorLocation location : kLocations) {
+        SCOPED_TRACE(locationName(location));
+        Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+        t.run(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.250,0000-00-00 00:00:00.000");
+        t.data.moveNext();
+        ASSERT_TRUE(t.data.atEnd());
+        const std::string noRow =
+            "Either BOF or EOF is True, or the current record has been deleted. Requested "
+            "operation requires a current record";
+        EXPECT_EQ(thrownText<DataError>([&] { t.data.field(1); }), noRow);
+        EXPECT_EQ(thrownText<DataError>([&] { t.data.moveNext(); }), noRow);
+    }
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {

@@ -2,10 +2,13 @@
 // through the data layer, as the program reads it.
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
+#include "datasources/DataError.h"
 #include "datasources/DataSet.h"
+#include "datasources/tests/ThrownText.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
+#include "station/ExecuteTime.h"
 #include "station/HostPath.h"
 #include "station/StationBackend.h"
 #include "station/Tool.h"
@@ -26,6 +29,7 @@ namespace station {
 namespace {
 
 namespace fs = std::filesystem;
+using datasources::tests::thrownText;
 
 struct Outcome {
     int status;
@@ -145,6 +149,14 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         {{"generate", station, "--project", "CC_P_R", "--archive", "A", "--tags", "2", "--values", "1e3"},
          "--values 1e3: expected a whole number"},
         {{"generate", station, "--project", "CC_P_R", "--archive", "A", "--tags", "2"}, "missing --values"},
+        {{"slow", station}, "slow takes a folder and a number of seconds"},
+        {{"slow", missing, "1"}, "holds no station"},
+        {{"slow", station, "-1"}, "SECONDS -1: expected a number of seconds from 0 to 86400"},
+        {{"slow", station, "86400.5"}, "SECONDS 86400.5: expected"},
+        {{"slow", station, "nan"}, "SECONDS nan: expected"},
+        {{"slow", station, "inf"}, "SECONDS inf: expected"},
+        {{"slow", station, "2s"}, "SECONDS 2s: expected"},
+        {{"slow", station, ""}, "SECONDS : expected"},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
@@ -273,6 +285,55 @@ TEST_F(ToolTest, ImportAndGenerateAddToWhatExists) {
               6u);
     EXPECT_EQ(names(L"master", L"select name from sysdatabases"),
               (std::vector<std::wstring>{L"CC_G_", L"CC_G_R"}));
+}
+
+// slow sets how long each Execute of the archive provider takes, in seconds with a fraction; a second
+// slow replaces it and 0 removes it. The catalogue's SQL still answers at once.
+TEST_F(ToolTest, SlowMakesEachArchiveExecuteTakeItsTime) {
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n");
+    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
+              0);
+    const auto before = snapshot();
+    const std::string host = hostPath(dir / "station");
+    const auto seconds = [](const std::function<void()>& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto readArchive = [&] {
+        EXPECT_EQ(values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000").size(),
+                  1u);
+    };
+    const auto readCatalogue = [&] {
+        EXPECT_EQ(names(L"CC_P_", L"select VARNAME from PDE#TAGs").size(), 1u);
+    };
+
+    ASSERT_EQ(tool({"slow", station, "0.25"}).status, 0);
+    EXPECT_EQ(slowSetting(host), 0.25);
+    ASSERT_EQ(tool({"slow", station, "1"}).status, 0);
+    EXPECT_EQ(slowSetting(host), 1.0) << "a second setting replaces the first";
+    EXPECT_GE(seconds(readArchive), 1.0);
+    EXPECT_LT(seconds(readCatalogue), 1.0) << "the catalogue waited";
+
+    ASSERT_EQ(tool({"slow", station, "0"}).status, 0);
+    EXPECT_EQ(slowSetting(host), 0.0);
+    EXPECT_EQ(snapshot(), before) << "0 removes the setting";
+    EXPECT_LT(seconds(readArchive), 1.0);
+}
+
+// A setting that is no number fails the archive provider's Execute, and says where it is.
+TEST_F(ToolTest, AMalformedSlowSettingFailsTheArchiveExecute) {
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n");
+    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
+              0);
+    std::ofstream(dir / "station" / "slow.txt", std::ios::binary) << "soon\n";
+    EXPECT_EQ(thrownText<datasources::DataError>([&] {
+                  values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000");
+              }),
+              "The station's slow setting " + hostPath(dir / "station") +
+                  "/slow.txt holds no number of seconds from 0 to 86400: \"soon\"");
 }
 
 #ifndef _WIN32 // a demo station is 2 million rows: too many to write through ODBC under Wine
