@@ -1,7 +1,8 @@
 ' An ordinary ADO client: opens a connection, runs one command and prints what comes back.
-' Usage: cscript //nologo rows.vbs <connection string> <command text> <command type>
+' Usage: cscript //nologo rows.vbs <connection string> <command text> <command type> <cursor location>
 ' Prints "count N fields F", the fields' names and types, one line per row (each value as
-' TypeName=text, dates as milliseconds since 1899-12-30), then the errors of two misuses.
+' TypeName=text, dates as milliseconds since 1899-12-30), the first row again after MoveFirst, then
+' the errors of misuses.
 Option Explicit
 
 Function Shown(v)
@@ -15,7 +16,7 @@ End Function
 
 Dim connection, rs, i, line, first
 Set connection = CreateObject("ADODB.Connection")
-connection.CursorLocation = 3 ' adUseClient
+connection.CursorLocation = CLng(WScript.Arguments(3)) ' adUseServer 2 or adUseClient 3
 connection.Properties("Prompt").Value = 4 ' adPromptNever
 connection.ConnectionString = WScript.Arguments(0)
 connection.Open
