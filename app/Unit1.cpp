@@ -31,7 +31,6 @@ TForm1::TForm1(int dpi) : ui::Form(dpi) {
     ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::kMasterConnectionString));
     ADOCommand1.setText(platform::fromAnsi(catalogue::kProjectQuery));
     ADOCommand_TagList.setText(L" ");
-    ADOCommand_ArchiveData.setText(L" ");
     onShow = [this] { FormShow(); };
     onKeyPreview = [this](unsigned key, ui::Shift shift) { return FormKeyPreview(key, shift); };
     onSettingChange = [this] {
@@ -232,7 +231,7 @@ void TForm1::Button_ExportClick() {
         // Read once: until the run ends, every control that sets the request is disabled or covered.
         const exporting::ExportRequest request = exportRequest(*this);
         FormExportView view(*this);
-        exporting::runExport(request, {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
+        exporting::runExport(request, ADOConnection_ArchiveData, view);
     } catch (...) {
         setState(State::Expanded);
         throw;

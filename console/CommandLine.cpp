@@ -128,26 +128,11 @@ LocalTime resolve(const Moment& moment, LocalTime now) {
     return moment.at;
 }
 
-namespace {
-
-// A moment as a date picker (the day at 00:00) and a time picker (the time of day) hold it.
-void pickers(LocalTime t, LocalTime& date, LocalTime& time) {
-    date = platform::dayOf(t);
-    time = exporting::kTimePickerDay + platform::timeOfDay(t);
-}
-
-} // namespace
-
-exporting::TimeControls timeControls(const Arguments& args, LocalTime now) {
-    exporting::TimeControls c;
-    c.pickers = exporting::pickerDefaults(now);
-    if (args.from) pickers(resolve(*args.from, now), c.pickers.startDate, c.pickers.startTime);
-    if (args.to) pickers(resolve(*args.to, now), c.pickers.endDate, c.pickers.endTime);
-    c.endTimeChecked = args.to.has_value();
+exporting::TimeWindow timeWindow(const Arguments& args, LocalTime now, const platform::Zone& zone) {
+    const LocalTime start = args.from ? resolve(*args.from, now) : now - std::chrono::days{1};
+    if (args.to) return exporting::TimeWindow(start, resolve(*args.to, now), zone);
     const Span span = args.span.value_or(Span{});
-    c.spanText = std::to_string(span.count);
-    c.rangeTypeIndex = static_cast<int>(span.unit);
-    return c;
+    return exporting::TimeWindow(start, exporting::RelativeSpan{span.count, span.unit}, zone);
 }
 
 namespace {

@@ -53,4 +53,10 @@ std::string archiveCommand(std::string_view entry, platform::SysTime start, cons
     return command;
 }
 
+std::string archiveCommand(std::string_view entry, const TimeWindow& window) {
+    if (const auto* span = std::get_if<RelativeSpan>(&window.end()))
+        return archiveCommand(entry, window.universalStart(), *span);
+    return archiveCommand(entry, window.universalStart(), window.universalEnd());
+}
+
 } // namespace exporting

@@ -3,6 +3,8 @@
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
 
+#include <functional>
+
 namespace station {
 namespace {
 
@@ -10,9 +12,13 @@ using Rows = ScriptedBackend::Rows;
 
 class RowsResult : public datasources::ResultSet {
   public:
-    RowsResult(Rows rows, bool counted) : rows_(std::move(rows)), counted_(counted) {}
+    RowsResult(Rows rows, bool counted, std::function<void()> again)
+        : rows_(std::move(rows)), counted_(counted), again_(std::move(again)) {}
     bool atEnd() const override { return at_ >= rows_.size(); }
-    void moveFirst() override { at_ = 0; }
+    void moveFirst() override {
+        if (!counted_) again_();
+        at_ = 0;
+    }
     std::int64_t rowCount() const override { return counted_ ? static_cast<std::int64_t>(rows_.size()) : -1; }
     datasources::Variant field(int index) override { return rows_.at(at_).at(static_cast<size_t>(index)); }
     void moveNext() override { ++at_; }
@@ -20,20 +26,25 @@ class RowsResult : public datasources::ResultSet {
   private:
     Rows rows_;
     bool counted_;
+    std::function<void()> again_;
     size_t at_ = 0;
 };
 
 class ScriptedSession : public datasources::Session {
   public:
     ScriptedSession(ScriptedBackend& backend, datasources::CursorLocation location)
-        : backend_(backend), location_(location) {}
+        : backend_(backend), location_(location) {
+        ++backend_.liveSessions;
+    }
+    ~ScriptedSession() override { --backend_.liveSessions; }
     std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
                                                     datasources::CommandType) override {
         backend_.executed.push_back(text);
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())
             throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
-        return std::make_unique<RowsResult>(found->second, location_ == datasources::CursorLocation::Client);
+        return std::make_unique<RowsResult>(found->second, location_ == datasources::CursorLocation::Client,
+                                            [this, text] { backend_.executed.push_back(text); });
     }
 
   private:
