@@ -40,13 +40,10 @@ class EntryFiles {
     void close() { writer_.close(); }
     // The file being written, or the one about to be.
     const std::string& path() const { return path_; }
-    // Whether a file was created, or its creation tried.
-    bool started() const { return started_; }
 
   private:
     void open(std::string path) {
         path_ = std::move(path);
-        started_ = true;
         writer_.create(path_);
         writer_.writeHeader(caption_);
     }
@@ -56,7 +53,6 @@ class EntryFiles {
     std::string base_;
     std::string path_;
     LineWriter writer_;
-    bool started_ = false;
     int next_ = 1;
 };
 
@@ -85,11 +81,10 @@ class WindowShare {
 // Unwinds a run that the user stopped: the entry's unfinished file goes as on an error.
 struct Stopped {};
 
-// Names what failed: the cause, then the file and the entry.
+// Names what failed: the cause, then the file (the one being written, or the one the entry's rows were
+// to go to) and the entry.
 std::string namedCause(const std::exception& cause, const std::string& entry, const std::string& file) {
-    std::string text = cause.what();
-    if (!file.empty()) text += ". File: " + file;
-    return text + ". Entry: " + entry;
+    return std::string(cause.what()) + ". File: " + file + ". Entry: " + entry;
 }
 
 struct Run {
@@ -111,7 +106,7 @@ struct Run {
             if (!rows->atEnd()) writeRows(*rows, files);
             progress.rowsWritten(row_, kEntrySteps);
         } catch (const std::exception& e) {
-            throw ExportError(namedCause(e, entry, files.started() ? files.path() : std::string()));
+            throw ExportError(namedCause(e, entry, files.path()));
         }
     }
 

@@ -63,7 +63,8 @@ enum class RunEnd { Completed, Stopped };
 // Runs the export over the archive connection, which it sets to the request's project, opens once for
 // the first entry, reads every entry's rows through forward-only, and closes at the end whatever the
 // end. On an error the file being written is closed and deleted, files closed before it stay, and an
-// ExportError names the cause, the file and the entry. A stop that the progress asks for after a pass
+// ExportError names the cause, the file (being written, or due when the entry's query failed) and the
+// entry. A stop that the progress asks for after a pass
 // of the message loop ends the run the same way, after the row just written, but quietly: the run
 // returns Stopped.
 RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,

@@ -141,7 +141,8 @@ TEST_F(ExportRunTest, OneConnectionForTheWholeRunReadForwardOnly) {
         {"1,000 entries", std::vector<std::string>(1000, "Arc\\A - a"), "",
          std::vector<std::wstring>(1000, commands[0])},
         {"a failing entry", {"Arc\\A - a", "Arc\\X - x", "Arc\\B - b"},
-         "Incorrect syntax near 'TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000'. Entry: Arc\\X - x",
+         "Incorrect syntax near 'TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000'. File: " +
+             exported("Arc#X - x.txt") + ". Entry: Arc\\X - x",
          {commands[0], L"TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"}},
     };
     for (const auto& c : cases) {
