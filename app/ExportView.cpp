@@ -36,6 +36,7 @@ exporting::ExportRequest exportRequest(TForm1& form) {
         request.entries.push_back(platform::toAnsi(form.ListBox_Selected_Tags.item(i)));
     request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
     request.splitFiles = form.CheckBox_SplitFiles.checked();
+    request.server = form.server();
     return request;
 }
 

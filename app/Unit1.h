@@ -4,6 +4,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "datasources/Server.h"
 #include "platform/TimeZone.h"
 #include "ui/Controls.h"
 #include "ui/DateTimePicker.h"
@@ -88,6 +89,11 @@ class TForm1 : public ui::Form {
     // Whether the user asked to stop the export run under way (answered Yes to "Stop the export?").
     bool exportStopRequested() const { return stopRequested_; }
 
+    // The WinCC server the window reads: this machine's, unless the command line named another, which
+    // the title bar then names. Set before the window is shown.
+    const datasources::Server& server() const { return server_; }
+    void setServer(const datasources::Server& server);
+
     // The zone whose local times the pickers show and the export files write: the machine's, unless a
     // test chose another, which must outlive the form.
     const platform::Zone& zone() const { return *zone_; }
@@ -96,6 +102,7 @@ class TForm1 : public ui::Form {
   private:
     void buildControls();
     State state_ = State::Collapsed;
+    datasources::Server server_;
     bool stopRequested_ = false;
     const platform::Zone* zone_ = &platform::machineZone();
 };

@@ -44,6 +44,7 @@ struct Arguments {
     std::optional<Span> span; // the window's default when neither --to nor --span: 1 day
     std::optional<std::string> out;
     bool split = false;
+    std::optional<std::string> server; // checked: a computer name, with an optional instance
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -29,16 +29,17 @@ struct Catalogue {
     datasources::DataSet tagListRows{"ADODataSet_TagList"};
     catalogue::NameVector archiveNames;
     catalogue::TreeVector tree;
+    datasources::Server server;
 
     // The projects as the window lists them.
     std::vector<std::string> projects() {
-        master.setConnectionString(fromAnsi(catalogue::kMasterConnectionString));
+        master.setConnectionString(fromAnsi(catalogue::masterConnectionString(server)));
         masterCommand.setText(fromAnsi(catalogue::kProjectQuery));
         return catalogue::listProjects(master, masterRows);
     }
     // The archive and tag tree as Connect reads it.
     void read(const std::string& project) {
-        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree);
+        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree, server);
     }
 };
 
@@ -123,8 +124,12 @@ int noProject(Console& console) {
     return kFailed;
 }
 
+datasources::Server serverOf(const Arguments& args) {
+    return args.server ? datasources::Server::named(*args.server) : datasources::Server();
+}
+
 int list(const Arguments& args, Console& console) {
-    Catalogue cat;
+    Catalogue cat{.server = serverOf(args)};
     if (!args.project) {
         const std::vector<std::string> projects = cat.projects();
         if (projects.empty()) return noProject(console);
@@ -148,8 +153,8 @@ int list(const Arguments& args, Console& console) {
 int exportTags(const Arguments& args, Console& console, platform::LocalTime now, const platform::Zone& zone,
                const exporting::ExportOptions& options) {
     // As the window starts: the time window first, then the projects.
-    exporting::ExportRequest request{.window = timeWindow(args, now, zone)};
-    Catalogue cat;
+    exporting::ExportRequest request{.window = timeWindow(args, now, zone), .server = serverOf(args)};
+    Catalogue cat{.server = request.server};
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
     cat.read(*project);

@@ -35,8 +35,9 @@ std::string relativeEnd(const RelativeSpan& span) {
 
 } // namespace
 
-std::string archiveConnectionString(std::string_view projectName) {
-    return "Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + std::string(projectName) + ";";
+std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server) {
+    return "Provider=WinCCOLEDBProvider.1;Data Source=" + server.archiveDataSource() +
+           ";Catalog=" + std::string(projectName) + ";";
 }
 
 std::string tagReference(std::string_view entry) {

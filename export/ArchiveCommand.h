@@ -1,5 +1,6 @@
 #pragma once
 // The command that asks the archive provider for one tag's values in a time window.
+#include "datasources/Server.h"
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
@@ -12,7 +13,7 @@ namespace exporting {
 // The window's end: an absolute universal time, or a span after the start.
 using WindowEnd = std::variant<platform::SysTime, RelativeSpan>;
 
-std::string archiveConnectionString(std::string_view projectName);
+std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
 // The part of a selection entry before its first " - ": archive name + "\" + tag name.
 std::string tagReference(std::string_view entry);

@@ -156,7 +156,7 @@ struct ClosedAtEnd {
 RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,
                  const ExportOptions& options) {
     archive.close();
-    archive.setConnectionString(platform::fromAnsi(archiveConnectionString(request.project)));
+    archive.setConnectionString(platform::fromAnsi(archiveConnectionString(request.project, request.server)));
     ClosedAtEnd closed{archive};
     const auto now = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
     Run run{request, archive, progress, options, timeZoneCaption(request.window.zone(), now)};

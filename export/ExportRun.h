@@ -2,6 +2,7 @@
 // The export run: for every selection entry, in list order, ask the archive provider for the tag's
 // values in the time window and write them into the entry's export file, split into files of at
 // most 65000 value lines when asked.
+#include "datasources/Server.h"
 #include "export/TimeWindow.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct ExportRequest {
     // With the zone whose local times the files write, and whose caption their headers carry.
     TimeWindow window;
     bool splitFiles = false; // files of at most kValuesPerFile value lines
+    datasources::Server server = {}; // whose archive provider is read
 };
 
 // How far an entry has come: the share of its time window that its rows have passed, in steps.

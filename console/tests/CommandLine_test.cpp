@@ -76,6 +76,13 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--list", "--out", "x"}, "--list takes no other option than --project"},
         {{"--list", "--split"}, "--list takes no other option than --project"},
         {{"--list", "--from", "today"}, "--list takes no other option than --project"},
+        // A server's name goes into connection strings: refused before anything is opened.
+        {{"--list", "--server", "A;Integrated Security=False"},
+         "--server: \"A;Integrated Security=False\" is not a server: the computer name holds \";\""},
+        {{"--list", "--server=A'B"}, "--server: \"A'B\" is not a server"},
+        {{"--list", "--server", "A\\"}, "--server: \"A\\\" is not a server: the instance name is empty"},
+        {{"--list", "--server", "A", "--server", "B"}, "--server given twice"},
+        {{"--list", "--server"}, "--server needs a value"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -91,6 +98,14 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
     }
 }
 
+TEST(Usage, ServerTakesAComputerNameAndAnInstance) {
+    for (const char* name : {"PLANT2", "plant-2.example.local", "10.1.2.3\\WINCC"}) {
+        const Arguments a = parseArguments({"--list", "--server", name});
+        EXPECT_EQ(a.server, name);
+    }
+    EXPECT_FALSE(parseArguments({"--list"}).server);
+}
+
 TEST(Usage, HelpShowsTheOptionsWithExamples) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"/?"}, {"--tag", "A", "-h"}}) {
@@ -98,7 +113,7 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
         testing::FakeConsole console;
         EXPECT_EQ(run(args, console, kNow, anyZone()), kDone);
         EXPECT_EQ(console.errText(), "");
-        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
+        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split", "--server",
                                  "--list", "Examples:", "--from yesterday --span 1d"})
             EXPECT_NE(console.outText().find(part), std::string::npos) << part;
     }
