@@ -1,7 +1,6 @@
 #include "app/ExportView.h"
 
 #include <array>
-#include <climits>
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
@@ -20,14 +19,7 @@ std::array<ui::Control*, 4> coveredRow(TForm1& form) {
 } // namespace
 
 exporting::ExportRequest exportRequest(TForm1& form) {
-    exporting::ExportRequest request;
-    request.project = platform::toAnsi(form.ComboBox_Arcives.text());
-    const int count = form.ListBox_Selected_Tags.count();
-    request.entries.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        request.entries.push_back(platform::toAnsi(form.ListBox_Selected_Tags.item(i)));
-    request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
-
+    // The time group's controls, as its pickers, radio buttons, spin edit and combo box hold them.
     exporting::TimeControls controls;
     controls.pickers.startDate = form.DateTimePicker_Start_Date.value();
     controls.pickers.startTime = form.DateTimePicker_Start_Time.value();
@@ -36,10 +28,15 @@ exporting::ExportRequest exportRequest(TForm1& form) {
     controls.endTimeChecked = form.RadioButton_EndTime.checked();
     controls.spanText = platform::toAnsi(form.SpinEdit_x_Factor.text());
     controls.rangeTypeIndex = form.ComboBox_Range_Type.selected();
-    request.window = exporting::readTimeWindow(controls, form.zone());
-
-    request.zoneCaption = platform::toAnsi(form.GroupBox_TZ.text());
+    exporting::ExportRequest request{.window = exporting::readTimeWindow(controls, form.zone())};
+    request.project = platform::toAnsi(form.ComboBox_Arcives.text());
+    const int count = form.ListBox_Selected_Tags.count();
+    request.entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        request.entries.push_back(platform::toAnsi(form.ListBox_Selected_Tags.item(i)));
+    request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
     request.splitFiles = form.CheckBox_SplitFiles.checked();
+    request.server = form.server();
     return request;
 }
 
@@ -48,19 +45,17 @@ void FormExportView::entryStarted(int number, int count) {
     form_.StatusBar.setPanelText(2, std::to_wstring(number) + L" / " + std::to_wstring(count));
 }
 
-void FormExportView::rowsStarted(std::int64_t rowCount) {
-    rowsPerStep_ = rowCount / INT_MAX + 1;
-    form_.ProgressBar2.setRange(0, static_cast<int>(rowCount / rowsPerStep_));
+void FormExportView::rowsStarted() {
+    form_.ProgressBar2.setRange(0, exporting::kEntrySteps);
     form_.ProgressBar2.setPosition(0);
     shownPosition_ = 0;
 }
 
-void FormExportView::rowsWritten(std::int64_t rows) {
+void FormExportView::rowsWritten(std::int64_t, int step) {
     // Moving a bar costs about a millisecond under Wine, even when it would not move.
-    const int position = static_cast<int>(rows / rowsPerStep_);
-    if (position == shownPosition_) return;
-    form_.ProgressBar2.setPosition(position);
-    shownPosition_ = position;
+    if (step == shownPosition_) return;
+    form_.ProgressBar2.setPosition(step);
+    shownPosition_ = step;
 }
 
 void FormExportView::processMessages() {

@@ -11,7 +11,7 @@ namespace app {
 class TForm1;
 
 // The run's request as the controls hold it: the project, the selected tags, the export path, the time
-// window, the time group's caption and the split check box.
+// window in the form's zone, and the split check box.
 exporting::ExportRequest exportRequest(TForm1& form);
 
 class FormExportView : public exporting::ExportProgress {
@@ -19,15 +19,13 @@ class FormExportView : public exporting::ExportProgress {
     explicit FormExportView(TForm1& form) : form_(form) {}
 
     void entryStarted(int number, int count) override;
-    void rowsStarted(std::int64_t rowCount) override;
-    void rowsWritten(std::int64_t rows) override;
+    void rowsStarted() override;
+    void rowsWritten(std::int64_t rows, int step) override;
     void processMessages() override;
     bool stopRequested() override;
 
   private:
     TForm1& form_;
-    // A progress bar counts in int: row counts beyond that are shown in steps of this many rows.
-    std::int64_t rowsPerStep_ = 1;
     int shownPosition_ = 0;
 };
 

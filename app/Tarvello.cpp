@@ -4,15 +4,43 @@
 // after windows.h
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "app/StartOptions.h"
 #include "app/Unit1.h"
+#include "platform/CodePage.h"
 #include "ui/Application.h"
 
 namespace app {
 
+namespace {
+
+// The arguments after the program's name, as the system splits the wide command line.
+std::vector<std::string> commandLineArguments() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; argv && i < argc; ++i)
+        args.push_back(platform::toAnsi(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+} // namespace
+
 int run(int showCommand) {
+    // A command line that names no server rightly is refused before anything is opened.
+    datasources::Server server;
+    try {
+        server = startServer(commandLineArguments());
+    } catch (const std::exception& e) {
+        ui::showError(std::string("Tarvello: ") + e.what());
+        return 2;
+    }
     // COM serves ADO and the shell's folder browser.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
@@ -20,6 +48,7 @@ int run(int showCommand) {
     int exitCode = 1;
     try {
         TForm1 form;
+        form.setServer(server);
         Form1 = &form;
         form.show(showCommand);
         exitCode = ui::runMessageLoop();

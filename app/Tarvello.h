@@ -1,6 +1,7 @@
 #pragma once
-// The program: initialise, create Form1 (which runs FormCreate), show it (FormShow), run the message
-// loop until the window closes. Returns the process's exit code.
+// The program: read the command line (the server), initialise, create Form1 (which runs FormCreate),
+// show it (FormShow), run the message loop until the window closes. Returns the process's exit code:
+// 2 for a command line it refuses.
 namespace app {
 
 int run(int showCommand);

@@ -28,10 +28,9 @@ constexpr int kSelectedTagsExtent = 500;
 TForm1::TForm1(int dpi) : ui::Form(dpi) {
     createForm(kDesign);
     buildControls();
-    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::kMasterConnectionString));
+    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::masterConnectionString(server_)));
     ADOCommand1.setText(platform::fromAnsi(catalogue::kProjectQuery));
     ADOCommand_TagList.setText(L" ");
-    ADOCommand_ArchiveData.setText(L" ");
     onShow = [this] { FormShow(); };
     onKeyPreview = [this](unsigned key, ui::Shift shift) { return FormKeyPreview(key, shift); };
     onSettingChange = [this] {
@@ -43,6 +42,13 @@ TForm1::TForm1(int dpi) : ui::Form(dpi) {
             picker->refreshFormat();
     };
     ui::guarded([this] { FormCreate(); });
+}
+
+void TForm1::setServer(const datasources::Server& server) {
+    server_ = server;
+    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::masterConnectionString(server_)));
+    const std::wstring title(kDesign.caption);
+    setText(server_.isLocal() ? title : title + L" \u2013 " + platform::fromAnsi(server_.name()));
 }
 
 void TForm1::buildControls() {
@@ -177,7 +183,7 @@ void TForm1::Button_ConnectClick() {
     RedrawOff quiet(TreeView_Tag_Logging);
     catalogue::readArchiveTree(platform::toAnsi(ComboBox_Arcives.text()),
                                {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames,
-                               tree);
+                               tree, server_);
 }
 
 void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode node) {
@@ -232,7 +238,7 @@ void TForm1::Button_ExportClick() {
         // Read once: until the run ends, every control that sets the request is disabled or covered.
         const exporting::ExportRequest request = exportRequest(*this);
         FormExportView view(*this);
-        exporting::runExport(request, {ADOConnection_ArchiveData, ADODataSet_ArchiveData}, view);
+        exporting::runExport(request, ADOConnection_ArchiveData, view);
     } catch (...) {
         setState(State::Expanded);
         throw;

@@ -4,6 +4,7 @@
 #include "datasources/Command.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "datasources/Server.h"
 #include "platform/TimeZone.h"
 #include "ui/Controls.h"
 #include "ui/DateTimePicker.h"
@@ -50,17 +51,18 @@ class TForm1 : public ui::Form {
     ui::ProgressBar ProgressBar2;
     ui::StatusBar StatusBar;
 
-    // Data components: each connection with its one command and a data set for its results.
+    // Data components: the catalogue's connections, each with its one command and a data set for its
+    // results, and the archive connection, which the export run drives itself.
     datasources::Connection ADOConnection1{"ADOConnection1"};
     datasources::Command ADOCommand1{"ADOCommand1", ADOConnection1};
     datasources::DataSet ADODataSet1{"ADODataSet1"};
     datasources::Connection ADOConnection_TagList{"ADOConnection_TagList"};
     datasources::Command ADOCommand_TagList{"ADOCommand_TagList", ADOConnection_TagList};
     datasources::DataSet ADODataSet_TagList{"ADODataSet_TagList"};
-    datasources::Connection ADOConnection_ArchiveData{"ADOConnection_ArchiveData"};
-    datasources::Command ADOCommand_ArchiveData{"ADOCommand_ArchiveData", ADOConnection_ArchiveData,
-                                                datasources::CommandType::Unknown};
-    datasources::DataSet ADODataSet_ArchiveData{"ADODataSet_ArchiveData"};
+    // The archive rows stream forward-only through the server-side cursor: an archive is never held
+    // whole in memory, and the first line is written as soon as the provider sends the first row.
+    datasources::Connection ADOConnection_ArchiveData{"ADOConnection_ArchiveData", nullptr,
+                                                      datasources::CursorLocation::Server};
 
     // Collapsed: the project row only (outer height 78). Expanded: the whole form with the status
     // bar (463); the project row stays disabled. Exporting: as Expanded, with the progress panel over
@@ -87,6 +89,11 @@ class TForm1 : public ui::Form {
     // Whether the user asked to stop the export run under way (answered Yes to "Stop the export?").
     bool exportStopRequested() const { return stopRequested_; }
 
+    // The WinCC server the window reads: this machine's, unless the command line named another, which
+    // the title bar then names. Set before the window is shown.
+    const datasources::Server& server() const { return server_; }
+    void setServer(const datasources::Server& server);
+
     // The zone whose local times the pickers show and the export files write: the machine's, unless a
     // test chose another, which must outlive the form.
     const platform::Zone& zone() const { return *zone_; }
@@ -95,6 +102,7 @@ class TForm1 : public ui::Form {
   private:
     void buildControls();
     State state_ = State::Collapsed;
+    datasources::Server server_;
     bool stopRequested_ = false;
     const platform::Zone* zone_ = &platform::machineZone();
 };

@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmarks share: the bench station (a tag of 10 million values, made once and kept in
-// build/bench-station or TARVELLO_BENCH_STATION), peak memory and timing.
+// What the benchmarks share: the bench station (a tag of 10 million values and, in a project of its
+// own, a tag of 1 million, made once and kept in build/bench-station or TARVELLO_BENCH_STATION), peak
+// memory and timing.
 #include "platform/DateTime.h"
 #include "station/Builder.h"
 #include "station/HostPath.h"
@@ -22,7 +23,12 @@
 namespace bench {
 
 constexpr std::int64_t kRows = 10'000'000;
-inline const char* const kProject = "CC_Bench_R";
+inline const char* const kProject = "CC_Bench_R"; // Bench\Tag1: kRows values
+constexpr std::int64_t kMillionRows = 1'000'000;
+inline const char* const kMillionProject = "CC_Million_R"; // Million\Tag1: kMillionRows values, alone
+constexpr int kManyTags = 1000;
+constexpr int kManyValues = 100;
+inline const char* const kManyProject = "CC_Many_R"; // Many\\T0001 to T1000: kManyValues values each
 
 inline double peakMegabytes() {
 #ifdef _WIN32
@@ -57,18 +63,36 @@ inline double cpuSeconds() {
 #endif
 }
 
-inline void makeStation(const std::filesystem::path& folder) {
-    std::printf("making the bench station in %s ...\n", station::utf8FromPath(folder).c_str());
+// A project of one tag, ARCHIVE\Tag1, with one value a second from 2024-01-01 00:00:00 universal.
+inline void makeProject(const std::filesystem::path& folder, const char* project, const char* archive,
+                        std::int64_t rows) {
+    std::printf("making %s in the bench station %s ...\n", project, station::utf8FromPath(folder).c_str());
     std::filesystem::create_directories(folder);
     const std::string host = station::hostPath(folder);
     const platform::SysTime start = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
-    station::Builder builder(host, kProject);
-    builder.addTag("Bench", "Tag1");
-    station::Builder::Values values = builder.values("Bench", "Tag1");
-    for (std::int64_t i = 0; i < kRows; ++i) {
+    station::Builder builder(host, project);
+    builder.addTag(archive, "Tag1");
+    station::Builder::Values values = builder.values(archive, "Tag1");
+    for (std::int64_t i = 0; i < rows; ++i) {
         station::Value v{start + std::chrono::seconds{i}};
         if (i % 10'007 != 5'000) v.value = std::round(500.0 * std::sin(static_cast<double>(i) / 900.0)) / 8.0;
         values.add(v);
+    }
+    builder.commit();
+}
+
+// kManyTags tags of kManyValues values each, one a second from 2024-01-01 00:00:00 universal.
+inline void makeManyTags(const std::filesystem::path& folder) {
+    std::printf("making %s in the bench station %s ...\n", kManyProject, station::utf8FromPath(folder).c_str());
+    station::Builder builder(station::hostPath(folder), kManyProject);
+    const platform::SysTime start = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
+    for (int t = 1; t <= kManyTags; ++t) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T%04d", t);
+        builder.addTag("Many", name);
+        station::Builder::Values values = builder.values("Many", name);
+        for (int i = 0; i < kManyValues; ++i)
+            values.add(station::Value{start + std::chrono::seconds{i}, i * 0.5});
     }
     builder.commit();
 }
@@ -77,7 +101,11 @@ inline void makeStation(const std::filesystem::path& folder) {
 inline std::filesystem::path benchStation() {
     const char* configured = std::getenv("TARVELLO_BENCH_STATION");
     const std::filesystem::path folder = configured ? configured : "build/bench-station";
-    if (!std::filesystem::exists(folder / (std::string(kProject) + ".sqlite"))) makeStation(folder);
+    if (!std::filesystem::exists(folder / (std::string(kProject) + ".sqlite")))
+        makeProject(folder, kProject, "Bench", kRows);
+    if (!std::filesystem::exists(folder / (std::string(kMillionProject) + ".sqlite")))
+        makeProject(folder, kMillionProject, "Million", kMillionRows);
+    if (!std::filesystem::exists(folder / (std::string(kManyProject) + ".sqlite"))) makeManyTags(folder);
     return folder;
 }
 

@@ -1,31 +1,67 @@
 #pragma once
-// The export run without a window: a request for one entry, and the rows written.
+// The export run without a window: a request for one entry, the rows written, and the moment the first
+// value line reached the file.
 #include "export/ExportRun.h"
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace bench {
 
-// One entry of a project into a folder, with the machine zone's caption and no split, as the window
-// asks for it.
-inline exporting::ExportRequest headlessRequest(std::string project, std::string entry, std::string folder,
-                                                const exporting::TimeWindow& window) {
-    exporting::ExportRequest request;
-    request.project = std::move(project);
-    request.entries = {std::move(entry)};
-    request.exportPath = std::move(folder);
-    request.window = window;
-    request.zoneCaption = exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
-    return request;
+// Entries of a project into a folder, with no split, as the window asks for them.
+inline exporting::ExportRequest headlessRequest(std::string project, std::vector<std::string> entries,
+                                                std::string folder, const exporting::TimeWindow& window) {
+    return {std::move(project), std::move(entries), std::move(folder), window, false};
 }
 
 struct HeadlessView : exporting::ExportProgress {
     std::int64_t rows = 0;
     void entryStarted(int, int) override {}
-    void rowsStarted(std::int64_t) override {}
-    void rowsWritten(std::int64_t n) override { rows = n; }
+    void rowsStarted() override {}
+    void rowsWritten(std::int64_t n, int) override { rows = n; }
     void processMessages() override {}
+};
+
+// Watches a file from another thread, from its construction: when did the file first hold anything? A
+// file is created at its entry's first row and first written when its buffer is full, so that is the
+// moment the first value lines reached it.
+class FirstLineWatch {
+  public:
+    explicit FirstLineWatch(std::filesystem::path file)
+        : file_(std::move(file)), begin_(std::chrono::steady_clock::now()), thread_([this] { watch(); }) {}
+    ~FirstLineWatch() { stop(); }
+
+    // Seconds from the construction to the first bytes in the file; -1 when none came.
+    double seconds() {
+        stop();
+        return seconds_;
+    }
+
+  private:
+    void watch() {
+        while (!done_) {
+            std::error_code error;
+            if (std::filesystem::file_size(file_, error) > 0 && !error) {
+                seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds{1});
+        }
+    }
+    void stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::filesystem::path file_;
+    std::chrono::steady_clock::time_point begin_;
+    std::atomic<bool> done_{false};
+    double seconds_ = -1;
+    std::thread thread_;
 };
 
 } // namespace bench

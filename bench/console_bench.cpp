@@ -6,9 +6,7 @@
 #include "bench/HeadlessView.h"
 #include "console/CommandLine.h"
 #include "console/tests/Program.h"
-#include "datasources/Command.h"
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
 #include "export/ExportRun.h"
 #include "platform/CodePage.h"
 
@@ -45,14 +43,12 @@ std::string argumentText(platform::LocalTime t) {
 }
 
 double headlessSeconds(const exporting::TimeWindow& window, const fs::path& folder, std::int64_t& rows) {
-    datasources::Connection connection("ADOConnection_ArchiveData");
-    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-    datasources::DataSet data("ADODataSet_ArchiveData");
+    datasources::Connection archive("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
     const exporting::ExportRequest request =
-        bench::headlessRequest(bench::kProject, kEntry, folder.string(), window);
+        bench::headlessRequest(bench::kProject, {kEntry}, folder.string(), window);
     bench::HeadlessView view;
     const auto begin = std::chrono::steady_clock::now();
-    exporting::runExport(request, {connection, data}, view);
+    exporting::runExport(request, archive, view);
     const double s = bench::seconds(std::chrono::steady_clock::now() - begin);
     rows = view.rows;
     return s;
@@ -64,7 +60,6 @@ int main() {
     try {
         const std::string host = station::hostPath(bench::benchStation());
         _putenv_s("TARVELLO_STATION", host.c_str());
-        exporting::fillTimeZoneInfo();
         const fs::path headlessFolder = "build/bench-console/headless";
         const fs::path programFolder = "build/bench-console/program";
         fs::create_directories(headlessFolder);
@@ -79,8 +74,8 @@ int main() {
             "--from",    argumentText(clock.toLocal(first)),
             "--to",      argumentText(clock.toLocal(first + std::chrono::seconds{kValues - 1})),
             "--out",     programFolder.string()};
-        const exporting::TimeWindow window = exporting::readTimeWindow(
-            console::timeControls(console::parseArguments(args), {}), platform::machineZone());
+        const exporting::TimeWindow window =
+            console::timeWindow(console::parseArguments(args), {}, platform::machineZone());
 
         std::vector<std::wstring> wide;
         for (const std::string& a : args)

@@ -1,13 +1,11 @@
 // Reads every row of a tag with 10 million values through the stand-in station, as the export run
-// does (time stamp, value, next row), and prints rows per second and peak memory. Natively it reads
+// does (forward-only: time stamp, value, next row), and prints rows per second and peak memory. Natively it reads
 // the station directly; under Wine through ADO, as Tarvello.exe does.
 //
 // The station is made once and kept in build/bench-station (or TARVELLO_BENCH_STATION); the first
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
 #include "bench/BenchStation.h"
-#include "datasources/Command.h"
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
 #include "datasources/Unicode.h"
 #include "station/StationBackend.h"
 
@@ -18,39 +16,37 @@ int main() {
         const std::filesystem::path folder = bench::benchStation();
 
 #ifdef _WIN32
-        datasources::Connection connection("ADOConnection_ArchiveData"); // ADO
+        datasources::Connection connection("ADOConnection_ArchiveData", nullptr,
+                                           datasources::CursorLocation::Server); // ADO
         _wputenv_s(L"TARVELLO_STATION", datasources::fromUtf8(station::hostPath(folder)).c_str());
 #else
         station::StationBackend backend(station::hostPath(folder));
-        datasources::Connection connection("ADOConnection_ArchiveData", &backend);
+        datasources::Connection connection("ADOConnection_ArchiveData", &backend,
+                                           datasources::CursorLocation::Server);
 #endif
-        datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-        datasources::DataSet data("ADODataSet_ArchiveData");
         connection.setConnectionString(
             L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Bench_R;");
-        command.setText(L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000");
 
         const auto begin = std::chrono::steady_clock::now();
-        data.attach(connection.firstCommand().execute());
-        const std::int64_t count = data.rowCount();
+        const std::unique_ptr<datasources::ResultSet> data = connection.execute(
+            L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000", datasources::CommandType::Unknown);
         const auto firstRow = std::chrono::steady_clock::now();
         std::int64_t rows = 0;
         double sum = 0;
-        for (; !data.atEnd(); data.moveNext()) {
-            const datasources::Variant time = data.field(1);
-            const datasources::Variant value = data.field(2);
+        for (; !data->atEnd(); data->moveNext()) {
+            const datasources::Variant time = data->field(1);
+            const datasources::Variant value = data->field(2);
             sum += time.realValue() * 1e-9 + (value.isNull() ? 0.0 : value.realValue());
             ++rows;
         }
         const auto end = std::chrono::steady_clock::now();
-        if (rows != bench::kRows || count != bench::kRows) {
-            std::fprintf(stderr, "station_bench: expected %lld rows, row count %lld, read %lld\n",
-                         static_cast<long long>(bench::kRows), static_cast<long long>(count),
-                         static_cast<long long>(rows));
+        if (rows != bench::kRows) {
+            std::fprintf(stderr, "station_bench: expected %lld rows, read %lld\n",
+                         static_cast<long long>(bench::kRows), static_cast<long long>(rows));
             return 1;
         }
         std::printf(
-            "station_bench: %lld rows in %.2f s = %.2f million rows/s (execute and row count %.2f s); "
+            "station_bench: %lld rows in %.2f s = %.2f million rows/s (open and execute %.2f s); "
             "peak memory %.1f MB (checksum %.6g)\n",
             static_cast<long long>(rows), bench::seconds(end - begin),
             static_cast<double>(rows) / bench::seconds(end - begin) / 1e6, bench::seconds(firstRow - begin),

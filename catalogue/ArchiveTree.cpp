@@ -29,9 +29,9 @@ std::string configurationDatabaseName(std::string_view projectName) {
     return std::string(projectName.substr(0, projectName.empty() ? 0 : projectName.size() - 1));
 }
 
-std::string configurationConnectionString(std::string_view projectName) {
+std::string configurationConnectionString(std::string_view projectName, const datasources::Server& server) {
     return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" +
-           configurationDatabaseName(projectName) + ";Data Source=.\\WINCC";
+           configurationDatabaseName(projectName) + ";Data Source=" + server.databaseDataSource();
 }
 
 std::string likeLiteral(std::string_view archiveName) {
@@ -63,10 +63,12 @@ std::string tagQuery(std::string_view archiveName) {
 }
 
 void readArchiveTree(const std::string& projectName, TagListSource tagList,
-                     datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree) {
+                     datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree,
+                     const datasources::Server& server) {
     using datasources::ReadUntil;
     datasources::DataSet& rows = tagList.dataSet;
-    tagList.connection.setConnectionString(platform::fromAnsi(configurationConnectionString(projectName)));
+    tagList.connection.setConnectionString(
+        platform::fromAnsi(configurationConnectionString(projectName, server)));
     datasources::runQuery(tagList.connection, platform::fromAnsi(kArchiveQuery), rows);
     datasources::readRows(
         rows, ReadUntil::RowCount,

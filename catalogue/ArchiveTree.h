@@ -1,5 +1,7 @@
 #pragma once
 // The project's Tag Logging archives and their tags, as texts for the archive and tag tree.
+#include "datasources/Server.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +27,7 @@ std::string tagLabel(std::string_view name, std::string_view comment);
 
 // The configuration database of a project: the runtime database's name without its last character.
 std::string configurationDatabaseName(std::string_view projectName);
-std::string configurationConnectionString(std::string_view projectName);
+std::string configurationConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
 // An archive name as a T-SQL LIKE pattern that matches only that name: quotes doubled, and
 // "%", "_" and "[" bracketed, so that one archive's node never collects another archive's tags.
@@ -82,10 +84,11 @@ struct TagListSource {
     datasources::DataSet& dataSet;
 };
 
-// Reads the project's archives into the scratch list, then each archive's tags into the tree, one
-// query per archive, and closes the master catalogue's connection and the tag-list connection. An
-// error ends the reading where it stands; the tree keeps what was added before it.
+// Reads the project's archives on the server into the scratch list, then each archive's tags into the
+// tree, one query per archive, and closes the master catalogue's connection and the tag-list
+// connection. An error ends the reading where it stands; the tree keeps what was added before it.
 void readArchiveTree(const std::string& projectName, TagListSource tagList,
-                     datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree);
+                     datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree,
+                     const datasources::Server& server = {});
 
 } // namespace catalogue

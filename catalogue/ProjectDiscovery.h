@@ -6,13 +6,13 @@
 
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
+#include "datasources/Server.h"
 
 namespace catalogue {
 
-// ADOConnection1 and ADOCommand1 at design; neither changes at run time.
-inline constexpr const char* kMasterConnectionString = "Provider=SQLOLEDB.1;Integrated Security=SSPI;"
-                                                       "Persist Security Info=False;Initial Catalog=master;"
-                                                       "Data Source=\\WINCC";
+// ADOConnection1 and ADOCommand1 at design; neither changes at run time. The master catalogue of this
+// machine's instance is "...;Data Source=\WINCC".
+std::string masterConnectionString(const datasources::Server& server = {});
 inline constexpr const char* kProjectQuery =
     "SELECT RTRIM(name), dbid FROM sysdatabases WHERE (name LIKE 'CC%') and (name LIKE '%R')";
 

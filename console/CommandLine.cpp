@@ -1,5 +1,7 @@
 #include "console/CommandLine.h"
 
+#include "datasources/Server.h"
+
 #include <charconv>
 
 namespace console {
@@ -10,9 +12,9 @@ const char* const kUsage =
     "TarvelloExport: exports WinCC Tag Logging archives into text files, as Tarvello.exe does.\n"
     "\n"
     "Usage:\n"
-    "  TarvelloExport --list [--project NAME]\n"
+    "  TarvelloExport --list [--project NAME] [--server NAME]\n"
     "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] --out DIR\n"
-    "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split]\n"
+    "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
     "\n"
     "Options:\n"
     "  --project NAME   the runtime database, as --list shows it; the first one listed by default\n"
@@ -23,6 +25,7 @@ const char* const kUsage =
     "  --out DIR        the export folder; it must exist\n"
     "  --split          a new file every 65000 values\n"
     "  --list           the projects, or with --project its archives and tags\n"
+    "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
     "  --help           this text\n"
     "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
     "\n"
@@ -35,7 +38,8 @@ const char* const kUsage =
     "  TarvelloExport --project CC_Plant_12_03_01_09_30_00R --tag \"TagArchive\\T1\" --tag "
     "\"TagArchive\\T2\"\n"
     "                 --from \"2024-03-01 06:00\" --to \"2024-03-01 14:00\" --out D:\\Export --split\n"
-    "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n";
+    "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n"
+    "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --span 1d --out D:\\Plant2\n";
 
 namespace {
 
@@ -128,26 +132,11 @@ LocalTime resolve(const Moment& moment, LocalTime now) {
     return moment.at;
 }
 
-namespace {
-
-// A moment as a date picker (the day at 00:00) and a time picker (the time of day) hold it.
-void pickers(LocalTime t, LocalTime& date, LocalTime& time) {
-    date = platform::dayOf(t);
-    time = exporting::kTimePickerDay + platform::timeOfDay(t);
-}
-
-} // namespace
-
-exporting::TimeControls timeControls(const Arguments& args, LocalTime now) {
-    exporting::TimeControls c;
-    c.pickers = exporting::pickerDefaults(now);
-    if (args.from) pickers(resolve(*args.from, now), c.pickers.startDate, c.pickers.startTime);
-    if (args.to) pickers(resolve(*args.to, now), c.pickers.endDate, c.pickers.endTime);
-    c.endTimeChecked = args.to.has_value();
+exporting::TimeWindow timeWindow(const Arguments& args, LocalTime now, const platform::Zone& zone) {
+    const LocalTime start = args.from ? resolve(*args.from, now) : now - std::chrono::days{1};
+    if (args.to) return exporting::TimeWindow(start, resolve(*args.to, now), zone);
     const Span span = args.span.value_or(Span{});
-    c.spanText = std::to_string(span.count);
-    c.rangeTypeIndex = static_cast<int>(span.unit);
-    return c;
+    return exporting::TimeWindow(start, exporting::RelativeSpan{span.count, span.unit}, zone);
 }
 
 namespace {
@@ -198,6 +187,11 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             once(a.span, parseSpan(value()), option);
         } else if (option == "--out") {
             once(a.out, value(), option);
+        } else if (option == "--server") {
+            std::string name = value();
+            if (const std::string problem = datasources::serverNameProblem(name); !problem.empty())
+                throw UsageError("--server: " + problem);
+            once(a.server, std::move(name), option);
         } else if (option.rfind("-", 0) == 0) {
             throw UsageError("unknown option " + option);
         } else {
@@ -208,7 +202,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (a.to && a.span) throw UsageError("--to and --span exclude each other");
     if (a.list) {
         if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split)
-            throw UsageError("--list takes no other option than --project");
+            throw UsageError("--list takes no other option than --project and --server");
         return a;
     }
     if (a.tags.empty()) throw UsageError("no --tag given");

@@ -44,6 +44,7 @@ struct Arguments {
     std::optional<Span> span; // the window's default when neither --to nor --span: 1 day
     std::optional<std::string> out;
     bool split = false;
+    std::optional<std::string> server; // checked: a computer name, with an optional instance
 };
 
 // Reads the arguments after the program's name. Throws UsageError.
@@ -55,8 +56,9 @@ Span parseSpan(std::string_view text);     // throws UsageError
 // The local time that a moment names, now being the local time of the run's start.
 platform::LocalTime resolve(const Moment& moment, platform::LocalTime now);
 
-// The values that the time group's controls would hold for these choices.
-exporting::TimeControls timeControls(const Arguments& args, platform::LocalTime now);
+// The time window of these choices in a zone, now being the local time of the run's start: from
+// --from (this moment yesterday without it) to --to, or over --span (one day without either).
+exporting::TimeWindow timeWindow(const Arguments& args, platform::LocalTime now, const platform::Zone& zone);
 
 // What --help prints.
 extern const char* const kUsage;

@@ -29,16 +29,17 @@ struct Catalogue {
     datasources::DataSet tagListRows{"ADODataSet_TagList"};
     catalogue::NameVector archiveNames;
     catalogue::TreeVector tree;
+    datasources::Server server;
 
     // The projects as the window lists them.
     std::vector<std::string> projects() {
-        master.setConnectionString(fromAnsi(catalogue::kMasterConnectionString));
+        master.setConnectionString(fromAnsi(catalogue::masterConnectionString(server)));
         masterCommand.setText(fromAnsi(catalogue::kProjectQuery));
         return catalogue::listProjects(master, masterRows);
     }
     // The archive and tag tree as Connect reads it.
     void read(const std::string& project) {
-        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree);
+        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree, server);
     }
 };
 
@@ -89,13 +90,8 @@ class ConsoleProgress : public exporting::ExportProgress {
         number_ = number;
         count_ = count;
     }
-    void rowsStarted(std::int64_t rowCount) override {
-        rowCount_ = rowCount;
-        show(rowCount == 0 ? 100 : 0);
-    }
-    void rowsWritten(std::int64_t rows) override {
-        show(static_cast<int>(rowCount_ > 0 ? rows * 100 / rowCount_ : 100));
-    }
+    void rowsStarted() override { show(0); }
+    void rowsWritten(std::int64_t, int step) override { show(step * 100 / exporting::kEntrySteps); }
     void processMessages() override {
         if (console_.stopRequested()) throw std::runtime_error(kStoppedText);
     }
@@ -120,7 +116,6 @@ class ConsoleProgress : public exporting::ExportProgress {
     bool shown_;
     int number_ = 0;
     int count_ = 0;
-    std::int64_t rowCount_ = 0;
     int percent_ = -1;
 };
 
@@ -129,8 +124,12 @@ int noProject(Console& console) {
     return kFailed;
 }
 
+datasources::Server serverOf(const Arguments& args) {
+    return args.server ? datasources::Server::named(*args.server) : datasources::Server();
+}
+
 int list(const Arguments& args, Console& console) {
-    Catalogue cat;
+    Catalogue cat{.server = serverOf(args)};
     if (!args.project) {
         const std::vector<std::string> projects = cat.projects();
         if (projects.empty()) return noProject(console);
@@ -153,28 +152,22 @@ int list(const Arguments& args, Console& console) {
 
 int exportTags(const Arguments& args, Console& console, platform::LocalTime now, const platform::Zone& zone,
                const exporting::ExportOptions& options) {
-    // As the window starts: the zone first, then the projects.
-    exporting::fillTimeZoneInfo();
-    const exporting::TimeWindow window = exporting::readTimeWindow(timeControls(args, now), zone);
-    Catalogue cat;
+    // As the window starts: the time window first, then the projects.
+    exporting::ExportRequest request{.window = timeWindow(args, now, zone), .server = serverOf(args)};
+    Catalogue cat{.server = request.server};
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
     cat.read(*project);
-    exporting::ExportRequest request;
     request.project = *project;
     request.entries = entriesFor(cat.tree.nodes, args.tags);
     request.exportPath = *args.out;
-    request.window = window;
-    request.zoneCaption = exporting::timeZoneCaption(exporting::TimeZoneInfo.bias);
     request.splitFiles = args.split;
     if (console.stopRequested()) throw std::runtime_error(kStoppedText);
 
-    datasources::Connection connection("ADOConnection_ArchiveData");
-    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-    datasources::DataSet rows("ADODataSet_ArchiveData");
+    datasources::Connection archive("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
     ConsoleProgress view(console, request.entries);
     try {
-        exporting::runExport(request, {connection, rows}, view, options);
+        exporting::runExport(request, archive, view, options);
     } catch (...) {
         view.endLine();
         throw;

@@ -35,8 +35,9 @@ std::string relativeEnd(const RelativeSpan& span) {
 
 } // namespace
 
-std::string archiveConnectionString(std::string_view projectName) {
-    return "Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + std::string(projectName) + ";";
+std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server) {
+    return "Provider=WinCCOLEDBProvider.1;Data Source=" + server.archiveDataSource() +
+           ";Catalog=" + std::string(projectName) + ";";
 }
 
 std::string tagReference(std::string_view entry) {
@@ -51,6 +52,12 @@ std::string archiveCommand(std::string_view entry, platform::SysTime start, cons
     else
         command += relativeEnd(std::get<RelativeSpan>(end));
     return command;
+}
+
+std::string archiveCommand(std::string_view entry, const TimeWindow& window) {
+    if (const auto* span = std::get_if<RelativeSpan>(&window.end()))
+        return archiveCommand(entry, window.universalStart(), *span);
+    return archiveCommand(entry, window.universalStart(), window.universalEnd());
 }
 
 } // namespace exporting

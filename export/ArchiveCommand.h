@@ -1,5 +1,6 @@
 #pragma once
 // The command that asks the archive provider for one tag's values in a time window.
+#include "datasources/Server.h"
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
@@ -9,15 +10,10 @@
 
 namespace exporting {
 
-struct RelativeSpan {
-    int count = 1;
-    SpanUnit unit = SpanUnit::Day;
-};
-
 // The window's end: an absolute universal time, or a span after the start.
 using WindowEnd = std::variant<platform::SysTime, RelativeSpan>;
 
-std::string archiveConnectionString(std::string_view projectName);
+std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
 // The part of a selection entry before its first " - ": archive name + "\" + tag name.
 std::string tagReference(std::string_view entry);
@@ -25,5 +21,8 @@ std::string tagReference(std::string_view entry);
 // TAG:R,'<tag reference>',<start>.000,<end>. The provider reads times in one fixed format, so they
 // are printed with ":" whatever the user's time separator is; milliseconds are dropped.
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end);
+
+// The command for an entry over a time window: its universal start, and its universal end or its span.
+std::string archiveCommand(std::string_view entry, const TimeWindow& window);
 
 } // namespace exporting

@@ -1,8 +1,6 @@
 #include "export/ExportRun.h"
 
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
-#include "datasources/Query.h"
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
 #include "export/ExportFormat.h"
@@ -10,7 +8,9 @@
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace exporting {
 namespace {
@@ -20,17 +20,12 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-WindowEnd windowEnd(const TimeWindow& window) {
-    if (window.endMode == EndMode::Absolute) return window.universalEnd;
-    return RelativeSpan{window.spanCount, window.spanUnit};
-}
-
 // One entry's files: the first, then continuation files 1, 2, ... of at most 65000 values each.
 class EntryFiles {
   public:
-    EntryFiles(const ExportRequest& request, const std::string& entry)
-        : caption_(request.zoneCaption), directory_(exportDirectory(request.exportPath)),
-          base_(baseName(entry)), path_(firstFileName(directory_, base_)), writer_(platform::separators()) {}
+    EntryFiles(const ExportRequest& request, const std::string& caption, const std::string& entry)
+        : caption_(caption), directory_(exportDirectory(request.exportPath)), base_(baseName(entry)),
+          path_(firstFileName(directory_, base_)), writer_(platform::separators()) {}
 
     // A file that was created but not closed without error is incomplete: no partial file stays
     // under an export name.
@@ -45,13 +40,10 @@ class EntryFiles {
     void close() { writer_.close(); }
     // The file being written, or the one about to be.
     const std::string& path() const { return path_; }
-    // Whether a file was created, or its creation tried.
-    bool started() const { return started_; }
 
   private:
     void open(std::string path) {
         path_ = std::move(path);
-        started_ = true;
         writer_.create(path_);
         writer_.writeHeader(caption_);
     }
@@ -61,79 +53,117 @@ class EntryFiles {
     std::string base_;
     std::string path_;
     LineWriter writer_;
-    bool started_ = false;
     int next_ = 1;
+};
+
+// A forward-only read has no row count: an entry's progress is how far its rows' time stamps have
+// come through its time window. It never goes back, even where the provider's order does.
+class WindowShare {
+  public:
+    explicit WindowShare(const TimeWindow& window)
+        : start_(window.universalStart()), length_(window.universalEnd() - start_) {}
+
+    int step(platform::SysTime at) {
+        if (length_.count() > 0 && at > start_) {
+            const auto passed = std::min(at - start_, length_);
+            const auto step = static_cast<int>(passed.count() * kEntrySteps / length_.count());
+            step_ = std::max(step_, std::min(step, kEntrySteps - 1));
+        }
+        return step_;
+    }
+
+  private:
+    platform::SysTime start_;
+    platform::Milliseconds length_;
+    int step_ = 0;
 };
 
 // Unwinds a run that the user stopped: the entry's unfinished file goes as on an error.
 struct Stopped {};
 
-// Names what failed: the cause, then the file and the entry.
+// Names what failed: the cause, then the file (the one being written, or the one the entry's rows were
+// to go to) and the entry.
 std::string namedCause(const std::exception& cause, const std::string& entry, const std::string& file) {
-    std::string text = cause.what();
-    if (!file.empty()) text += ". File: " + file;
-    return text + ". Entry: " + entry;
+    return std::string(cause.what()) + ". File: " + file + ". Entry: " + entry;
 }
 
-void exportEntry(const ExportRequest& request, int number, ArchiveSource source, ExportProgress& progress,
-                 const ExportOptions& options) {
-    const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
-    const std::string command =
-        archiveCommand(entry, request.window.universalStart, windowEnd(request.window));
-    EntryFiles files(request, entry);
-    try {
-        datasources::DataSet& rows = source.dataSet;
-        datasources::runQuery(source.connection, platform::fromAnsi(command), rows);
-        progress.entryStarted(number, static_cast<int>(request.entries.size()));
-        progress.rowsStarted(rows.rowCount());
+struct Run {
+    const ExportRequest& request;
+    datasources::Connection& archive;
+    ExportProgress& progress;
+    const ExportOptions& options;
+    std::string caption;
 
-        std::int64_t row = 0;    // rows written
+    void exportEntry(int number) {
+        const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
+        EntryFiles files(request, caption, entry);
+        row_ = 0;
+        try {
+            const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
+                platform::fromAnsi(archiveCommand(entry, request.window)), datasources::CommandType::Unknown);
+            progress.entryStarted(number, static_cast<int>(request.entries.size()));
+            progress.rowsStarted();
+            if (!rows->atEnd()) writeRows(*rows, files);
+            progress.rowsWritten(row_, kEntrySteps);
+        } catch (const std::exception& e) {
+            throw ExportError(namedCause(e, entry, files.path()));
+        }
+    }
+
+    // The rows in the order delivered, never moving back: a forward-only result set would run its
+    // command again.
+    void writeRows(datasources::ResultSet& rows, EntryFiles& files) {
+        ZoneClock clock(request.window.zone());
+        WindowShare share(request.window);
         std::int64_t inFile = 0; // value lines in the file being written
-        std::int64_t nextRefresh = 0;
-        ZoneClock clock(*request.window.zone);
-        const auto first = [&] {
-            files.openFirst();
-            nextRefresh = nowMs() + options.refreshMs;
-        };
-        const auto write = [&](datasources::DataSet& at) {
-            const auto universal =
-                platform::fromDayCount<platform::SysTime>(datasources::toDateTime(at.field(1)));
-            const datasources::Variant value = at.field(2);
+        platform::SysTime universal{};
+        files.openFirst();
+        std::int64_t nextRefresh = nowMs() + options.refreshMs;
+        do {
+            universal = platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
+            const datasources::Variant value = rows.field(2);
             if (request.splitFiles && inFile >= kValuesPerFile) {
                 inFile = 0;
                 files.openNext();
             }
-            files.writer().writeValueLine(static_cast<std::uint64_t>(++row), universal,
+            files.writer().writeValueLine(static_cast<std::uint64_t>(++row_), universal,
                                           clock.toLocal(universal), value);
             ++inFile;
-        };
-        // The clock, not the row count, decides when the window catches up: a pass of the message loop
-        // costs far more than a row.
-        const auto moved = [&] {
-            if ((row & 255) != 0 || nowMs() < nextRefresh) return;
-            progress.rowsWritten(row);
-            progress.processMessages();
-            if (progress.stopRequested()) throw Stopped{};
-            nextRefresh = nowMs() + options.refreshMs;
-        };
-        if (!datasources::readRows(rows, datasources::ReadUntil::End, write, first, moved)) return;
-        progress.rowsWritten(row);
+            rows.moveNext();
+            // The clock, not the row count, decides when the window catches up: a pass of the message
+            // loop costs far more than a row.
+            if ((row_ & 255) == 0 && nowMs() >= nextRefresh) {
+                progress.rowsWritten(row_, share.step(universal));
+                progress.processMessages();
+                if (progress.stopRequested()) throw Stopped{};
+                nextRefresh = nowMs() + options.refreshMs;
+            }
+        } while (!rows.atEnd());
         files.close();
-    } catch (const std::exception& e) {
-        throw ExportError(namedCause(e, entry, files.started() ? files.path() : std::string()));
     }
-}
+
+    std::int64_t row_ = 0; // rows of the entry written
+};
+
+// The archive connection is closed when the run ends, however it ends.
+struct ClosedAtEnd {
+    datasources::Connection& connection;
+    ~ClosedAtEnd() { connection.close(); }
+};
 
 } // namespace
 
-RunEnd runExport(const ExportRequest& request, ArchiveSource source, ExportProgress& progress,
+RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,
                  const ExportOptions& options) {
-    source.connection.close();
-    source.connection.setConnectionString(platform::fromAnsi(archiveConnectionString(request.project)));
+    archive.close();
+    archive.setConnectionString(platform::fromAnsi(archiveConnectionString(request.project, request.server)));
+    ClosedAtEnd closed{archive};
+    const auto now = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
+    Run run{request, archive, progress, options, timeZoneCaption(request.window.zone(), now)};
     const int count = static_cast<int>(request.entries.size());
     try {
         for (int number = 1; number <= count; ++number) {
-            exportEntry(request, number, source, progress, options);
+            run.exportEntry(number);
             progress.processMessages();
             // After the last entry every file is whole: the run has completed all the same.
             if (number < count && progress.stopRequested()) return RunEnd::Stopped;

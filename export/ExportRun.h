@@ -2,6 +2,7 @@
 // The export run: for every selection entry, in list order, ask the archive provider for the tag's
 // values in the time window and write them into the entry's export file, split into files of at
 // most 65000 value lines when asked.
+#include "datasources/Server.h"
 #include "export/TimeWindow.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 
 namespace datasources {
 class Connection;
-class DataSet;
 } // namespace datasources
 
 namespace exporting {
@@ -24,28 +24,28 @@ struct ExportRequest {
     std::string project;              // the runtime database, as the project list names it
     std::vector<std::string> entries; // selection entries, in list order
     std::string exportPath;           // the export path's text
-    TimeWindow window;                // with the zone whose local times the files write
-    std::string zoneCaption;          // in every file's header
-    bool splitFiles = false;          // files of at most kValuesPerFile value lines
+    // With the zone whose local times the files write, and whose caption their headers carry.
+    TimeWindow window;
+    bool splitFiles = false; // files of at most kValuesPerFile value lines
+    datasources::Server server = {}; // whose archive provider is read
 };
+
+// How far an entry has come: the share of its time window that its rows have passed, in steps.
+constexpr int kEntrySteps = 1000;
 
 // What the run shows while it goes on, and the window's chance to take messages.
 class ExportProgress {
   public:
     virtual ~ExportProgress() = default;
     virtual void entryStarted(int number, int count) = 0; // number counts from 1
-    virtual void rowsStarted(std::int64_t rowCount) = 0;
-    virtual void rowsWritten(std::int64_t rows) = 0;
+    // The entry's rows begin: its progress is at step 0.
+    virtual void rowsStarted() = 0;
+    // rows written so far; step: 0 to kEntrySteps, never back, kEntrySteps once the entry has ended.
+    virtual void rowsWritten(std::int64_t rows, int step) = 0;
     // Lets the window repaint and take pending messages.
     virtual void processMessages() = 0;
     // Whether the user asked, while messages were processed, to stop the run.
     virtual bool stopRequested() { return false; }
-};
-
-// The archive connection and the data set that reads its command's rows.
-struct ArchiveSource {
-    datasources::Connection& connection;
-    datasources::DataSet& dataSet;
 };
 
 // An error that ended a run, naming the entry and the file it was writing.
@@ -62,11 +62,14 @@ struct ExportOptions {
 // How a run ended when no error ended it.
 enum class RunEnd { Completed, Stopped };
 
-// Runs the export. On an error the file being written is closed and deleted, files closed before
-// it stay, and an ExportError names the cause, the file and the entry. A stop that the progress asks
-// for after a pass of the message loop ends the run the same way, after the row just written, but
-// quietly: the run returns Stopped.
-RunEnd runExport(const ExportRequest& request, ArchiveSource source, ExportProgress& progress,
+// Runs the export over the archive connection, which it sets to the request's project, opens once for
+// the first entry, reads every entry's rows through forward-only, and closes at the end whatever the
+// end. On an error the file being written is closed and deleted, files closed before it stay, and an
+// ExportError names the cause, the file (being written, or due when the entry's query failed) and the
+// entry. A stop that the progress asks for after a pass
+// of the message loop ends the run the same way, after the row just written, but quietly: the run
+// returns Stopped.
+RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,
                  const ExportOptions& options = {});
 
 } // namespace exporting

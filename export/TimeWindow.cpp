@@ -23,6 +23,34 @@ std::string timeZoneCaption(minutes bias) {
     return bias > minutes{0} ? " GMT -" + hh + ":00 " : " GMT(+" + hh + ":00) ";
 }
 
+std::string timeZoneCaption(const platform::Zone& zone, SysTime now) {
+    return timeZoneCaption(zone.offsetAt(now).offset.bias);
+}
+
+minutes RelativeSpan::length() const {
+    switch (unit) {
+    case SpanUnit::Minute:
+        return minutes{count};
+    case SpanUnit::Hour:
+        return std::chrono::hours{count};
+    case SpanUnit::Day:
+        return days{count};
+    case SpanUnit::None:
+        break;
+    }
+    return minutes{0};
+}
+
+TimeWindow::TimeWindow(LocalTime start, End end, const platform::Zone& zone)
+    : start_(start), end_(end), zone_(zone) {
+    const ZoneClock clock(zone);
+    universalStart_ = clock.toUniversal(start);
+    if (const auto* at = std::get_if<LocalTime>(&end))
+        universalEnd_ = clock.toUniversal(*at);
+    else
+        universalEnd_ = universalStart_ + std::get<RelativeSpan>(end).length();
+}
+
 LocalTime ZoneClock::toLocalSlow(SysTime u) {
     const platform::OffsetSpan span = zone_->offsetAt(u);
     from_ = span.from;
@@ -73,18 +101,12 @@ PickerValues pickerDefaults(LocalTime now) {
 TimeWindow readTimeWindow(const TimeControls& c, const platform::Zone& zone) {
     // A date picker's value plus a time picker's distance from its day, as the two day counts add up.
     const auto dateAndTime = [](LocalTime date, LocalTime time) { return date + (time - kTimePickerDay); };
-    const ZoneClock clock(zone);
-    TimeWindow w;
-    w.zone = &zone;
-    w.start = dateAndTime(c.pickers.startDate, c.pickers.startTime);
-    w.universalStart = clock.toUniversal(w.start);
-    w.endMode = c.endTimeChecked ? EndMode::Absolute : EndMode::Relative;
-    w.end = dateAndTime(c.pickers.endDate, c.pickers.endTime);
-    w.universalEnd = clock.toUniversal(w.end);
-    w.spanCount = spanCount(c.spanText);
-    w.spanUnit = c.rangeTypeIndex >= 0 && c.rangeTypeIndex <= 2 ? static_cast<SpanUnit>(c.rangeTypeIndex)
-                                                                : SpanUnit::None;
-    return w;
+    const LocalTime start = dateAndTime(c.pickers.startDate, c.pickers.startTime);
+    if (c.endTimeChecked) return TimeWindow(start, dateAndTime(c.pickers.endDate, c.pickers.endTime), zone);
+    const SpanUnit unit = c.rangeTypeIndex >= 0 && c.rangeTypeIndex <= 2
+                              ? static_cast<SpanUnit>(c.rangeTypeIndex)
+                              : SpanUnit::None;
+    return TimeWindow(start, RelativeSpan{spanCount(c.spanText), unit}, zone);
 }
 
 int spanCount(std::string_view text) {

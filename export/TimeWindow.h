@@ -6,8 +6,10 @@
 // Local time is the machine zone's true local time: the bias of that year plus summer time where that
 // year has it, as the system's time-zone data gives them.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/DateTime.h"
 #include "platform/TimeZone.h"
@@ -21,6 +23,10 @@ void fillTimeZoneInfo();
 // The caption of GroupBox_TZ and of the export file header: " GMT -05:00 " west of Greenwich,
 // " GMT(+03:00) " east of it and at it. Whole hours only, halves rounded away from zero.
 std::string timeZoneCaption(std::chrono::minutes bias);
+
+// The caption of a zone as it stands at the universal instant now: its standard bias of that year,
+// as the system's record gives the machine zone's.
+std::string timeZoneCaption(const platform::Zone& zone, platform::SysTime now);
 
 // Conversions through one zone. The clock remembers the span of the offset it used last, so that a run
 // of time stamps within one span costs a comparison and a subtraction each.
@@ -65,8 +71,16 @@ struct PickerValues {
 // Defaults at start-up: the window runs from this moment yesterday to this moment today.
 PickerValues pickerDefaults(platform::LocalTime now);
 
-enum class EndMode { Absolute, Relative };
 enum class SpanUnit { None = -1, Minute = 0, Hour = 1, Day = 2 };
+
+// A length after the window's start, as the provider takes it: a count of one unit.
+struct RelativeSpan {
+    int count = 1;
+    SpanUnit unit = SpanUnit::Day;
+    // The length, zero for a span without unit.
+    std::chrono::minutes length() const;
+    friend bool operator==(const RelativeSpan&, const RelativeSpan&) = default;
+};
 
 // The values of GroupBox_TZ's controls, as the window reads them.
 struct TimeControls {
@@ -76,20 +90,31 @@ struct TimeControls {
     int rangeTypeIndex = -1;     // ComboBox_Range_Type's item index, -1 when none is selected
 };
 
-// The time window: the start, the absolute end and the relative span are all read; the end mode says
-// which end applies.
-struct TimeWindow {
-    platform::LocalTime start;
-    platform::SysTime universalStart;
-    EndMode endMode = EndMode::Relative;
-    platform::LocalTime end;
-    platform::SysTime universalEnd;
-    int spanCount = 0;
-    SpanUnit spanUnit = SpanUnit::None;
-    const platform::Zone* zone = nullptr; // the zone of the local times, in which the files show them
+// The time window: a local start, an end that is a local time or a span after the start, and the zone
+// of those local times, in which the export files show theirs too.
+class TimeWindow {
+  public:
+    using End = std::variant<platform::LocalTime, RelativeSpan>;
+
+    TimeWindow(platform::LocalTime start, End end, const platform::Zone& zone);
+
+    platform::LocalTime start() const { return start_; }
+    const End& end() const { return end_; }
+    const platform::Zone& zone() const { return zone_.get(); }
+
+    // The instants the local times stand for. The end of a span is the start plus its length.
+    platform::SysTime universalStart() const { return universalStart_; }
+    platform::SysTime universalEnd() const { return universalEnd_; }
+
+  private:
+    platform::LocalTime start_;
+    End end_;
+    std::reference_wrapper<const platform::Zone> zone_;
+    platform::SysTime universalStart_;
+    platform::SysTime universalEnd_;
 };
 
-// The window in a zone: the local times the pickers show and the universal instants they stand for.
+// The window that the time group's controls hold, in a zone.
 TimeWindow readTimeWindow(const TimeControls& controls, const platform::Zone& zone);
 
 // The whole number in the spin edit's text (an optional sign and digits), 0 when the text is not one.

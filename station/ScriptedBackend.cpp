@@ -3,45 +3,48 @@
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
 
+#include <functional>
+
 namespace station {
 namespace {
 
 using Rows = ScriptedBackend::Rows;
 
-// A server-side cursor's rows are forward-only: no row count, and moveFirst runs the command again, as
-// ADO may; a client-side cursor's are static and counted.
 class RowsResult : public datasources::ResultSet {
   public:
-    RowsResult(Rows rows, std::vector<std::wstring>* reruns, std::wstring text)
-        : rows_(std::move(rows)), reruns_(reruns), text_(std::move(text)) {}
+    RowsResult(Rows rows, bool counted, std::function<void()> again)
+        : rows_(std::move(rows)), counted_(counted), again_(std::move(again)) {}
     bool atEnd() const override { return at_ >= rows_.size(); }
     void moveFirst() override {
-        if (reruns_) reruns_->push_back(text_);
+        if (!counted_) again_();
         at_ = 0;
     }
-    std::int64_t rowCount() const override { return reruns_ ? -1 : static_cast<std::int64_t>(rows_.size()); }
+    std::int64_t rowCount() const override { return counted_ ? static_cast<std::int64_t>(rows_.size()) : -1; }
     datasources::Variant field(int index) override { return rows_.at(at_).at(static_cast<size_t>(index)); }
     void moveNext() override { ++at_; }
 
   private:
     Rows rows_;
-    std::vector<std::wstring>* reruns_; // the backend's executed list, for a server-side cursor
-    std::wstring text_;
+    bool counted_;
+    std::function<void()> again_;
     size_t at_ = 0;
 };
 
 class ScriptedSession : public datasources::Session {
   public:
     ScriptedSession(ScriptedBackend& backend, datasources::CursorLocation location)
-        : backend_(backend), location_(location) {}
+        : backend_(backend), location_(location) {
+        ++backend_.liveSessions;
+    }
+    ~ScriptedSession() override { --backend_.liveSessions; }
     std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
                                                     datasources::CommandType) override {
         backend_.executed.push_back(text);
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())
             throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
-        const bool server = location_ == datasources::CursorLocation::Server;
-        return std::make_unique<RowsResult>(found->second, server ? &backend_.executed : nullptr, text);
+        return std::make_unique<RowsResult>(found->second, location_ == datasources::CursorLocation::Client,
+                                            [this, text] { backend_.executed.push_back(text); });
     }
 
   private:

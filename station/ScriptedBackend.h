@@ -14,14 +14,15 @@ class ScriptedBackend : public datasources::Backend {
     using Rows = std::vector<std::vector<datasources::Variant>>;
     // Rows by command text; a text without an entry fails with "Incorrect syntax near '<text>'".
     std::map<std::wstring, Rows> answers;
-    // Every command text executed, in order, with each run again by a server-side cursor's moveFirst.
+    // Every command text executed, in order.
     std::vector<std::wstring> executed;
-    // The connections opened, and with which cursor location.
+    // The connections opened, and with which cursor location; the ones still open.
     int opens = 0;
     std::vector<datasources::CursorLocation> locations;
+    int liveSessions = 0;
 
-    // A server-side cursor's rows are forward-only: no row count, as ADO gives none, and moveFirst runs
-    // the command again.
+    // A server-side cursor's rows are forward-only: no row count, as ADO gives none, and a move to the
+    // first row runs the command again (it counts in `executed`).
     std::unique_ptr<datasources::Session> open(const std::wstring& connectionString,
                                                datasources::CursorLocation location) override;
 };

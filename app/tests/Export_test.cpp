@@ -114,6 +114,7 @@ struct DuringRun {
     bool othersMayRead = true;
     bool othersMayNotWrite = true;
     int writeError = 0;
+    std::vector<int> positions; // of ProgressBar2, as each tick saw it
 };
 DuringRun* g_during = nullptr;
 
@@ -128,6 +129,7 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     DuringRun& d = *g_during;
     TForm1& f = *d.form;
     ++d.ticks;
+    d.positions.push_back(f.ProgressBar2.position());
     d.panelShown = d.panelShown && f.GroupBox_Export.visible();
     const HWND focus = GetFocus();
     for (ui::Control* c :
@@ -150,11 +152,15 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageW(target, WM_KEYUP, VK_SPACE, (1u << 30) | (1u << 31) | 1);
 
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    // The file that holds the last row shown; every file holds 65000 rows. Once the bar is full the
-    // last file may already be closed, and anyone may write it.
-    const int shown = f.ProgressBar2.position();
-    if (shown == 0 || shown == f.ProgressBar2.maximum()) return;
-    const std::wstring& file = d.files[static_cast<size_t>((shown - 1) / 65000)];
+    // The file being written: the last of the entry's files that exists so far (the run waits while the
+    // window takes this message). Once the bar is full the last file may already be closed, and anyone
+    // may write it.
+    if (f.ProgressBar2.position() == f.ProgressBar2.maximum()) return;
+    const auto written = std::find_if(d.files.rbegin(), d.files.rend(), [](const std::wstring& file) {
+        return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
+    if (written == d.files.rend()) return;
+    const std::wstring& file = *written;
     ++d.filesTried;
     HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
     d.othersMayRead = d.othersMayRead && reader != INVALID_HANDLE_VALUE;
@@ -204,6 +210,8 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         EXPECT_TRUE(during.othersMayNotWrite);
         EXPECT_GT(during.filesTried, 0);
         EXPECT_EQ(during.writeError, ERROR_SHARING_VIOLATION);
+        // The bar follows the time stamps through the window: it moves on and never back.
+        EXPECT_TRUE(std::is_sorted(during.positions.begin(), during.positions.end()));
         EXPECT_EQ(form.CheckBox_SplitFiles.checked(), c.split) << "a key reached the covered check box";
 
         int row = 1;
@@ -223,8 +231,8 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
         EXPECT_EQ(form.StatusBar.panelText(2), L"1 / 1");
         EXPECT_EQ(form.ProgressBar1.maximum(), 1);
         EXPECT_EQ(form.ProgressBar1.position(), 1);
-        EXPECT_EQ(form.ProgressBar2.maximum(), c.rows);
-        EXPECT_EQ(form.ProgressBar2.position(), c.rows);
+        EXPECT_EQ(form.ProgressBar2.maximum(), exporting::kEntrySteps);
+        EXPECT_EQ(form.ProgressBar2.position(), exporting::kEntrySteps);
         EXPECT_TRUE(form.Button_Export.focused());
     }
 }

@@ -85,7 +85,7 @@ TEST(FormShow, WithTheServerOutOfReachShowsTheErrorAndStaysCollapsed) {
     std::string error;
     try {
         datasources::Connection master("ADOConnection1");
-        master.setConnectionString(platform::fromAnsi(catalogue::kMasterConnectionString));
+        master.setConnectionString(platform::fromAnsi(catalogue::masterConnectionString()));
         master.open();
     } catch (const datasources::DataError& e) {
         error = e.what();

@@ -23,7 +23,7 @@ struct Master {
     datasources::Command command{"ADOCommand1", connection};
     datasources::DataSet rows{"ADODataSet1"};
     Master() {
-        connection.setConnectionString(platform::fromAnsi(kMasterConnectionString));
+        connection.setConnectionString(platform::fromAnsi(masterConnectionString()));
         command.setText(platform::fromAnsi(kProjectQuery));
     }
 };

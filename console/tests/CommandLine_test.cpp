@@ -76,6 +76,13 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--list", "--out", "x"}, "--list takes no other option than --project"},
         {{"--list", "--split"}, "--list takes no other option than --project"},
         {{"--list", "--from", "today"}, "--list takes no other option than --project"},
+        // A server's name goes into connection strings: refused before anything is opened.
+        {{"--list", "--server", "A;Integrated Security=False"},
+         "--server: \"A;Integrated Security=False\" is not a server: the computer name holds \";\""},
+        {{"--list", "--server=A'B"}, "--server: \"A'B\" is not a server"},
+        {{"--list", "--server", "A\\"}, "--server: \"A\\\" is not a server: the instance name is empty"},
+        {{"--list", "--server", "A", "--server", "B"}, "--server given twice"},
+        {{"--list", "--server"}, "--server needs a value"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -91,6 +98,14 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
     }
 }
 
+TEST(Usage, ServerTakesAComputerNameAndAnInstance) {
+    for (const char* name : {"PLANT2", "plant-2.example.local", "10.1.2.3\\WINCC"}) {
+        const Arguments a = parseArguments({"--list", "--server", name});
+        EXPECT_EQ(a.server, name);
+    }
+    EXPECT_FALSE(parseArguments({"--list"}).server);
+}
+
 TEST(Usage, HelpShowsTheOptionsWithExamples) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"/?"}, {"--tag", "A", "-h"}}) {
@@ -98,7 +113,7 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
         testing::FakeConsole console;
         EXPECT_EQ(run(args, console, kNow, anyZone()), kDone);
         EXPECT_EQ(console.errText(), "");
-        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
+        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split", "--server",
                                  "--list", "Examples:", "--from yesterday --span 1d"})
             EXPECT_NE(console.outText().find(part), std::string::npos) << part;
     }
@@ -131,52 +146,32 @@ TEST(TimeForms, NameTheLocalMomentsThatTheWindowWouldTake) {
     }
 }
 
-TEST(TimeForms, GiveTheTimeGroupsValues) {
-    const exporting::PickerValues defaults = exporting::pickerDefaults(kNow);
+TEST(TimeForms, GiveTheTimeWindow) {
+    using exporting::RelativeSpan;
+    using exporting::SpanUnit;
     const struct {
         std::vector<std::string> args;
         LocalTime start;
-        bool absolute;
-        LocalTime end;          // when absolute
-        std::string spanText;   // when relative
-        int rangeTypeIndex = 2; // when relative
+        exporting::TimeWindow::End end;
     } cases[] = {
         // Nothing chosen: the window's defaults, from this moment yesterday for 1 day.
-        {{}, local(2024, 3, 9, 14, 25, 36, 789), false, {}, "1", 2},
-        {{"--from", "yesterday"}, local(2024, 3, 9), false, {}, "1", 2},
-        {{"--from", "2024-03-01 06:00", "--span", "15m"}, local(2024, 3, 1, 6), false, {}, "15", 0},
-        {{"--from", "-8h", "--span", "0h"}, local(2024, 3, 10, 6, 25, 36, 789), false, {}, "0", 1},
-        {{"--span", "99d"}, local(2024, 3, 9, 14, 25, 36, 789), false, {}, "99", 2},
-        {{"--from", "2024-03-01 06:00", "--to", "2024-03-01 14:00:30"},
-         local(2024, 3, 1, 6),
-         true,
-         local(2024, 3, 1, 14, 0, 30),
-         "",
-         2},
-        {{"--from", "today", "--to", "-1m"},
-         local(2024, 3, 10),
-         true,
-         local(2024, 3, 10, 14, 24, 36, 789),
-         "",
-         2},
+        {{}, local(2024, 3, 9, 14, 25, 36, 789), RelativeSpan{1, SpanUnit::Day}},
+        {{"--from", "yesterday"}, local(2024, 3, 9), RelativeSpan{1, SpanUnit::Day}},
+        {{"--from", "2024-03-01 06:00", "--span", "15m"}, local(2024, 3, 1, 6), RelativeSpan{15, SpanUnit::Minute}},
+        {{"--from", "-8h", "--span", "0h"}, local(2024, 3, 10, 6, 25, 36, 789), RelativeSpan{0, SpanUnit::Hour}},
+        {{"--span", "99d"}, local(2024, 3, 9, 14, 25, 36, 789), RelativeSpan{99, SpanUnit::Day}},
+        {{"--from", "2024-03-01 06:00", "--to", "2024-03-01 14:00:30"}, local(2024, 3, 1, 6),
+         local(2024, 3, 1, 14, 0, 30)},
+        {{"--from", "today", "--to", "-1m"}, local(2024, 3, 10), local(2024, 3, 10, 14, 24, 36, 789)},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--tag", "A", "--out", "x"});
-        const exporting::TimeControls t = timeControls(parseArguments(args), kNow);
-        const exporting::TimeWindow w = exporting::readTimeWindow(t, anyZone());
+        const exporting::TimeWindow w = timeWindow(parseArguments(args), kNow, anyZone());
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        EXPECT_EQ(w.start, c.start);
-        EXPECT_EQ(t.endTimeChecked, c.absolute);
-        if (c.absolute) {
-            EXPECT_EQ(w.end, c.end);
-        } else {
-            EXPECT_EQ(t.spanText, c.spanText);
-            EXPECT_EQ(t.rangeTypeIndex, c.rangeTypeIndex);
-            // An absolute end that nobody chose stays at the window's default.
-            EXPECT_EQ(t.pickers.endDate, defaults.endDate);
-            EXPECT_EQ(t.pickers.endTime, defaults.endTime);
-        }
+        EXPECT_EQ(w.start(), c.start);
+        EXPECT_TRUE(w.end() == c.end);
+        EXPECT_EQ(&w.zone(), &anyZone());
     }
 }
 

@@ -248,11 +248,12 @@ TEST_F(ConsoleRun, ShowsProgressOnlyWhenStandardErrorIsAConsole) {
             continue;
         }
         // The archive's tags in tree order, each entry on a line of its own, its percentage rewritten in
-        // place; 256 of 600 rows is 42%.
-        EXPECT_EQ(console_.errText(), "\r1 / 3 Arc\\T1 - c 0%\r1 / 3 Arc\\T1 - c 42%\r1 / 3 Arc\\T1 - c 85%"
+        // place: the share of the day from 21:00 universal that its time stamps have passed. Row 256
+        // stands at 11:15, 855 minutes on: 59%.
+        EXPECT_EQ(console_.errText(), "\r1 / 3 Arc\\T1 - c 0%\r1 / 3 Arc\\T1 - c 59%\r1 / 3 Arc\\T1 - c 77%"
                                       "\r1 / 3 Arc\\T1 - c 100%\n"
                                       "\r2 / 3 Arc\\T2 - No Comment 0%\r2 / 3 Arc\\T2 - No Comment 100%\n"
-                                      "\r3 / 3 Arc\\Empty - nothing 100%\n");
+                                      "\r3 / 3 Arc\\Empty - nothing 0%\r3 / 3 Arc\\Empty - nothing 100%\n");
     }
 }
 

@@ -127,7 +127,7 @@ class ExportFaults : public testing::Test {
     void checkFailure(const RecordingView& view, const std::string& error, const std::string& cause) {
         ASSERT_FALSE(view.panel.empty()) << error;
         const int failing = static_cast<int>(view.panel.size()) - 1; // run() checked the order
-        EXPECT_FALSE(view.rowsBeyondCount) << "progress beyond the entry's row count";
+        EXPECT_FALSE(view.progressAstray) << "progress went back or beyond the entry's end";
         const Entry& entry = kEntries[static_cast<size_t>(failing)];
 
         bool named = false;

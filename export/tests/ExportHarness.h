@@ -1,9 +1,7 @@
 #pragma once
 // The export run without a window, as the export tests drive it: a view that records what the window
 // would show, the run over one project, and the time stamps a value line holds.
-#include "datasources/Command.h"
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
 #include "export/ExportRun.h"
 #include "export/tests/ReferenceTime.h"
 #include "platform/DateTime.h"
@@ -25,29 +23,35 @@ inline const platform::Zone& threeHoursEast() {
     return *zone;
 }
 
+// `days` days from `start`, the end relative to the start as the window's spin edit gives it.
+inline TimeWindow daysFrom(platform::SysTime start, int days) {
+    return TimeWindow(platform::localAt(start, std::chrono::minutes{-180}),
+                      RelativeSpan{days, SpanUnit::Day}, threeHoursEast());
+}
+
 // The window as the run sees it: the settings a test chooses for the request, and a record of the
 // progress it was shown.
 struct RecordingView : ExportProgress {
-    RecordingView() { window.zone = &threeHoursEast(); }
     std::string path;
-    TimeWindow window;
+    TimeWindow window = daysFrom(platform::SysTime{}, 1);
     bool split = true;
 
     std::vector<std::string> panel; // "i / n" as status panel 2 would read, one per entry started
-    std::int64_t rowCount = -1;     // the row count the last entry announced
     std::int64_t written = 0;       // the rows of the last entry written so far
-    bool rowsBeyondCount = false;   // progress above the announced count, or going back
+    std::vector<int> steps;         // the last entry's progress steps, as shown
+    bool progressAstray = false;    // rows or steps going back, or steps beyond the end
 
     void entryStarted(int number, int count) override {
         panel.push_back(std::to_string(number) + " / " + std::to_string(count));
     }
-    void rowsStarted(std::int64_t n) override {
-        rowCount = n;
+    void rowsStarted() override {
         written = 0;
+        steps = {0};
     }
-    void rowsWritten(std::int64_t n) override {
-        if (n > rowCount || n < written) rowsBeyondCount = true;
+    void rowsWritten(std::int64_t n, int step) override {
+        if (n < written || step < steps.back() || step > kEntrySteps) progressAstray = true;
         written = n;
+        steps.push_back(step);
     }
     void processMessages() override {}
 };
@@ -59,28 +63,15 @@ struct SplitCase {
     std::vector<std::pair<std::string, int>> files; // name and value lines, in order
 };
 
-// `days` days from `start`, the end relative to the start as the window's spin edit gives it.
-inline TimeWindow daysFrom(platform::SysTime start, int days) {
-    TimeWindow w;
-    w.zone = &threeHoursEast();
-    w.universalStart = start;
-    w.endMode = EndMode::Relative;
-    w.spanCount = days;
-    w.spanUnit = SpanUnit::Day;
-    return w;
-}
-
-// Exports the entries of project CC_P_1R through the objects the window uses, with `backend` for the
-// data layer (the station when null). Returns the error that ended the run, empty when none did; `end`
-// then says whether the run completed or was stopped.
+// Exports the entries of project CC_P_1R through an archive connection as the window's, with `backend`
+// for the data layer (the station when null). Returns the error that ended the run, empty when none
+// did; `end` then says whether the run completed or was stopped.
 inline std::string run(const std::vector<std::string>& entries, RecordingView& view,
                        const ExportOptions& options, RunEnd& end, datasources::Backend* backend = nullptr) {
-    datasources::Connection connection("ADOConnection_ArchiveData", backend);
-    datasources::Command command("ADOCommand_ArchiveData", connection, datasources::CommandType::Unknown);
-    datasources::DataSet rows("ADODataSet_ArchiveData");
+    datasources::Connection archive("ADOConnection_ArchiveData", backend, datasources::CursorLocation::Server);
     try {
-        const ExportRequest request{"CC_P_1R", entries, view.path, view.window, " GMT(+03:00) ", view.split};
-        end = runExport(request, {connection, rows}, view, options);
+        const ExportRequest request{"CC_P_1R", entries, view.path, view.window, view.split};
+        end = runExport(request, archive, view, options);
     } catch (const ExportError& e) {
         return e.what();
     }

@@ -88,8 +88,9 @@ TEST_F(ExportRunTest, SplitsEvery65000ValuesAndNumbersRowsOnAcrossFiles) {
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(files(), names);
-        EXPECT_EQ(view_.rowCount, c.rows);
         EXPECT_EQ(view_.written, c.rows);
+        EXPECT_EQ(view_.steps.back(), exporting::kEntrySteps);
+        EXPECT_FALSE(view_.progressAstray);
     }
 }
 
@@ -111,14 +112,96 @@ TEST_F(ExportRunTest, SameEntryTwiceWritesOneFileAndTwelveEntriesEndAt12Of12) {
 
 TEST_F(ExportRunTest, OnlyTheWindowsRowsAreWritten) {
     makeStation({{L"T1", L"c", valuesFrom(kStart, 600)}});
-    view_.window.universalStart = kStart + std::chrono::minutes{1};
-    view_.window.spanCount = 2;
-    view_.window.spanUnit = exporting::SpanUnit::Minute;
+    view_.window = exporting::TimeWindow(platform::localAt(kStart + std::chrono::minutes{1}, std::chrono::hours{-3}),
+                                         exporting::RelativeSpan{2, exporting::SpanUnit::Minute},
+                                         exporting::testing::threeHoursEast());
     ASSERT_EQ(run({"Arc\\T1 - c"}, view_), "");
     const std::vector<std::string> got = lines("Arc#T1 - c.txt");
     ASSERT_EQ(got.size(), 1u + 121u); // both ends included
     EXPECT_EQ(got[1].substr(0, 23), "1 05.11.2008 07" + std::string(1, platform::separators().time) + "01" +
                                         std::string(1, platform::separators().time) + "00.0");
+}
+
+// One archive connection serves the whole run: opened for the first entry with the server-side cursor,
+// each entry's command run once and its rows read forward only (a move back would run it again), and
+// closed when the run ends, however it ends.
+TEST_F(ExportRunTest, OneConnectionForTheWholeRunReadForwardOnly) {
+    using datasources::Variant;
+    const std::wstring commands[] = {L"TAG:R,'Arc\\A',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000",
+                                     L"TAG:R,'Arc\\B',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"};
+    const auto row = [](int n) {
+        return std::vector<Variant>{Variant::int32(n), Variant::date(platform::dayCount(kStart)), Variant::real(n)};
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> entries;
+        std::string error; // the run's, empty when it completes
+        std::vector<std::wstring> executed;
+    } cases[] = {
+        {"1,000 entries", std::vector<std::string>(1000, "Arc\\A - a"), "",
+         std::vector<std::wstring>(1000, commands[0])},
+        {"a failing entry", {"Arc\\A - a", "Arc\\X - x", "Arc\\B - b"},
+         "Incorrect syntax near 'TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000'. File: " +
+             exported("Arc#X - x.txt") + ". Entry: Arc\\X - x",
+         {commands[0], L"TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        station::ScriptedBackend backend;
+        backend.answers[commands[0]] = {row(1), row(2)};
+        backend.answers[commands[1]] = {row(3)};
+        EXPECT_EQ(run(c.entries, view_, &backend), c.error);
+        EXPECT_EQ(backend.opens, 1);
+        EXPECT_EQ(backend.locations, std::vector{datasources::CursorLocation::Server});
+        EXPECT_EQ(backend.executed, c.executed);
+        EXPECT_EQ(backend.liveSessions, 0) << "the connection stayed open after the run";
+    }
+}
+
+// A forward-only read has no row count: an entry's progress follows its rows' time stamps through its
+// window, never goes back, and is full when the entry ends. The window catches up every 256 rows.
+TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
+    using datasources::Variant;
+    const std::wstring command = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-00 00:10:00.000";
+    const auto at = [](std::vector<int> seconds) {
+        std::vector<std::vector<Variant>> rows;
+        for (int s : seconds)
+            rows.push_back({Variant::int32(0), Variant::date(platform::dayCount(kStart + std::chrono::seconds{s})),
+                            Variant::real(s)});
+        return rows;
+    };
+    const auto each = [](int from, int count, int step) {
+        std::vector<int> s;
+        for (int i = 0; i < count; ++i)
+            s.push_back(from + i * step);
+        return s;
+    };
+    std::vector<int> back = each(0, 256, 2);     // to 510 s
+    const std::vector<int> then = each(0, 300, 1); // back to the start
+    back.insert(back.end(), then.begin(), then.end());
+    const struct {
+        const char* what;
+        std::vector<int> seconds; // of the rows, after the window's start
+        std::vector<int> steps;
+    } cases[] = {
+        {"one a second over 600 s", each(0, 600, 1), {0, 425, 851, 1000}},
+        {"times going back", back, {0, 850, 850, 1000}},
+        {"past the window's end", each(300, 600, 1), {0, 925, 999, 1000}},
+        {"no rows", {}, {0, 1000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        station::ScriptedBackend backend;
+        backend.answers[command] = at(c.seconds);
+        exporting::testing::RecordingView view;
+        view.path = view_.path;
+        view.window = exporting::testing::daysFrom(kStart, 1);
+        view.window = exporting::TimeWindow(view.window.start(), exporting::RelativeSpan{10, exporting::SpanUnit::Minute},
+                                            view.window.zone());
+        exporting::RunEnd end{};
+        ASSERT_EQ(run({"Arc\\T1 - c"}, view, {.refreshMs = 0}, end, &backend), "");
+        EXPECT_EQ(view.steps, c.steps);
+    }
 }
 
 // A view whose user asks to stop at the given pass of the message loop (counting from 1; 0 never).

@@ -235,43 +235,42 @@ TEST(TimeWindow, ReadFromTheControls) {
     struct Case {
         const char* what;
         exporting::TimeControls controls;
-        exporting::TimeWindow want;
+        platform::LocalTime start;
+        platform::SysTime universalStart;
+        exporting::TimeWindow::End end;
+        platform::SysTime universalEnd; // of a span: the start plus its length
     } cases[] = {
         {"relative, 1 Day",
          {{local(2008, 11, 5), pickedTime(10), local(2008, 11, 5), pickedTime(11, 30)}, false, "1", 2},
-         {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Relative,
-          local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
+         local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::RelativeSpan{1, SpanUnit::Day},
+         utc(2008, 11, 6, 7)},
         {"absolute",
          {{local(2008, 11, 5), pickedTime(10), local(2008, 11, 5), pickedTime(11, 30)}, true, "1", 2},
-         {local(2008, 11, 5, 10), utc(2008, 11, 5, 7), exporting::EndMode::Absolute,
-          local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30), 1, SpanUnit::Day}},
+         local(2008, 11, 5, 10), utc(2008, 11, 5, 7), local(2008, 11, 5, 11, 30), utc(2008, 11, 5, 8, 30)},
         {"summer start, 15 Minute",
          {{local(2008, 7, 1), pickedTime(10, 0, 0, 500), local(2008, 7, 2), pickedTime(10)}, false, "15", 0},
-         {local(2008, 7, 1, 10, 0, 0, 500), utc(2008, 7, 1, 6, 0, 0, 500), exporting::EndMode::Relative,
-          local(2008, 7, 2, 10), utc(2008, 7, 2, 6), 15, SpanUnit::Minute}},
+         local(2008, 7, 1, 10, 0, 0, 500), utc(2008, 7, 1, 6, 0, 0, 500),
+         exporting::RelativeSpan{15, SpanUnit::Minute}, utc(2008, 7, 1, 6, 15, 0, 500)},
         {"no unit selected, text not a number",
          {{local(2008, 11, 5), pickedTime(0), local(2008, 11, 5), pickedTime(0)}, false, "1,", -1},
-         {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
-          utc(2008, 11, 4, 21), 0, SpanUnit::None}},
+         local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::RelativeSpan{0, SpanUnit::None},
+         utc(2008, 11, 4, 21)},
         {"unit index past the list, 0 Hour",
          {{local(2008, 11, 5), pickedTime(0), local(2008, 11, 5), pickedTime(0)}, false, "0", 3},
-         {local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::EndMode::Relative, local(2008, 11, 5),
-          utc(2008, 11, 4, 21), 0, SpanUnit::None}},
+         local(2008, 11, 5), utc(2008, 11, 4, 21), exporting::RelativeSpan{0, SpanUnit::None},
+         utc(2008, 11, 4, 21)},
         // A date before the time pickers' own day: the time of day still adds to it.
         {"before the time pickers' day",
          {{local(1899, 12, 29), pickedTime(6), local(1899, 12, 29), pickedTime(6)}, true, "1", 1},
-         {local(1899, 12, 29, 6), utc(1899, 12, 29, 3), exporting::EndMode::Absolute, local(1899, 12, 29, 6),
-          utc(1899, 12, 29, 3), 1, SpanUnit::Hour}},
+         local(1899, 12, 29, 6), utc(1899, 12, 29, 3), local(1899, 12, 29, 6), utc(1899, 12, 29, 3)},
     };
     for (const Case& c : cases) {
         const exporting::TimeWindow w = exporting::readTimeWindow(c.controls, moscow2008);
-        EXPECT_EQ(show(w.start), show(c.want.start)) << c.what;
-        EXPECT_EQ(show(w.universalStart), show(c.want.universalStart)) << c.what;
-        EXPECT_EQ(w.endMode, c.want.endMode) << c.what;
-        EXPECT_EQ(show(w.end), show(c.want.end)) << c.what;
-        EXPECT_EQ(show(w.universalEnd), show(c.want.universalEnd)) << c.what;
-        EXPECT_EQ(w.spanCount, c.want.spanCount) << c.what;
-        EXPECT_EQ(w.spanUnit, c.want.spanUnit) << c.what;
+        EXPECT_EQ(show(w.start()), show(c.start)) << c.what;
+        EXPECT_EQ(show(w.universalStart()), show(c.universalStart)) << c.what;
+        EXPECT_TRUE(w.end() == c.end) << c.what;
+        EXPECT_EQ(show(w.universalEnd()), show(c.universalEnd)) << c.what;
+        EXPECT_EQ(&w.zone(), &moscow2008) << c.what;
     }
 }
 
