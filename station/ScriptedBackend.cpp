@@ -43,8 +43,10 @@ class ScriptedSession : public datasources::Session {
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())
             throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");
-        return std::make_unique<RowsResult>(found->second, location_ == datasources::CursorLocation::Client,
-                                            [this, text] { backend_.executed.push_back(text); });
+        // The backend, not the session: the rows may outlive their connection.
+        return std::make_unique<RowsResult>(
+            found->second, location_ == datasources::CursorLocation::Client,
+            [backend = &backend_, text] { backend->executed.push_back(text); });
     }
 
   private:

@@ -230,14 +230,15 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
         std::wstring connectionString;
         std::string error;
     };
+    // The data layer names a server that is not this machine after the source's words.
     const Case cases[] = {
         {L"Provider=MSDASQL;Data Source=x",
-         "Provider \"MSDASQL\" cannot be found. It may not be properly installed"},
+         "Provider \"MSDASQL\" cannot be found. It may not be properly installed. Server: x"},
         {L"Data Source=.\\WINCC;Initial Catalog=master", "The connection string names no provider"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=.\\OTHER",
          "SQL Server \".\\OTHER\" does not exist or access denied"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=plc7\\WINCC",
-         "SQL Server \"plc7\\WINCC\" does not exist or access denied"},
+         "SQL Server \"plc7\\WINCC\" does not exist or access denied. Server: plc7"},
         {L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;",
          "The archive provider needs a project: the connection string names no Catalog"},
     };
