@@ -36,17 +36,22 @@ struct PrintingDialogs : ui::Dialogs {
 // A timer ticks every few milliseconds while the window runs: its ticks come only from passes of the
 // message loop, so the longest time between two ticks is the longest the window went unanswered.
 struct LoopGaps {
+    static inline DWORD start = 0;
     static inline DWORD last = 0;
     static inline DWORD longest = 0;
+    static inline DWORD longestEnd = 0; // when the longest gap ended, after the start
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
         const DWORD now = GetTickCount();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now - start;
+        }
         last = now;
     }
     UINT_PTR timer;
     LoopGaps() : timer(SetTimer(nullptr, 0, 5, &LoopGaps::tick)) {
-        last = GetTickCount();
-        longest = 0;
+        start = last = GetTickCount();
+        longest = longestEnd = 0;
     }
     ~LoopGaps() { KillTimer(nullptr, timer); }
 };
@@ -84,6 +89,7 @@ struct WindowRun {
     double seconds = 0;
     double firstLine = -1; // seconds from the click
     double longestGap = 0; // seconds without a pass of the message loop
+    double longestGapEnd = 0; // when it ended, in seconds from the click
 };
 
 WindowRun windowRun(app::TForm1& form, const Project& project) {
@@ -98,6 +104,7 @@ WindowRun windowRun(app::TForm1& form, const Project& project) {
         ui::processMessages();
         run.seconds = bench::seconds(std::chrono::steady_clock::now() - begin);
         run.longestGap = LoopGaps::longest / 1000.0;
+        run.longestGapEnd = LoopGaps::longestEnd / 1000.0;
     }
     run.firstLine = firstLine.seconds();
     return run;
@@ -147,9 +154,9 @@ int main() {
         if (!completed(form, dialogs, rows, bench::kRows)) return 1;
         std::printf("window_export_bench: %lld rows (%.0f MB). Headless %.2f s, through the window %.2f s: "
                     "%.3f x (at most 1.2 x). First line %.3f s after the click (at most 1 s). Longest time "
-                    "without a pass of the message loop %.0f ms (under 150 ms)\n",
+                    "without a pass of the message loop %.0f ms, ending %.2f s after the click (under 150 ms)\n",
                     static_cast<long long>(rows), static_cast<double>(size) / 1e6, headless, window.seconds,
-                    window.seconds / headless, window.firstLine, window.longestGap * 1000);
+                    window.seconds / headless, window.firstLine, window.longestGap * 1000, window.longestGapEnd);
         bool met = window.seconds / headless <= 1.2 && window.firstLine >= 0 && window.firstLine <= 1 &&
                    window.longestGap < 0.15;
 

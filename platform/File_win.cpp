@@ -11,8 +11,14 @@ namespace platform {
 OutFile OutFile::create(const std::string& path) {
     unsigned long code = 0;
     if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    // A new file is created as new, and only an existing one emptied: emptying a file, even an empty
+    // one, makes Linux's ext4 write the whole file out when it is closed, which under Wine holds a
+    // close of a file of hundreds of megabytes for a third of a second.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw FileError(GetLastError(), path);
     return OutFile(reinterpret_cast<std::intptr_t>(h), path);
 }

@@ -257,18 +257,13 @@ class ArchiveStream : public RowStream {
   public:
     ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
                   platform::SysTime end)
-        : db_(std::move(db)), rows_(*db_) {
-        const SQLHSTMT h = rows_.handle();
-        rows_.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
-                    "SQLSetStmtAttr");
-        rows_.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0), "SQLSetStmtAttr");
-        for (SQLUSMALLINT c = 0; c < kColumns; ++c)
-            rows_.check(SQLBindCol(h, c + 1, SQL_C_SBIGINT, values_[c], 0, indicators_[c]), "SQLBindCol");
+        : db_(std::move(db)), rows_(*db_), extras_(*db_), tag_(std::to_string(tag)) {
+        bindBlock(rows_, &fetched_, {kTime, kValue});
+        bindBlock(extras_, &extrasFetched_, {kId, kQuality, kFlags});
         // The key (tag, time) orders the rows: no sort runs before the first one.
-        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::time + ", " + Vals::value +
-                               ", " + Vals::quality + ", " + Vals::flags + " FROM " + Vals::table +
-                               " WHERE " + Vals::tag + " = " + std::to_string(tag) + " AND " + Vals::time +
-                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
+        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " + Vals::table +
+                               " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time + " BETWEEN " +
+                               std::to_string(runtime::storedTime(begin)) + " AND " +
                                std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
         fetchBlock();
     }
@@ -289,6 +284,7 @@ class ArchiveStream : public RowStream {
         if (atEnd()) noCurrentRow();
         if (index < 0 || index >= kColumns) noColumn();
         const auto c = static_cast<std::size_t>(index);
+        if (c != kTime && c != kValue) fetchExtras();
         if (indicators_[c][pos_] == SQL_NULL_DATA) return Variant::null();
         const std::int64_t v = values_[c][pos_];
         switch (index) {
@@ -310,9 +306,22 @@ class ArchiveStream : public RowStream {
   private:
     static constexpr SQLULEN kBlock = 512;
     static constexpr int kColumns = 5;
+    enum : std::size_t { kId, kTime, kValue, kQuality, kFlags };
+
+    // Rows of a statement come kBlock at a time into the arrays of the given columns.
+    void bindBlock(odbc::Statement& statement, SQLULEN* fetched, std::initializer_list<std::size_t> columns) {
+        const SQLHSTMT h = statement.handle();
+        statement.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
+                        "SQLSetStmtAttr");
+        statement.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0), "SQLSetStmtAttr");
+        SQLUSMALLINT number = 1;
+        for (std::size_t c : columns)
+            statement.check(SQLBindCol(h, number++, SQL_C_SBIGINT, values_[c], 0, indicators_[c]), "SQLBindCol");
+    }
 
     void fetchBlock() {
         pos_ = 0;
+        ++block_;
         const SQLRETURN r = SQLFetchScroll(rows_.handle(), SQL_FETCH_NEXT, 0);
         if (r == SQL_NO_DATA) {
             fetched_ = 0;
@@ -321,10 +330,32 @@ class ArchiveStream : public RowStream {
         rows_.check(r, "SQLFetchScroll");
     }
 
+    // The value id, quality and flags of the block's rows, by one statement over the block's time stamps,
+    // the first time one of them is asked for. The driver turns every value it hands over into text and
+    // back: the export, which reads the time stamp and the value only, pays for those two alone.
+    void fetchExtras() {
+        if (extrasBlock_ == block_) return;
+        extras_.close();
+        extras_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " + Vals::flags +
+                                 " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " +
+                                 Vals::time + " BETWEEN " + std::to_string(values_[kTime][0]) + " AND " +
+                                 std::to_string(values_[kTime][fetched_ - 1]) + " ORDER BY " + Vals::time));
+        const SQLRETURN r = SQLFetchScroll(extras_.handle(), SQL_FETCH_NEXT, 0);
+        if (r != SQL_NO_DATA) extras_.check(r, "SQLFetchScroll");
+        if (r == SQL_NO_DATA || extrasFetched_ != fetched_)
+            throw DataError("The archive's rows changed while they were read");
+        extrasBlock_ = block_;
+    }
+
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement rows_;
+    odbc::Statement extras_;
+    std::string tag_;
     SQLULEN fetched_ = 0;
+    SQLULEN extrasFetched_ = 0;
     SQLULEN pos_ = 0;
+    std::int64_t block_ = 0;
+    std::int64_t extrasBlock_ = 0;
     SQLBIGINT values_[kColumns][kBlock];
     SQLLEN indicators_[kColumns][kBlock];
 };

@@ -505,8 +505,10 @@ TEST_F(ArchiveTest, MoveFirstStartsAgainAndClosingTheConnectionClosesTheRowsUnde
     }
 }
 
-// All five columns of every row come with the rows' one statement, across the blocks it is read in.
-TEST(StationArchive, FiveColumnsOfEveryRowComeFromOneStatement) {
+// The time stamps and values of every row come with the rows' one statement, across the blocks of 512
+// rows it is read in; the value id, quality and flags with one more statement for each block, once one
+// of them is asked for: never one a row.
+TEST(StationArchive, FiveColumnsOfEveryRowComeFromOneStatementAndOneMoreABlock) {
     std::vector<FixtureValue> values;
     for (int i = 0; i < 1300; ++i)
         values.push_back({kT0 + platform::Milliseconds{i * 10LL},
@@ -514,24 +516,36 @@ TEST(StationArchive, FiveColumnsOfEveryRowComeFromOneStatement) {
                           i % 7});
     station::TempStation station(
         {.projects = {{L"CC_Plant_1R", {{L"TagArchive", {{L"Many", std::nullopt, values}}}}}}});
-    for (CursorLocation location : kLocations) {
-        SCOPED_TRACE(locationName(location));
-        Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+    const struct {
+        CursorLocation location;
+        bool extras; // whether the reader asks for columns 0, 3 and 4
+        long long statements;
+    } cases[] = {
+        // A client cursor reads every column of every row at Execute: the lookup, the rows, three blocks.
+        {CursorLocation::Client, false, 5},
+        {CursorLocation::Server, true, 5},
+        // The export's read: the tag's lookup and its rows.
+        {CursorLocation::Server, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(locationName(c.location)) + (c.extras ? " with extras" : ""));
+        Triple t(archiveString(L"CC_Plant_1R"), CommandType::Unknown, c.location);
         const long long statements = station::hook::statementsExecuted();
         t.run(L"TAG:R,'TagArchive\\Many',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
         std::size_t i = 0;
         for (; !t.data.atEnd(); t.data.moveNext(), ++i) {
             ASSERT_LT(i, values.size());
             const FixtureValue& v = values[i];
-            EXPECT_EQ(t.data.field(0).signedValue(), static_cast<std::int64_t>(i + 1)) << i;
             EXPECT_EQ(platform::fromDayCount<SysTime>(t.data.field(1).realValue()), v.time) << i;
             const Variant value = t.data.field(2);
             EXPECT_EQ(value.isNull() ? std::nullopt : std::optional<double>(value.realValue()), v.value) << i;
+            if (!c.extras) continue;
+            EXPECT_EQ(t.data.field(0).signedValue(), static_cast<std::int64_t>(i + 1)) << i;
             EXPECT_EQ(t.data.field(3).signedValue(), v.quality) << i;
             EXPECT_EQ(t.data.field(4).signedValue(), v.flags) << i;
         }
         EXPECT_EQ(i, values.size());
-        EXPECT_EQ(station::hook::statementsExecuted() - statements, 2) << "the tag's lookup and its rows";
+        EXPECT_EQ(station::hook::statementsExecuted() - statements, c.statements);
     }
 }
 
