@@ -65,13 +65,12 @@ std::string tagQuery(std::string_view archiveName) {
 void readArchiveTree(const std::string& projectName, TagListSource tagList,
                      datasources::Connection& masterConnection, ScratchList& archiveNames, TreeSink& tree,
                      const datasources::Server& server) {
-    using datasources::ReadUntil;
     datasources::DataSet& rows = tagList.dataSet;
     tagList.connection.setConnectionString(
         platform::fromAnsi(configurationConnectionString(projectName, server)));
     datasources::runQuery(tagList.connection, platform::fromAnsi(kArchiveQuery), rows);
     datasources::readRows(
-        rows, ReadUntil::RowCount,
+        rows,
         [&](datasources::DataSet& row) {
             archiveNames.append(trim(datasources::toTextStrict(row.field(0))));
         },
@@ -82,7 +81,7 @@ void readArchiveTree(const std::string& projectName, TagListSource tagList,
         const std::string archive = archiveNames.item(i);
         const TreeSink::Node node = tree.addArchive(archive);
         datasources::runQuery(tagList.connection, platform::fromAnsi(tagQuery(archive)), rows);
-        datasources::readRows(rows, ReadUntil::RowCount, [&](datasources::DataSet& row) {
+        datasources::readRows(rows, [&](datasources::DataSet& row) {
             const std::string name = datasources::toTextLenient(row.field(0));
             const std::string comment = datasources::toTextLenient(row.field(1));
             tree.addTag(node, tagLabel(name, comment));

@@ -15,7 +15,7 @@ std::string masterConnectionString(const datasources::Server& server) {
 std::vector<std::string> listProjects(datasources::Connection& connection, datasources::DataSet& dataSet) {
     datasources::runQuery(connection, connection.firstCommand().text(), dataSet);
     std::vector<std::string> names;
-    datasources::readRows(dataSet, datasources::ReadUntil::RowCount, [&](datasources::DataSet& row) {
+    datasources::readRows(dataSet, [&](datasources::DataSet& row) {
         names.push_back(datasources::toTextStrict(row.field(0)));
     });
     return names;

@@ -148,34 +148,27 @@ class LoggedRows : public ResultSet {
     std::string& log_;
 };
 
-// The catalogue reads as many rows as the count says; the export reads until the end, which the data
-// layer sees before every row. first() comes after the move to the first row, "(" in the log, and
-// moved() after each move to the next, "+".
-TEST(ReadRows, TheCallsTheSourceSeesForEitherEnd) {
+// The catalogue reads as many rows as the count says. first() comes after the move to the first row,
+// "(" in the log, and moved() after each move to the next, "+".
+TEST(ReadRows, TheCallsTheSourceSees) {
     const struct {
-        ReadUntil until;
         int rows;
         int count;
         const char* log;
         std::vector<int> read;
     } cases[] = {
-        {ReadUntil::End, 0, 0, "E", {}},
-        {ReadUntil::RowCount, 0, 0, "E", {}},
-        {ReadUntil::End, 2, 2, "EF(EvN+EvN+E", {1, 2}},
-        {ReadUntil::RowCount, 2, 2, "EF(CvN+vN+", {1, 2}},
-        {ReadUntil::RowCount, 3, 2, "EF(CvN+vN+", {1, 2}},
-        {ReadUntil::End, 3, 2, "EF(EvN+EvN+EvN+E", {1, 2, 3}},
+        {0, 0, "E", {}},
+        {2, 2, "EF(CvN+vN+", {1, 2}},
+        {3, 2, "EF(CvN+vN+", {1, 2}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.until == ReadUntil::End ? "to the end, " : "by the count, ") +
-                     std::to_string(c.rows) + " rows counted as " + std::to_string(c.count));
+        SCOPED_TRACE(std::to_string(c.rows) + " rows counted as " + std::to_string(c.count));
         std::string log;
         DataSet data("ADODataSet_TagList");
         data.attach(std::make_unique<LoggedRows>(c.rows, c.count, log));
         std::vector<int> read;
         const bool any = readRows(
-            data, c.until,
-            [&](DataSet& row) { read.push_back(static_cast<int>(row.field(0).signedValue())); },
+            data, [&](DataSet& row) { read.push_back(static_cast<int>(row.field(0).signedValue())); },
             [&] { log += '('; }, [&] { log += '+'; });
         EXPECT_EQ(any, c.rows > 0);
         EXPECT_EQ(log, c.log);
