@@ -17,7 +17,8 @@ datasources::Server startServer(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw std::invalid_argument(option + " needs a server name");
             value = args[++i];
         } else {
-            throw std::invalid_argument("unknown argument \"" + option + "\"; Tarvello takes /server NAME only");
+            throw std::invalid_argument("unknown argument \"" + option +
+                                        "\"; Tarvello takes /server NAME only");
         }
         if (named) throw std::invalid_argument("the server is named twice");
         if (const std::string problem = datasources::serverNameProblem(value); !problem.empty())

@@ -83,7 +83,8 @@ inline void makeProject(const std::filesystem::path& folder, const char* project
 
 // kManyTags tags of kManyValues values each, one a second from 2024-01-01 00:00:00 universal.
 inline void makeManyTags(const std::filesystem::path& folder) {
-    std::printf("making %s in the bench station %s ...\n", kManyProject, station::utf8FromPath(folder).c_str());
+    std::printf("making %s in the bench station %s ...\n", kManyProject,
+                station::utf8FromPath(folder).c_str());
     station::Builder builder(station::hostPath(folder), kManyProject);
     const platform::SysTime start = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1};
     for (int t = 1; t <= kManyTags; ++t) {

@@ -43,7 +43,8 @@ std::string argumentText(platform::LocalTime t) {
 }
 
 double headlessSeconds(const exporting::TimeWindow& window, const fs::path& folder, std::int64_t& rows) {
-    datasources::Connection archive("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
+    datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
+                                    datasources::CursorLocation::Server);
     const exporting::ExportRequest request =
         bench::headlessRequest(bench::kProject, {kEntry}, folder.string(), window);
     bench::HeadlessView view;

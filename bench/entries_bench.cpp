@@ -45,13 +45,16 @@ int main() {
         }
         const platform::Zone& zone = platform::machineZone();
         exporting::ZoneClock clock(zone);
-        const exporting::TimeWindow window(clock.toLocal(std::chrono::sys_days{std::chrono::year{2024} / 1 / 1}),
-                                           exporting::RelativeSpan{1, exporting::SpanUnit::Day}, zone);
+        const exporting::TimeWindow window(
+            clock.toLocal(std::chrono::sys_days{std::chrono::year{2024} / 1 / 1}),
+            exporting::RelativeSpan{1, exporting::SpanUnit::Day}, zone);
         CountingBackend backend;
-        datasources::Connection archive("ADOConnection_ArchiveData", &backend, datasources::CursorLocation::Server);
+        datasources::Connection archive("ADOConnection_ArchiveData", &backend,
+                                        datasources::CursorLocation::Server);
         bench::HeadlessView view;
         const auto begin = std::chrono::steady_clock::now();
-        exporting::runExport(bench::headlessRequest(bench::kManyProject, entries, kFolder, window), archive, view);
+        exporting::runExport(bench::headlessRequest(bench::kManyProject, entries, kFolder, window), archive,
+                             view);
         const double seconds = bench::seconds(std::chrono::steady_clock::now() - begin);
         std::size_t files = 0;
         for (const auto& file : std::filesystem::directory_iterator(kFolder))
@@ -64,7 +67,8 @@ int main() {
         }
         std::printf("entries_bench: %zu entries of %d values in %.2f s (%.2f ms an entry), %d archive "
                     "connection(s) opened (one)\n",
-                    files, bench::kManyValues, seconds, seconds * 1000 / static_cast<double>(files), backend.opens);
+                    files, bench::kManyValues, seconds, seconds * 1000 / static_cast<double>(files),
+                    backend.opens);
         return backend.opens == 1 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "entries_bench: %s\n", e.what());

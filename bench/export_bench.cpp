@@ -44,7 +44,8 @@ Rates rates(std::int64_t rows, std::chrono::steady_clock::time_point begin, doub
 
 // Reading only, forward-only, as the run reads.
 Rates readRate() {
-    datasources::Connection connection("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
+    datasources::Connection connection("ADOConnection_ArchiveData", nullptr,
+                                       datasources::CursorLocation::Server);
     connection.setConnectionString(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Bench_R;");
     const auto begin = std::chrono::steady_clock::now();
     const double cpu = bench::cpuSeconds();
@@ -78,7 +79,8 @@ Export exportWith(datasources::CursorLocation location) {
     const platform::Zone& zone = platform::machineZone();
     exporting::ZoneClock clock(zone);
     const exporting::TimeWindow window(clock.toLocal(std::chrono::sys_days{std::chrono::year{2024} / 1 / 1}),
-                                       clock.toLocal(std::chrono::sys_days{std::chrono::year{2025} / 1 / 1}), zone);
+                                       clock.toLocal(std::chrono::sys_days{std::chrono::year{2025} / 1 / 1}),
+                                       zone);
     const exporting::ExportRequest request =
         bench::headlessRequest(bench::kProject, {"Bench\\Tag1 - bench"}, kFolder, window);
     bench::HeadlessView view;
@@ -112,22 +114,24 @@ int main() {
         if (read.callsPerRow >= 0)
             std::printf("export_bench: reading through ADO: %.3f IDispatch calls a row, %.0f ns a row\n",
                         read.callsPerRow, 1e9 / read.wall);
-        std::printf("export_bench: %lld rows (%.0f MB), forward-only. Read only: %.2f million rows/s (%.2f per CPU "
-                    "second). Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by "
-                    "CPU time; at least 0.8 x). First line %.3f s after the start (at most 0.5 s). Peak memory "
-                    "%.1f MB (under 64 MB)\n",
-                    static_cast<long long>(forward.rows), static_cast<double>(forward.bytes) / 1e6, read.wall / 1e6,
-                    read.cpu / 1e6, forward.rate.wall / 1e6, forward.rate.cpu / 1e6, forward.rate.wall / read.wall,
-                    forward.rate.cpu / read.cpu, forward.firstLine, forwardPeak);
+        std::printf(
+            "export_bench: %lld rows (%.0f MB), forward-only. Read only: %.2f million rows/s (%.2f per CPU "
+            "second). Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by "
+            "CPU time; at least 0.8 x). First line %.3f s after the start (at most 0.5 s). Peak memory "
+            "%.1f MB (under 64 MB)\n",
+            static_cast<long long>(forward.rows), static_cast<double>(forward.bytes) / 1e6, read.wall / 1e6,
+            read.cpu / 1e6, forward.rate.wall / 1e6, forward.rate.cpu / 1e6, forward.rate.wall / read.wall,
+            forward.rate.cpu / read.cpu, forward.firstLine, forwardPeak);
         const bool met = forward.rate.wall / read.wall >= 0.8 && forward.firstLine >= 0 &&
                          forward.firstLine <= 0.5 && forwardPeak < 64;
 
         const char* client = std::getenv("TARVELLO_BENCH_CLIENT");
         if (!client || std::strcmp(client, "0") != 0) {
             const Export held = exportWith(datasources::CursorLocation::Client);
-            std::printf("export_bench: the same export through a client-side cursor: %.2f million rows/s, first "
-                        "line %.1f s after the start, peak memory %.1f MB\n",
-                        held.rate.wall / 1e6, held.firstLine, bench::peakMegabytes());
+            std::printf(
+                "export_bench: the same export through a client-side cursor: %.2f million rows/s, first "
+                "line %.1f s after the start, peak memory %.1f MB\n",
+                held.rate.wall / 1e6, held.firstLine, bench::peakMegabytes());
         }
         return met ? 0 : 1;
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 // Reads every row of a tag with 10 million values through the stand-in station, as the export run
-// does (forward-only: time stamp, value, next row), and prints rows per second and peak memory. Natively it reads
-// the station directly; under Wine through ADO, as Tarvello.exe does.
+// does (forward-only: time stamp, value, next row), and prints rows per second and peak memory. Natively it
+// reads the station directly; under Wine through ADO, as Tarvello.exe does.
 //
 // The station is made once and kept in build/bench-station (or TARVELLO_BENCH_STATION); the first
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
@@ -28,8 +28,9 @@ int main() {
             L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Bench_R;");
 
         const auto begin = std::chrono::steady_clock::now();
-        const std::unique_ptr<datasources::ResultSet> data = connection.execute(
-            L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000", datasources::CommandType::Unknown);
+        const std::unique_ptr<datasources::ResultSet> data =
+            connection.execute(L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000",
+                               datasources::CommandType::Unknown);
         const auto firstRow = std::chrono::steady_clock::now();
         std::int64_t rows = 0;
         double sum = 0;
@@ -45,12 +46,11 @@ int main() {
                          static_cast<long long>(bench::kRows), static_cast<long long>(rows));
             return 1;
         }
-        std::printf(
-            "station_bench: %lld rows in %.2f s = %.2f million rows/s (open and execute %.2f s); "
-            "peak memory %.1f MB (checksum %.6g)\n",
-            static_cast<long long>(rows), bench::seconds(end - begin),
-            static_cast<double>(rows) / bench::seconds(end - begin) / 1e6, bench::seconds(firstRow - begin),
-            bench::peakMegabytes(), sum);
+        std::printf("station_bench: %lld rows in %.2f s = %.2f million rows/s (open and execute %.2f s); "
+                    "peak memory %.1f MB (checksum %.6g)\n",
+                    static_cast<long long>(rows), bench::seconds(end - begin),
+                    static_cast<double>(rows) / bench::seconds(end - begin) / 1e6,
+                    bench::seconds(firstRow - begin), bench::peakMegabytes(), sum);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "station_bench: %s\n", e.what());

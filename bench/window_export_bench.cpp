@@ -67,7 +67,8 @@ const Project kMillion{bench::kMillionProject, "Million\\Tag1 - bench", "Million
 // The form set to export the project's one tag.
 void choose(app::TForm1& form, const Project& project) {
     for (int i = 0; i < form.ComboBox_Arcives.count(); ++i)
-        if (form.ComboBox_Arcives.item(i) == platform::fromAnsi(project.name)) form.ComboBox_Arcives.setSelected(i);
+        if (form.ComboBox_Arcives.item(i) == platform::fromAnsi(project.name))
+            form.ComboBox_Arcives.setSelected(i);
     form.ListBox_Selected_Tags.clear();
     form.ListBox_Selected_Tags.add(platform::fromAnsi(project.entry));
     ui::processMessages();
@@ -75,7 +76,8 @@ void choose(app::TForm1& form, const Project& project) {
 
 // The same run without a window, over the window that the form's controls give.
 double headlessSeconds(app::TForm1& form, std::int64_t& rows) {
-    datasources::Connection archive("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
+    datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
+                                    datasources::CursorLocation::Server);
     const exporting::ExportRequest request = app::exportRequest(form);
     bench::HeadlessView view;
     const auto begin = std::chrono::steady_clock::now();
@@ -87,8 +89,8 @@ double headlessSeconds(app::TForm1& form, std::int64_t& rows) {
 
 struct WindowRun {
     double seconds = 0;
-    double firstLine = -1; // seconds from the click
-    double longestGap = 0; // seconds without a pass of the message loop
+    double firstLine = -1;    // seconds from the click
+    double longestGap = 0;    // seconds without a pass of the message loop
     double longestGapEnd = 0; // when it ended, in seconds from the click
 };
 
@@ -114,7 +116,8 @@ bool completed(app::TForm1& form, const PrintingDialogs& dialogs, std::int64_t r
     if (!dialogs.errors && form.StatusBar.panelText(2) == L"1 / 1" && rows >= expected - 1 &&
         form.ProgressBar2.position() == exporting::kEntrySteps)
         return true;
-    std::fprintf(stderr, "window_export_bench: the run did not complete: panel 2 \"%s\", progress %d, %lld rows\n",
+    std::fprintf(stderr,
+                 "window_export_bench: the run did not complete: panel 2 \"%s\", progress %d, %lld rows\n",
                  platform::toAnsi(form.StatusBar.panelText(2)).c_str(), form.ProgressBar2.position(),
                  static_cast<long long>(rows));
     return false;
@@ -152,11 +155,12 @@ int main() {
         const double headless = std::min(headlessBefore, headlessSeconds(form, rows));
         const auto size = std::filesystem::file_size(std::string(kFolder) + "/" + kTenMillion.file);
         if (!completed(form, dialogs, rows, bench::kRows)) return 1;
-        std::printf("window_export_bench: %lld rows (%.0f MB). Headless %.2f s, through the window %.2f s: "
-                    "%.3f x (at most 1.2 x). First line %.3f s after the click (at most 1 s). Longest time "
-                    "without a pass of the message loop %.0f ms, ending %.2f s after the click (under 150 ms)\n",
-                    static_cast<long long>(rows), static_cast<double>(size) / 1e6, headless, window.seconds,
-                    window.seconds / headless, window.firstLine, window.longestGap * 1000, window.longestGapEnd);
+        std::printf(
+            "window_export_bench: %lld rows (%.0f MB). Headless %.2f s, through the window %.2f s: "
+            "%.3f x (at most 1.2 x). First line %.3f s after the click (at most 1 s). Longest time "
+            "without a pass of the message loop %.0f ms, ending %.2f s after the click (under 150 ms)\n",
+            static_cast<long long>(rows), static_cast<double>(size) / 1e6, headless, window.seconds,
+            window.seconds / headless, window.firstLine, window.longestGap * 1000, window.longestGapEnd);
         bool met = window.seconds / headless <= 1.2 && window.firstLine >= 0 && window.firstLine <= 1 &&
                    window.longestGap < 0.15;
 
@@ -168,13 +172,14 @@ int main() {
         const char* dump = std::getenv("TARVELLO_SQLITE_DUMP_SECONDS");
         if (dump) {
             const double raw = std::atof(dump);
-            std::printf("window_export_bench: %lld rows through the window %.2f s, the sqlite3 shell's raw dump of "
-                        "the table %.2f s: %.2f x (at most 1.5 x)\n",
-                        static_cast<long long>(rows), million.seconds, raw, million.seconds / raw);
+            std::printf(
+                "window_export_bench: %lld rows through the window %.2f s, the sqlite3 shell's raw dump of "
+                "the table %.2f s: %.2f x (at most 1.5 x)\n",
+                static_cast<long long>(rows), million.seconds, raw, million.seconds / raw);
             met = met && million.seconds <= 1.5 * raw;
         } else {
-            std::printf("window_export_bench: %lld rows through the window %.2f s\n", static_cast<long long>(rows),
-                        million.seconds);
+            std::printf("window_export_bench: %lld rows through the window %.2f s\n",
+                        static_cast<long long>(rows), million.seconds);
         }
         ui::setDialogs(nullptr);
         return met ? 0 : 1;

@@ -27,7 +27,8 @@ std::string tagLabel(std::string_view name, std::string_view comment);
 
 // The configuration database of a project: the runtime database's name without its last character.
 std::string configurationDatabaseName(std::string_view projectName);
-std::string configurationConnectionString(std::string_view projectName, const datasources::Server& server = {});
+std::string configurationConnectionString(std::string_view projectName,
+                                          const datasources::Server& server = {});
 
 // An archive name as a T-SQL LIKE pattern that matches only that name: quotes doubled, and
 // "%", "_" and "[" bracketed, so that one archive's node never collects another archive's tags.

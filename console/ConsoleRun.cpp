@@ -164,7 +164,8 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
     request.splitFiles = args.split;
     if (console.stopRequested()) throw std::runtime_error(kStoppedText);
 
-    datasources::Connection archive("ADOConnection_ArchiveData", nullptr, datasources::CursorLocation::Server);
+    datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
+                                    datasources::CursorLocation::Server);
     ConsoleProgress view(console, request.entries);
     try {
         exporting::runExport(request, archive, view, options);

@@ -49,7 +49,8 @@ void Connection::open() {
         // Another server's provider says only that it cannot reach "SQL Server": name the server.
         const std::wstring server = remoteServer(connectionString_);
         if (server.empty()) throw;
-        throw DataError(std::string(e.what()) + ". Server: " + platform::toAnsi(server), e.code(), e.description());
+        throw DataError(std::string(e.what()) + ". Server: " + platform::toAnsi(server), e.code(),
+                        e.description());
     }
 }
 

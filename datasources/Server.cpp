@@ -17,7 +17,8 @@ std::string shown(char c) {
     return std::string("the character 0x") + hex[code >> 4] + hex[code & 15];
 }
 
-std::string partProblem(std::string_view part, const char* what, std::size_t longest, std::string_view others) {
+std::string partProblem(std::string_view part, const char* what, std::size_t longest,
+                        std::string_view others) {
     if (part.empty()) return std::string(what) + " is empty";
     if (part.size() > longest)
         return std::string(what) + " is longer than " + std::to_string(longest) + " characters";

@@ -26,7 +26,7 @@ struct ExportRequest {
     std::string exportPath;           // the export path's text
     // With the zone whose local times the files write, and whose caption their headers carry.
     TimeWindow window;
-    bool splitFiles = false; // files of at most kValuesPerFile value lines
+    bool splitFiles = false;         // files of at most kValuesPerFile value lines
     datasources::Server server = {}; // whose archive provider is read
 };
 

@@ -261,9 +261,9 @@ class ArchiveStream : public RowStream {
         bindBlock(rows_, &fetched_, {kTime, kValue});
         bindBlock(extras_, &extrasFetched_, {kId, kQuality, kFlags});
         // The key (tag, time) orders the rows: no sort runs before the first one.
-        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " + Vals::table +
-                               " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time + " BETWEEN " +
-                               std::to_string(runtime::storedTime(begin)) + " AND " +
+        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " +
+                               Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time +
+                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
                                std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
         fetchBlock();
     }
@@ -316,7 +316,8 @@ class ArchiveStream : public RowStream {
         statement.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0), "SQLSetStmtAttr");
         SQLUSMALLINT number = 1;
         for (std::size_t c : columns)
-            statement.check(SQLBindCol(h, number++, SQL_C_SBIGINT, values_[c], 0, indicators_[c]), "SQLBindCol");
+            statement.check(SQLBindCol(h, number++, SQL_C_SBIGINT, values_[c], 0, indicators_[c]),
+                            "SQLBindCol");
     }
 
     void fetchBlock() {
@@ -336,10 +337,11 @@ class ArchiveStream : public RowStream {
     void fetchExtras() {
         if (extrasBlock_ == block_) return;
         extras_.close();
-        extras_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " + Vals::flags +
-                                 " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " +
-                                 Vals::time + " BETWEEN " + std::to_string(values_[kTime][0]) + " AND " +
-                                 std::to_string(values_[kTime][fetched_ - 1]) + " ORDER BY " + Vals::time));
+        extras_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " +
+                                 Vals::flags + " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + tag_ +
+                                 " AND " + Vals::time + " BETWEEN " + std::to_string(values_[kTime][0]) +
+                                 " AND " + std::to_string(values_[kTime][fetched_ - 1]) + " ORDER BY " +
+                                 Vals::time));
         const SQLRETURN r = SQLFetchScroll(extras_.handle(), SQL_FETCH_NEXT, 0);
         if (r != SQL_NO_DATA) extras_.check(r, "SQLFetchScroll");
         if (r == SQL_NO_DATA || extrasFetched_ != fetched_)

@@ -113,8 +113,8 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
         testing::FakeConsole console;
         EXPECT_EQ(run(args, console, kNow, anyZone()), kDone);
         EXPECT_EQ(console.errText(), "");
-        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split", "--server",
-                                 "--list", "Examples:", "--from yesterday --span 1d"})
+        for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
+                                 "--server", "--list", "Examples:", "--from yesterday --span 1d"})
             EXPECT_NE(console.outText().find(part), std::string::npos) << part;
     }
     // A mistake before --help is still a mistake.
@@ -157,10 +157,15 @@ TEST(TimeForms, GiveTheTimeWindow) {
         // Nothing chosen: the window's defaults, from this moment yesterday for 1 day.
         {{}, local(2024, 3, 9, 14, 25, 36, 789), RelativeSpan{1, SpanUnit::Day}},
         {{"--from", "yesterday"}, local(2024, 3, 9), RelativeSpan{1, SpanUnit::Day}},
-        {{"--from", "2024-03-01 06:00", "--span", "15m"}, local(2024, 3, 1, 6), RelativeSpan{15, SpanUnit::Minute}},
-        {{"--from", "-8h", "--span", "0h"}, local(2024, 3, 10, 6, 25, 36, 789), RelativeSpan{0, SpanUnit::Hour}},
+        {{"--from", "2024-03-01 06:00", "--span", "15m"},
+         local(2024, 3, 1, 6),
+         RelativeSpan{15, SpanUnit::Minute}},
+        {{"--from", "-8h", "--span", "0h"},
+         local(2024, 3, 10, 6, 25, 36, 789),
+         RelativeSpan{0, SpanUnit::Hour}},
         {{"--span", "99d"}, local(2024, 3, 9, 14, 25, 36, 789), RelativeSpan{99, SpanUnit::Day}},
-        {{"--from", "2024-03-01 06:00", "--to", "2024-03-01 14:00:30"}, local(2024, 3, 1, 6),
+        {{"--from", "2024-03-01 06:00", "--to", "2024-03-01 14:00:30"},
+         local(2024, 3, 1, 6),
          local(2024, 3, 1, 14, 0, 30)},
         {{"--from", "today", "--to", "-1m"}, local(2024, 3, 10), local(2024, 3, 10, 14, 24, 36, 789)},
     };

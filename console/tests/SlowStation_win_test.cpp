@@ -28,10 +28,10 @@ std::vector<station::FixtureValue> threeValues() {
 // provider the run ends at the first Execute with ADO's words, the file and the entry named, and no
 // file is left.
 TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
-    station::TempStation station({.projects = {{L"CC_P_1R",
-                                                {{L"TagArchive",
-                                                  {{L"T1", L"first", threeValues()},
-                                                   {L"T2", L"second", threeValues()}}}}}}});
+    station::TempStation station(
+        {.projects = {
+             {L"CC_P_1R",
+              {{L"TagArchive", {{L"T1", L"first", threeValues()}, {L"T2", L"second", threeValues()}}}}}}});
     platform::testing::TempFolder folder;
     const std::string out = folder.path().string();
     const struct {
@@ -43,7 +43,8 @@ TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
         {5, 0, "", {"TagArchive#T1 - first.txt", "TagArchive#T2 - second.txt"}},
         {35,
          1,
-         "Query timeout expired. File: " + out + "\\TagArchive#T1 - first.txt. Entry: TagArchive\\T1 - first.\r\n",
+         "Query timeout expired. File: " + out +
+             "\\TagArchive#T1 - first.txt. Entry: TagArchive\\T1 - first.\r\n",
          {}},
     };
     for (const auto& c : cases) {
@@ -51,10 +52,11 @@ TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
         folder.clear();
         station::writeSlowSetting(station.folder(), c.seconds);
         const auto begin = std::chrono::steady_clock::now();
-        const Ran ran = testing::runProgram(testing::programPath(),
-                                            {L"--tag", L"TagArchive", L"--from", L"2008-11-05", L"--out",
-                                             folder.path().wstring()});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const Ran ran =
+            testing::runProgram(testing::programPath(), {L"--tag", L"TagArchive", L"--from", L"2008-11-05",
+                                                         L"--out", folder.path().wstring()});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.err, c.err);
         EXPECT_EQ(platform::testing::fileNames(folder.path()), c.files);

@@ -47,19 +47,23 @@ TEST(Server, RefusesAnyOtherText) {
         const char* problem;
     } cases[] = {
         {"", "\"\" is not a server: the computer name is empty"},
-        {"A;Initial Catalog=master", "\"A;Initial Catalog=master\" is not a server: the computer name holds \";\", which it cannot hold"},
+        {"A;Initial Catalog=master",
+         "\"A;Initial Catalog=master\" is not a server: the computer name holds \";\", which it cannot hold"},
         {"A'B", "\"A'B\" is not a server: the computer name holds \"'\", which it cannot hold"},
         {"A\"B", "\"A\"B\" is not a server: the computer name holds \"\"\", which it cannot hold"},
         {"A=B", "\"A=B\" is not a server: the computer name holds \"=\", which it cannot hold"},
         {"A B", "\"A B\" is not a server: the computer name holds the character 0x20, which it cannot hold"},
-        {"A\tB", "\"A\tB\" is not a server: the computer name holds the character 0x09, which it cannot hold"},
+        {"A\tB",
+         "\"A\tB\" is not a server: the computer name holds the character 0x09, which it cannot hold"},
         {std::string("A\0B", 3), nullptr},
         {"A\\", "\"A\\\" is not a server: the instance name is empty"},
         {"\\WINCC", "\"\\WINCC\" is not a server: the computer name is empty"},
         {"A\\B\\C", "\"A\\B\\C\" is not a server: the instance name holds \"\\\", which it cannot hold"},
-        {"A\\INSTANCE_NAME_TOO_LONG", "\"A\\INSTANCE_NAME_TOO_LONG\" is not a server: the instance name is longer than 16 characters"},
+        {"A\\INSTANCE_NAME_TOO_LONG",
+         "\"A\\INSTANCE_NAME_TOO_LONG\" is not a server: the instance name is longer than 16 characters"},
         {std::string(254, 'a'), nullptr},
-        {"\xD0\x9F", "\"\xD0\x9F\" is not a server: the computer name holds the character 0xD0, which it cannot hold"},
+        {"\xD0\x9F",
+         "\"\xD0\x9F\" is not a server: the computer name holds the character 0xD0, which it cannot hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +92,8 @@ TEST(Server, AConnectionThatCannotOpenNamesAnotherServer) {
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=PLANT2\\WINCC",
          "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: PLANT2"},
         {L"Provider=WinCCOLEDBProvider.1;data source=10.1.2.3\\WinCC;Catalog=CC_A_1R;",
-         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: 10.1.2.3"},
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: "
+         "10.1.2.3"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=\\WINCC",
          "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied"},
         {L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_A_1R;",

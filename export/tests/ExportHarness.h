@@ -25,8 +25,8 @@ inline const platform::Zone& threeHoursEast() {
 
 // `days` days from `start`, the end relative to the start as the window's spin edit gives it.
 inline TimeWindow daysFrom(platform::SysTime start, int days) {
-    return TimeWindow(platform::localAt(start, std::chrono::minutes{-180}),
-                      RelativeSpan{days, SpanUnit::Day}, threeHoursEast());
+    return TimeWindow(platform::localAt(start, std::chrono::minutes{-180}), RelativeSpan{days, SpanUnit::Day},
+                      threeHoursEast());
 }
 
 // The window as the run sees it: the settings a test chooses for the request, and a record of the
@@ -68,7 +68,8 @@ struct SplitCase {
 // did; `end` then says whether the run completed or was stopped.
 inline std::string run(const std::vector<std::string>& entries, RecordingView& view,
                        const ExportOptions& options, RunEnd& end, datasources::Backend* backend = nullptr) {
-    datasources::Connection archive("ADOConnection_ArchiveData", backend, datasources::CursorLocation::Server);
+    datasources::Connection archive("ADOConnection_ArchiveData", backend,
+                                    datasources::CursorLocation::Server);
     try {
         const ExportRequest request{"CC_P_1R", entries, view.path, view.window, view.split};
         end = runExport(request, archive, view, options);

@@ -112,9 +112,9 @@ TEST_F(ExportRunTest, SameEntryTwiceWritesOneFileAndTwelveEntriesEndAt12Of12) {
 
 TEST_F(ExportRunTest, OnlyTheWindowsRowsAreWritten) {
     makeStation({{L"T1", L"c", valuesFrom(kStart, 600)}});
-    view_.window = exporting::TimeWindow(platform::localAt(kStart + std::chrono::minutes{1}, std::chrono::hours{-3}),
-                                         exporting::RelativeSpan{2, exporting::SpanUnit::Minute},
-                                         exporting::testing::threeHoursEast());
+    view_.window = exporting::TimeWindow(
+        platform::localAt(kStart + std::chrono::minutes{1}, std::chrono::hours{-3}),
+        exporting::RelativeSpan{2, exporting::SpanUnit::Minute}, exporting::testing::threeHoursEast());
     ASSERT_EQ(run({"Arc\\T1 - c"}, view_), "");
     const std::vector<std::string> got = lines("Arc#T1 - c.txt");
     ASSERT_EQ(got.size(), 1u + 121u); // both ends included
@@ -130,7 +130,8 @@ TEST_F(ExportRunTest, OneConnectionForTheWholeRunReadForwardOnly) {
     const std::wstring commands[] = {L"TAG:R,'Arc\\A',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000",
                                      L"TAG:R,'Arc\\B',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"};
     const auto row = [](int n) {
-        return std::vector<Variant>{Variant::int32(n), Variant::date(platform::dayCount(kStart)), Variant::real(n)};
+        return std::vector<Variant>{Variant::int32(n), Variant::date(platform::dayCount(kStart)),
+                                    Variant::real(n)};
     };
     const struct {
         const char* what;
@@ -140,7 +141,8 @@ TEST_F(ExportRunTest, OneConnectionForTheWholeRunReadForwardOnly) {
     } cases[] = {
         {"1,000 entries", std::vector<std::string>(1000, "Arc\\A - a"), "",
          std::vector<std::wstring>(1000, commands[0])},
-        {"a failing entry", {"Arc\\A - a", "Arc\\X - x", "Arc\\B - b"},
+        {"a failing entry",
+         {"Arc\\A - a", "Arc\\X - x", "Arc\\B - b"},
          "Incorrect syntax near 'TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000'. File: " +
              exported("Arc#X - x.txt") + ". Entry: Arc\\X - x",
          {commands[0], L"TAG:R,'Arc\\X',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000"}},
@@ -166,7 +168,8 @@ TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
     const auto at = [](std::vector<int> seconds) {
         std::vector<std::vector<Variant>> rows;
         for (int s : seconds)
-            rows.push_back({Variant::int32(0), Variant::date(platform::dayCount(kStart + std::chrono::seconds{s})),
+            rows.push_back({Variant::int32(0),
+                            Variant::date(platform::dayCount(kStart + std::chrono::seconds{s})),
                             Variant::real(s)});
         return rows;
     };
@@ -176,7 +179,7 @@ TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
             s.push_back(from + i * step);
         return s;
     };
-    std::vector<int> back = each(0, 256, 2);     // to 510 s
+    std::vector<int> back = each(0, 256, 2);       // to 510 s
     const std::vector<int> then = each(0, 300, 1); // back to the start
     back.insert(back.end(), then.begin(), then.end());
     const struct {
@@ -196,7 +199,8 @@ TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
         exporting::testing::RecordingView view;
         view.path = view_.path;
         view.window = exporting::testing::daysFrom(kStart, 1);
-        view.window = exporting::TimeWindow(view.window.start(), exporting::RelativeSpan{10, exporting::SpanUnit::Minute},
+        view.window = exporting::TimeWindow(view.window.start(),
+                                            exporting::RelativeSpan{10, exporting::SpanUnit::Minute},
                                             view.window.zone());
         exporting::RunEnd end{};
         ASSERT_EQ(run({"Arc\\T1 - c"}, view, {.refreshMs = 0}, end, &backend), "");
