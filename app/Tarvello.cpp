@@ -17,9 +17,6 @@
 
 namespace app {
 
-namespace {
-
-// The arguments after the program's name, as the system splits the wide command line.
 std::vector<std::string> commandLineArguments() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -30,13 +27,11 @@ std::vector<std::string> commandLineArguments() {
     return args;
 }
 
-} // namespace
-
-int run(int showCommand) {
+int run(int showCommand, const std::vector<std::string>& args) {
     // A command line that names no server rightly is refused before anything is opened.
     datasources::Server server;
     try {
-        server = startServer(commandLineArguments());
+        server = startServer(args);
     } catch (const std::exception& e) {
         ui::showError(std::string("Tarvello: ") + e.what());
         return 2;

@@ -2,8 +2,16 @@
 // The program: read the command line (the server), initialise, create Form1 (which runs FormCreate),
 // show it (FormShow), run the message loop until the window closes. Returns the process's exit code:
 // 2 for a command line it refuses.
+#include <string>
+#include <vector>
+
 namespace app {
 
-int run(int showCommand);
+// args: the command line's arguments after the program's name (commandLineArguments()).
+int run(int showCommand, const std::vector<std::string>& args = {});
+
+// The arguments after the program's name, as the system splits the wide command line, in the ANSI
+// code page.
+std::vector<std::string> commandLineArguments();
 
 } // namespace app

@@ -3,5 +3,5 @@
 #include "app/Tarvello.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
-    return app::run(showCommand);
+    return app::run(showCommand, app::commandLineArguments());
 }

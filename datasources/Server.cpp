@@ -32,7 +32,11 @@ std::string partProblem(std::string_view part, const char* what, std::size_t lon
 
 std::string serverNameProblem(std::string_view name) {
     const std::size_t slash = name.find('\\');
-    std::string problem = partProblem(name.substr(0, slash), "the computer name", 253, "-_.");
+    const std::string_view computer = name.substr(0, slash);
+    std::string problem = partProblem(computer, "the computer name", 253, "-_.");
+    // "." and ".." are this machine and a folder's parent, not computers.
+    if (problem.empty() && !asciiLetterOrDigit(computer.front()))
+        problem = "the computer name begins with " + shown(computer.front()) + ", which it cannot";
     if (problem.empty() && slash != std::string_view::npos)
         problem = partProblem(name.substr(slash + 1), "the instance name", 16, "_$");
     return problem.empty() ? problem : "\"" + std::string(name) + "\" is not a server: " + problem;

@@ -33,8 +33,8 @@ class Server {
 };
 
 // Why the text cannot name a server; empty when it can: a computer name of letters, digits, "-", "_"
-// and ".", up to 253 characters, optionally followed by "\" and an instance name of up to 16 letters,
-// digits, "_" and "$".
+// and ".", up to 253 characters and beginning with a letter or a digit, optionally followed by "\" and
+// an instance name of up to 16 letters, digits, "_" and "$".
 std::string serverNameProblem(std::string_view name);
 
 } // namespace datasources

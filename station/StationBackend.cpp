@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -62,14 +63,30 @@ std::string ansi(std::wstring_view text) {
     return platform::toAnsi(text);
 }
 
-// The instance WINCC on this machine: \WINCC, .\WINCC, (local)\WINCC or localhost\WINCC.
-bool isLocalWinCC(std::wstring_view dataSource) {
+// SQL Server's OLE DB provider's words for a server that it cannot reach, with E_FAIL
+// (https://jeffpar.github.io/kbarchive/kb/311/Q311836 gives the ODBC driver's; the OLE DB provider's
+// network library names itself DBNETLIB).
+[[noreturn]] void unreachable() {
+    throw DataError("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied",
+                    0x80004005);
+}
+
+// The server whose instance WINCC the data source names: empty for this machine (\WINCC, .\WINCC,
+// (local)\WINCC, localhost\WINCC), else its name. The stand-in has no other instance.
+std::wstring serverOfWinCC(std::wstring_view dataSource) {
     const auto slash = dataSource.rfind(L'\\');
     if (slash == std::wstring_view::npos || lowerAscii(dataSource.substr(slash + 1)) != L"wincc")
-        return false;
-    const std::wstring server = lowerAscii(dataSource.substr(0, slash));
-    return server.empty() || server == L"." || server == L"(local)" || server == L"localhost" ||
-           server == L"127.0.0.1";
+        unreachable();
+    const std::wstring_view server = dataSource.substr(0, slash);
+    const std::wstring lower = lowerAscii(server);
+    if (lower.empty() || lower == L"." || lower == L"(local)" || lower == L"localhost" ||
+        lower == L"127.0.0.1")
+        return {};
+    // The name becomes a folder's: nothing that leaves servers/.
+    if (server == L".." || server.find_first_of(L"/\\:") != std::wstring_view::npos ||
+        server.find(L'\0') != std::wstring_view::npos)
+        unreachable();
+    return std::wstring(server);
 }
 
 // SQL Server's words, and the file that the stand-in looked for.
@@ -436,9 +453,7 @@ StationSource resolveStationSource(std::wstring_view connectionString) {
         throw DataError("Provider \"" + ansi(provider) +
                         "\" cannot be found. It may not be properly installed");
     }
-    const std::wstring dataSource = value(L"data source");
-    if (!isLocalWinCC(dataSource))
-        throw DataError("SQL Server \"" + ansi(dataSource) + "\" does not exist or access denied");
+    source.server = serverOfWinCC(value(L"data source"));
     checkDatabaseName(source.database);
     return source;
 }
@@ -459,9 +474,13 @@ std::unique_ptr<datasources::ResultSet> StationSession::execute(const std::wstri
     return query(text, location_, kDefaultCommandTimeout);
 }
 
-std::unique_ptr<StationSession> openStation(const std::string& folder, const std::wstring& connectionString,
+std::unique_ptr<StationSession> openStation(const std::string& localFolder,
+                                            const std::wstring& connectionString,
                                             datasources::CursorLocation location) {
     const StationSource source = resolveStationSource(connectionString);
+    const std::string folder =
+        source.server.empty() ? localFolder : localFolder + "/servers/" + toUtf8(source.server);
+    if (!source.server.empty() && !std::filesystem::is_directory(localPath(folder))) unreachable();
     const std::wstring file = lowerAscii(source.database) == L"master" ? L"master" : source.database;
     const std::string path = folder + "/" + toUtf8(file) + ".sqlite";
     std::shared_ptr<odbc::Connection> db;

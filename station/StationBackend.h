@@ -17,12 +17,14 @@
 
 namespace station {
 
-// What a connection string asks for: SQL against a database of the instance, or the archive
-// provider over a project's runtime database. Throws DataError when the string names another
-// provider or server, or no usable database.
+// What a connection string asks for: SQL against a database of an instance WINCC, or the archive
+// provider over a project's runtime database. Throws DataError when the string names another provider
+// or instance, or no usable database. The station of another server NAME is the folder servers/NAME
+// inside this machine's.
 struct StationSource {
     bool archive = false;
     std::wstring database; // "master" for the master catalogue
+    std::wstring server;   // empty for this machine
 };
 StationSource resolveStationSource(std::wstring_view connectionString);
 

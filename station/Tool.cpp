@@ -1,5 +1,6 @@
 #include "station/Tool.h"
 
+#include "datasources/Server.h"
 #include "station/Builder.h"
 #include "station/ExecuteTime.h"
 #include "station/HostPath.h"
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
                            "generate DIR --project P --archive A --tags N --values M | "
                            "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
-                           "slow DIR SECONDS";
+                           "slow DIR SECONDS; each takes --server NAME for the station of server NAME "
+                           "(DIR/servers/NAME)";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
 struct UsageError : std::runtime_error {
@@ -80,6 +82,20 @@ std::int64_t count(const CommandLine& line, const std::string& name, std::int64_
     return value;
 }
 
+// The folder of the station that the command works on: DIR, or with --server NAME the station of
+// server NAME, DIR/servers/NAME.
+std::string stationDir(const CommandLine& line) {
+    const std::string& dir = line.positional[0];
+    const auto server = line.options.find("--server");
+    if (server == line.options.end()) return dir;
+    const std::string& name = server->second;
+    if (const std::string problem = datasources::serverNameProblem(name); !problem.empty())
+        throw UsageError("--server: " + problem);
+    if (name.find('\\') != std::string::npos)
+        throw UsageError("--server " + name + ": the stand-in serves each server's instance WINCC only");
+    return dir + "/servers/" + name;
+}
+
 bool hasStation(const fs::path& folder) {
     return fs::exists(folder / "master.sqlite");
 }
@@ -125,7 +141,7 @@ bool isUniqueFailure(const std::exception& e) {
 
 int create(const CommandLine& line) {
     if (line.positional.size() != 1) throw UsageError("create takes one folder: tarvello-station create DIR");
-    makeNewStation(line.positional[0], [](const std::string& host) {
+    makeNewStation(stationDir(line), [](const std::string& host) {
         Builder builder(host, "");
         builder.commit();
     });
@@ -136,7 +152,7 @@ int demo(const CommandLine& line) {
     if (line.positional.size() != 1) throw UsageError("demo takes one folder: tarvello-station demo DIR");
     // The week of values ends at this minute, so that the program's default window finds values.
     const platform::SysTime now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
-    makeNewStation(line.positional[0], [&](const std::string& host) { buildDemo(host, now); });
+    makeNewStation(stationDir(line), [&](const std::string& host) { buildDemo(host, now); });
     return 0;
 }
 
@@ -144,7 +160,7 @@ constexpr platform::SysTime kGenerateStart = std::chrono::sys_days{std::chrono::
 
 int generate(const CommandLine& line) {
     if (line.positional.size() != 1) throw UsageError("generate takes one folder");
-    const fs::path folder = existingStation(line.positional[0]);
+    const fs::path folder = existingStation(stationDir(line));
     const std::string& project = required(line, "--project");
     if (const std::string problem = projectNameProblem(project); !problem.empty())
         throw UsageError("--project " + project + ": " + problem);
@@ -207,7 +223,7 @@ Value parseLine(std::string_view line) {
 
 int import(const CommandLine& line) {
     if (line.positional.size() != 2) throw UsageError("import takes a folder and a CSV file");
-    const fs::path folder = existingStation(line.positional[0]);
+    const fs::path folder = existingStation(stationDir(line));
     const std::string& file = line.positional[1];
     const std::string& project = required(line, "--project");
     if (const std::string problem = projectNameProblem(project); !problem.empty())
@@ -248,7 +264,7 @@ int import(const CommandLine& line) {
 
 int slow(const CommandLine& line) {
     if (line.positional.size() != 2) throw UsageError("slow takes a folder and a number of seconds");
-    const fs::path folder = existingStation(line.positional[0]);
+    const fs::path folder = existingStation(stationDir(line));
     const std::string& text = line.positional[1];
     const std::optional<double> seconds = parseSeconds(text);
     if (!seconds) throw UsageError("SECONDS " + text + ": expected a number of seconds from 0 to 86400");
@@ -265,12 +281,13 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     try {
         const std::string& command = args[0];
-        if (command == "create") return create(parse(args, {}));
-        if (command == "demo") return demo(parse(args, {}));
+        if (command == "create") return create(parse(args, {"--server"}));
+        if (command == "demo") return demo(parse(args, {"--server"}));
         if (command == "generate")
-            return generate(parse(args, {"--project", "--archive", "--tags", "--values"}));
-        if (command == "import") return import(parse(args, {"--project", "--archive", "--tag", "--comment"}));
-        if (command == "slow") return slow(parse(args, {}));
+            return generate(parse(args, {"--project", "--archive", "--tags", "--values", "--server"}));
+        if (command == "import")
+            return import(parse(args, {"--project", "--archive", "--tag", "--comment", "--server"}));
+        if (command == "slow") return slow(parse(args, {"--server"}));
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {
         err << "tarvello-station: " << e.what() << "\n";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/StartOptions.h"
 #include "app/Tarvello.h"
 #include "app/Unit1.h"
 #include "catalogue/ProjectDiscovery.h"
@@ -107,6 +108,88 @@ TEST(FormShow, WithTheServerOutOfReachShowsTheErrorAndStaysCollapsed) {
     EXPECT_EQ(form.ComboBox_Arcives.count(), 0);
     EXPECT_TRUE(form.Button_Connect.enabled());
     EXPECT_TRUE(form.ComboBox_Arcives.enabled());
+}
+
+// Another server named at start: its projects, and the title bar names it; a server out of reach shows
+// the provider's words with the server's name.
+TEST(FormShow, AnotherServersProjectsWithItsNameInTheTitle) {
+    station::TempStation station({.databases = {L"CC_Here_1R"}});
+    station::buildStation(station.folder() + "/servers/PLANT2", {.databases = {L"CC_There_1R"}});
+    const struct {
+        const char* server;
+        std::vector<std::wstring> projects;
+        std::wstring error;
+    } cases[] = {
+        {nullptr, {L"CC_Here_1R"}, L""},
+        {"PLANT2", {L"CC_There_1R"}, L""},
+        {"PLANT9",
+         {},
+         L"[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: "
+         L"PLANT9."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server ? c.server : "this machine");
+        RecordingDialogs dialogs;
+        TForm1 form{96};
+        if (c.server) form.setServer(datasources::Server::named(c.server));
+        form.show();
+        EXPECT_EQ(form.text(), c.server ? L"Tarvello \u2013 " + platform::fromAnsi(c.server) : L"Tarvello");
+        std::vector<std::wstring> projects;
+        for (int i = 0; i < form.ComboBox_Arcives.count(); ++i)
+            projects.push_back(form.ComboBox_Arcives.item(i));
+        EXPECT_EQ(projects, c.projects);
+        ASSERT_EQ(dialogs.boxes.size(), c.error.empty() ? 0u : 1u);
+        if (!c.error.empty()) {
+            EXPECT_EQ(dialogs.boxes[0].box.text, c.error);
+        }
+    }
+}
+
+// What the command line of Tarvello.exe takes, and what it refuses before anything is opened.
+TEST(StartOptions, TheServerAndNothingElse) {
+    const struct {
+        std::vector<std::string> args;
+        const char* server; // nullptr: this machine's
+        const char* refusal;
+    } cases[] = {
+        {{}, nullptr, nullptr},
+        {{"/server", "PLANT2"}, "PLANT2", nullptr},
+        {{"--server", "PLANT2\\WINCC"}, "PLANT2\\WINCC", nullptr},
+        {{"--server=10.1.2.3"}, "10.1.2.3", nullptr},
+        {{"/server"}, nullptr, "/server needs a server name"},
+        {{"/server", "A;Data Source=B"},
+         nullptr,
+         "/server: \"A;Data Source=B\" is not a server: the computer name holds \";\", which it cannot hold"},
+        {{"--server=A'B"},
+         nullptr,
+         "--server: \"A'B\" is not a server: the computer name holds \"'\", which it cannot hold"},
+        {{"/server", "A", "/server", "B"}, nullptr, "the server is named twice"},
+        {{"PLANT2"}, nullptr, "unknown argument \"PLANT2\"; Tarvello takes /server NAME only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        if (c.refusal) {
+            try {
+                startServer(c.args);
+                ADD_FAILURE() << "taken";
+            } catch (const std::invalid_argument& e) {
+                EXPECT_STREQ(e.what(), c.refusal);
+            }
+            continue;
+        }
+        const datasources::Server server = startServer(c.args);
+        EXPECT_EQ(server.name(), c.server ? c.server : "");
+    }
+    // The program says why in a box and ends with status 2, without a window.
+    RecordingDialogs dialogs;
+    bool windowMade = false;
+    dialogs.whileBoxIsUp = [&] { windowMade = Form1 != nullptr; };
+    EXPECT_EQ(app::run(SW_SHOWNORMAL, {"/server", "A;B"}), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(
+        dialogs.boxes[0].box.text,
+        L"Tarvello: /server: \"A;B\" is not a server: the computer name holds \";\", which it cannot hold.");
+    EXPECT_FALSE(windowMade);
 }
 
 } // namespace

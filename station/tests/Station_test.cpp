@@ -236,9 +236,11 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
          "Provider \"MSDASQL\" cannot be found. It may not be properly installed. Server: x"},
         {L"Data Source=.\\WINCC;Initial Catalog=master", "The connection string names no provider"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=.\\OTHER",
-         "SQL Server \".\\OTHER\" does not exist or access denied"},
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied"},
         {L"Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=plc7\\WINCC",
-         "SQL Server \"plc7\\WINCC\" does not exist or access denied. Server: plc7"},
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: plc7"},
+        {L"Provider=WinCCOLEDBProvider.1;Data Source=..\\WinCC;Catalog=CC_A_1R;",
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: .."},
         {L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;",
          "The archive provider needs a project: the connection string names no Catalog"},
     };
@@ -247,6 +249,40 @@ TEST(StationConnection, OnlyTheLocalWinCCInstanceAndKnownProviders) {
         connection.setConnectionString(c.connectionString);
         EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }), c.error);
         EXPECT_FALSE(connection.isOpen());
+    }
+}
+
+// Another server's station is the folder servers/NAME inside this machine's; the same three sources
+// answer there. A server without a folder cannot be reached.
+TEST(StationConnection, AnotherServersStationIsItsFolderUnderServers) {
+    station::TempStation station({.databases = {L"CC_Here_1R"}});
+    station::buildStation(station.folder() + "/servers/PLANT2", {.databases = {L"CC_There_1R"}});
+    const struct {
+        const wchar_t* dataSource;
+        std::vector<std::wstring> projects;
+        const char* error;
+    } cases[] = {
+        {L"\\WINCC", {L"CC_Here_1R"}, nullptr},
+        {L"PLANT2\\WINCC", {L"CC_There_1R"}, nullptr},
+        {L"PLANT3\\WINCC",
+         {},
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: PLANT3"},
+        {L"PLANT2\\OTHER",
+         {},
+         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: PLANT2"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring master =
+            L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=master;Data Source=" +
+            std::wstring(c.dataSource);
+        if (c.error) {
+            Connection connection("ADOConnection1");
+            connection.setConnectionString(master);
+            EXPECT_EQ(thrownText<DataError>([&] { connection.open(); }), c.error);
+            continue;
+        }
+        Triple t(master);
+        EXPECT_EQ(column0(t.rows(kProjectQuery, 1)), c.projects);
     }
 }
 

@@ -157,6 +157,11 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         {{"slow", station, "inf"}, "SECONDS inf: expected"},
         {{"slow", station, "2s"}, "SECONDS 2s: expected"},
         {{"slow", station, ""}, "SECONDS : expected"},
+        {{"create", station, "--server", "A;B"}, "--server: \"A;B\" is not a server"},
+        {{"create", station, "--server", ".."}, "is not a server"},
+        {{"create", station, "--server", "PLANT2\\OTHER"},
+         "the stand-in serves each server's instance WINCC only"},
+        {{"slow", station, "1", "--server", "PLANT9"}, "holds no station"},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
@@ -167,6 +172,23 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         EXPECT_EQ(snapshot(), before) << c.error;
     }
     EXPECT_EQ(tool({}).status, 2);
+}
+
+// --server NAME works on the station of server NAME, the folder servers/NAME of the station.
+TEST_F(ToolTest, ServerNamesTheStationOfAnotherServer) {
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    ASSERT_EQ(tool({"create", station, "--server", "PLANT2"}).status, 0);
+    const std::string file = csv("v.csv", "2024-01-01 00:00:00,1\n");
+    ASSERT_EQ(tool({"import", station, "--server", "PLANT2", "--project", "CC_P_R", "--archive", "A", "--tag",
+                    "T", file})
+                  .status,
+              0);
+    ASSERT_EQ(tool({"slow", station, "--server", "PLANT2", "2"}).status, 0);
+    EXPECT_TRUE(names(L"master", L"select name from sysdatabases").empty())
+        << "this machine's station changed";
+    EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "CC_P_R.sqlite"));
+    EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "slow.txt"));
+    EXPECT_FALSE(fs::exists(dir / "station" / "slow.txt"));
 }
 
 TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
