@@ -18,6 +18,21 @@ for b in build/native-release/bench/*_bench; do
   echo "== native $(basename "$b")"
   "$b"
 done
+# What the window's export of a million values is held against: the sqlite3 shell dumping the same
+# table raw, the fastest of three.
+million=${TARVELLO_BENCH_STATION:-build/bench-station}/CC_Million_R.sqlite
+if [ -e "$million" ]; then
+  best=
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    sqlite3 "$million" ".mode list" "select * from vals" >build/bench-dump.txt
+    s=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+    if [ -z "$best" ] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$s; fi
+  done
+  rm -f build/bench-dump.txt
+  export TARVELLO_SQLITE_DUMP_SECONDS=$best
+  echo "== sqlite3 shell: the raw dump of $million takes $best s"
+fi
 for b in build/windows/bench/*_bench.exe; do
   [ -e "$b" ] || continue
   [[ "$(basename "$b")" == *"$filter"* ]] || continue
