@@ -4,7 +4,6 @@
 // after windows.h
 #include <commctrl.h>
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <exception>
 #include <string>
@@ -12,20 +11,9 @@
 
 #include "app/StartOptions.h"
 #include "app/Unit1.h"
-#include "platform/CodePage.h"
 #include "ui/Application.h"
 
 namespace app {
-
-std::vector<std::string> commandLineArguments() {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::string> args;
-    for (int i = 1; argv && i < argc; ++i)
-        args.push_back(platform::toAnsi(argv[i]));
-    LocalFree(argv);
-    return args;
-}
 
 int run(int showCommand, const std::vector<std::string>& args) {
     // A command line that names no server rightly is refused before anything is opened.

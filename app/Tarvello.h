@@ -7,11 +7,7 @@
 
 namespace app {
 
-// args: the command line's arguments after the program's name (commandLineArguments()).
+// args: the command line's arguments after the program's name (platform::commandLineArguments()).
 int run(int showCommand, const std::vector<std::string>& args = {});
-
-// The arguments after the program's name, as the system splits the wide command line, in the ANSI
-// code page.
-std::vector<std::string> commandLineArguments();
 
 } // namespace app

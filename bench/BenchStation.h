@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "station/Builder.h"
 #include "station/HostPath.h"
+#include "station/StationBackend.h"
 
 #include <chrono>
 #include <cmath>
@@ -96,6 +97,16 @@ inline void makeManyTags(const std::filesystem::path& folder) {
             values.add(station::Value{start + std::chrono::seconds{i}, i * 0.5});
     }
     builder.commit();
+}
+
+// The data layer reaches the station in hostPath: under Wine through ADO, natively directly.
+inline void useStation(const std::string& hostPath) {
+#ifdef _WIN32
+    _putenv_s("TARVELLO_STATION", hostPath.c_str());
+#else
+    setenv("TARVELLO_STATION", hostPath.c_str(), 1);
+#endif
+    station::useAsDefaultBackend();
 }
 
 // The bench station's folder, made when missing.

@@ -27,13 +27,7 @@ struct CountingBackend : datasources::Backend {
 
 int main() {
     try {
-        const std::string host = station::hostPath(bench::benchStation());
-#ifdef _WIN32
-        _putenv_s("TARVELLO_STATION", host.c_str());
-#else
-        setenv("TARVELLO_STATION", host.c_str(), 1);
-#endif
-        station::useAsDefaultBackend();
+        bench::useStation(station::hostPath(bench::benchStation()));
         std::filesystem::remove_all(kFolder);
         std::filesystem::create_directories(kFolder);
 

@@ -18,15 +18,6 @@
 
 namespace {
 
-void useStation(const std::string& hostPath) {
-#ifdef _WIN32
-    _putenv_s("TARVELLO_STATION", hostPath.c_str());
-#else
-    setenv("TARVELLO_STATION", hostPath.c_str(), 1);
-#endif
-    station::useAsDefaultBackend();
-}
-
 const wchar_t* const kCommand = L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000";
 const char* const kFolder = "build/bench-export";
 const char* const kFile = "build/bench-export/Bench#Tag1 - bench.txt";
@@ -101,7 +92,7 @@ Export exportWith(datasources::CursorLocation location) {
 
 int main() {
     try {
-        useStation(station::hostPath(bench::benchStation()));
+        bench::useStation(station::hostPath(bench::benchStation()));
 
         const Rates read = readRate();
         const Export forward = exportWith(datasources::CursorLocation::Server);

@@ -11,6 +11,7 @@
 
 #include "console/ConsoleRun.h"
 #include "platform/CodePage.h"
+#include "platform/CommandLine_win.h"
 #include "platform/SystemTime_win.h"
 
 namespace {
@@ -66,15 +67,8 @@ int main() {
     SetConsoleCtrlHandler(onControl, TRUE);
     // COM serves ADO.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    // The arguments as the system splits the wide command line, whatever the compiler's entry takes.
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::string> args;
-    for (int i = 1; argv && i < argc; ++i)
-        args.push_back(platform::toAnsi(argv[i]));
-    LocalFree(argv);
     WindowsConsole console;
-    const int status = console::run(args, console, now, platform::machineZone());
+    const int status = console::run(platform::commandLineArguments(), console, now, platform::machineZone());
     if (SUCCEEDED(com)) CoUninitialize();
     SetEvent(g_finished);
     return status;
