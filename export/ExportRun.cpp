@@ -97,14 +97,14 @@ struct Run {
     void exportEntry(int number) {
         const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
         EntryFiles files(request, caption, entry);
-        row_ = 0;
+        written = 0;
         try {
             const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
                 platform::fromAnsi(archiveCommand(entry, request.window)), datasources::CommandType::Unknown);
             progress.entryStarted(number, static_cast<int>(request.entries.size()));
             progress.rowsStarted();
             if (!rows->atEnd()) writeRows(*rows, files);
-            progress.rowsWritten(row_, kEntrySteps);
+            progress.rowsWritten(written, kEntrySteps);
         } catch (const std::exception& e) {
             throw ExportError(namedCause(e, entry, files.path()));
         }
@@ -116,24 +116,24 @@ struct Run {
         ZoneClock clock(request.window.zone());
         WindowShare share(request.window);
         std::int64_t inFile = 0; // value lines in the file being written
-        platform::SysTime universal{};
         files.openFirst();
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         do {
-            universal = platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
+            const auto universal =
+                platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
             const datasources::Variant value = rows.field(2);
             if (request.splitFiles && inFile >= kValuesPerFile) {
                 inFile = 0;
                 files.openNext();
             }
-            files.writer().writeValueLine(static_cast<std::uint64_t>(++row_), universal,
+            files.writer().writeValueLine(static_cast<std::uint64_t>(++written), universal,
                                           clock.toLocal(universal), value);
             ++inFile;
             rows.moveNext();
             // The clock, not the row count, decides when the window catches up: a pass of the message
             // loop costs far more than a row.
-            if ((row_ & 255) == 0 && nowMs() >= nextRefresh) {
-                progress.rowsWritten(row_, share.step(universal));
+            if ((written & 255) == 0 && nowMs() >= nextRefresh) {
+                progress.rowsWritten(written, share.step(universal));
                 progress.processMessages();
                 if (progress.stopRequested()) throw Stopped{};
                 nextRefresh = nowMs() + options.refreshMs;
@@ -142,7 +142,7 @@ struct Run {
         files.close();
     }
 
-    std::int64_t row_ = 0; // rows of the entry written
+    std::int64_t written = 0; // value lines of the entry
 };
 
 // The archive connection is closed when the run ends, however it ends.
