@@ -21,9 +21,11 @@ datasources::Server startServer(const std::vector<std::string>& args) {
                                         "\"; Tarvello takes /server NAME only");
         }
         if (named) throw std::invalid_argument("the server is named twice");
-        if (const std::string problem = datasources::serverNameProblem(value); !problem.empty())
-            throw std::invalid_argument(option + ": " + problem);
-        server = datasources::Server::named(value);
+        try {
+            server = datasources::Server::named(value);
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(option + ": " + e.what());
+        }
         named = true;
     }
     return server;

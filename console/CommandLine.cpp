@@ -188,10 +188,11 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         } else if (option == "--out") {
             once(a.out, value(), option);
         } else if (option == "--server") {
-            std::string name = value();
-            if (const std::string problem = datasources::serverNameProblem(name); !problem.empty())
-                throw UsageError("--server: " + problem);
-            once(a.server, std::move(name), option);
+            try {
+                once(a.server, datasources::Server::named(value()), option);
+            } catch (const std::invalid_argument& e) {
+                throw UsageError("--server: " + std::string(e.what()));
+            }
         } else if (option.rfind("-", 0) == 0) {
             throw UsageError("unknown option " + option);
         } else {

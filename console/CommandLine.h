@@ -1,6 +1,7 @@
 #pragma once
 // The command line of TarvelloExport.exe: its options, read into the choices that the window offers,
 // and the usage text.
+#include "datasources/Server.h"
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
@@ -44,7 +45,7 @@ struct Arguments {
     std::optional<Span> span; // the window's default when neither --to nor --span: 1 day
     std::optional<std::string> out;
     bool split = false;
-    std::optional<std::string> server; // checked: a computer name, with an optional instance
+    std::optional<datasources::Server> server; // none: this machine's
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -124,12 +124,8 @@ int noProject(Console& console) {
     return kFailed;
 }
 
-datasources::Server serverOf(const Arguments& args) {
-    return args.server ? datasources::Server::named(*args.server) : datasources::Server();
-}
-
 int list(const Arguments& args, Console& console) {
-    Catalogue cat{.server = serverOf(args)};
+    Catalogue cat{.server = args.server.value_or(datasources::Server())};
     if (!args.project) {
         const std::vector<std::string> projects = cat.projects();
         if (projects.empty()) return noProject(console);
@@ -153,7 +149,8 @@ int list(const Arguments& args, Console& console) {
 int exportTags(const Arguments& args, Console& console, platform::LocalTime now, const platform::Zone& zone,
                const exporting::ExportOptions& options) {
     // As the window starts: the time window first, then the projects.
-    exporting::ExportRequest request{.window = timeWindow(args, now, zone), .server = serverOf(args)};
+    exporting::ExportRequest request{.window = timeWindow(args, now, zone),
+                                     .server = args.server.value_or(datasources::Server())};
     Catalogue cat{.server = request.server};
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);

@@ -101,7 +101,8 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
 TEST(Usage, ServerTakesAComputerNameAndAnInstance) {
     for (const char* name : {"PLANT2", "plant-2.example.local", "10.1.2.3\\WINCC"}) {
         const Arguments a = parseArguments({"--list", "--server", name});
-        EXPECT_EQ(a.server, name);
+        ASSERT_TRUE(a.server);
+        EXPECT_EQ(a.server->name(), name);
     }
     EXPECT_FALSE(parseArguments({"--list"}).server);
 }
