@@ -8,6 +8,8 @@ namespace console {
 
 using platform::LocalTime;
 
+const char* const kVersionText = "TarvelloExport " TARVELLO_VERSION;
+
 const char* const kUsage =
     "TarvelloExport: exports WinCC Tag Logging archives into text files, as Tarvello.exe does.\n"
     "\n"
@@ -27,9 +29,11 @@ const char* const kUsage =
     "  --list           the projects, or with --project its archives and tags\n"
     "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
     "  --help           this text\n"
+    "  --version        the program's name and version\n"
     "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
     "\n"
     "Exit status: 0 done, 1 the export failed, 2 a usage error, 130 stopped by Ctrl+C.\n"
+    "Every error line starts with \"TarvelloExport:\".\n"
     "\n"
     "Examples:\n"
     "  TarvelloExport --list\n"
@@ -169,6 +173,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         };
         if (option == "--help" || option == "-h" || option == "/?") {
             flag(a.help);
+        } else if (option == "--version") {
+            flag(a.version);
         } else if (option == "--list") {
             flag(a.list);
         } else if (option == "--split") {
@@ -199,7 +205,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             throw UsageError("unexpected argument \"" + option + "\"");
         }
     }
-    if (a.help) return a;
+    if (a.help || a.version) return a;
     if (a.to && a.span) throw UsageError("--to and --span exclude each other");
     if (a.list) {
         if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split)

@@ -37,6 +37,7 @@ struct Span {
 
 struct Arguments {
     bool help = false;
+    bool version = false;
     bool list = false;
     std::optional<std::string> project; // 8-bit text in the ANSI code page, as every text below
     std::vector<std::string> tags;      // ARCHIVE\TAG or ARCHIVE, in the order given
@@ -63,5 +64,7 @@ exporting::TimeWindow timeWindow(const Arguments& args, platform::LocalTime now,
 
 // What --help prints.
 extern const char* const kUsage;
+// What --version prints: the name and the version that the program's version resource carries.
+extern const char* const kVersionText;
 
 } // namespace console

@@ -9,9 +9,13 @@
 #include "datasources/DataSet.h"
 #include "export/ArchiveCommand.h"
 #include "platform/CodePage.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <variant>
 
 namespace console {
 
@@ -92,9 +96,9 @@ class ConsoleProgress : public exporting::ExportProgress {
     }
     void rowsStarted() override { show(0); }
     void rowsWritten(std::int64_t, int step) override { show(step * 100 / exporting::kEntrySteps); }
-    void processMessages() override {
-        if (console_.stopRequested()) throw std::runtime_error(kStoppedText);
-    }
+    void processMessages() override {}
+    // Ctrl+C takes the run's own way to stop: after the row being written, its file deleted.
+    bool stopRequested() override { return console_.stopRequested(); }
     // Ends the progress line, if one is shown.
     void endLine() {
         if (percent_ >= 0) console_.err(L"\n");
@@ -119,8 +123,21 @@ class ConsoleProgress : public exporting::ExportProgress {
     int percent_ = -1;
 };
 
+// An error on standard error, every line headed by the program's name, as scheduled tasks log it.
+void error(Console& console, std::wstring_view text) {
+    std::wstring lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(L'\n', at), text.size());
+        lines += L"TarvelloExport: ";
+        lines += text.substr(at, end - at);
+        lines += L"\n";
+        at = end + 1;
+    }
+    console.err(lines);
+}
+
 int noProject(Console& console) {
-    console.err(std::wstring(catalogue::kNoProjectMessage) + L"\n");
+    error(console, catalogue::kNoProjectMessage);
     return kFailed;
 }
 
@@ -146,11 +163,9 @@ int list(const Arguments& args, Console& console) {
     return kDone;
 }
 
-int exportTags(const Arguments& args, Console& console, platform::LocalTime now, const platform::Zone& zone,
+int exportTags(const Arguments& args, Console& console, const exporting::TimeWindow& window,
                const exporting::ExportOptions& options) {
-    // As the window starts: the time window first, then the projects.
-    exporting::ExportRequest request{.window = timeWindow(args, now, zone),
-                                     .server = args.server.value_or(datasources::Server())};
+    exporting::ExportRequest request{.window = window, .server = args.server.value_or(datasources::Server())};
     Catalogue cat{.server = request.server};
     const std::optional<std::string> project = chooseProject(args, cat);
     if (!project) return noProject(console);
@@ -159,19 +174,30 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
     request.entries = entriesFor(cat.tree.nodes, args.tags);
     request.exportPath = *args.out;
     request.splitFiles = args.split;
-    if (console.stopRequested()) throw std::runtime_error(kStoppedText);
+    if (console.stopRequested()) return kStopped;
 
     datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
                                     datasources::CursorLocation::Server);
     ConsoleProgress view(console, request.entries);
+    exporting::RunEnd end = exporting::RunEnd::Completed;
     try {
-        exporting::runExport(request, archive, view, options);
+        end = exporting::runExport(request, archive, view, options);
     } catch (...) {
         view.endLine();
         throw;
     }
     view.endLine();
-    return kDone;
+    // A Ctrl+C after the last file has closed finds every file whole: the run has completed.
+    return end == exporting::RunEnd::Stopped ? kStopped : kDone;
+}
+
+// The time window of an export, as the window starts with it: before the station is read.
+exporting::TimeWindow checkedTimeWindow(const Arguments& args, platform::LocalTime now,
+                                        const platform::Zone& zone) {
+    exporting::TimeWindow window = timeWindow(args, now, zone);
+    const auto* end = std::get_if<platform::LocalTime>(&window.end());
+    if (end && *end < window.start()) throw UsageError("--to is before --from");
+    return window;
 }
 
 } // namespace
@@ -179,22 +205,31 @@ int exportTags(const Arguments& args, Console& console, platform::LocalTime now,
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
         const platform::Zone& zone, const exporting::ExportOptions& options) {
     Arguments parsed;
+    std::optional<exporting::TimeWindow> window;
     try {
         parsed = parseArguments(args);
+        if (!parsed.help && !parsed.version && !parsed.list) window = checkedTimeWindow(parsed, now, zone);
     } catch (const UsageError& e) {
-        console.err(L"TarvelloExport: " + fromAnsi(e.what()) +
-                    L"\nTarvelloExport --help shows the options.\n");
+        error(console, fromAnsi(e.what()) + L"\n--help shows the options.");
         return kUsageError;
     }
     if (parsed.help) {
         console.out(fromAnsi(kUsage));
         return kDone;
     }
+    if (parsed.version) {
+        console.out(fromAnsi(kVersionText) + L"\n");
+        return kDone;
+    }
+    if (window && !platform::isFolder(*parsed.out)) {
+        error(console, L"The export folder does not exist: " + fromAnsi(*parsed.out));
+        return kFailed;
+    }
     try {
-        return parsed.list ? list(parsed, console) : exportTags(parsed, console, now, zone, options);
+        return parsed.list ? list(parsed, console) : exportTags(parsed, console, *window, options);
     } catch (const std::exception& e) {
-        console.err(fromAnsi(platform::errorDisplayText(e.what())) + L"\n");
-        return console.stopRequested() ? kStopped : kFailed;
+        error(console, fromAnsi(platform::errorDisplayText(e.what())));
+        return kFailed;
     }
 }
 

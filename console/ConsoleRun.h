@@ -15,7 +15,7 @@ namespace console {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
-constexpr int kStopped = 130; // Ctrl+C
+constexpr int kStopped = 130; // Ctrl+C: the file being written is deleted, nothing is printed
 
 // The console as the run sees it.
 class Console {
@@ -34,8 +34,5 @@ class Console {
 // the command line names and the files write.
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
         const platform::Zone& zone, const exporting::ExportOptions& options = {});
-
-// The text of the error that Ctrl+C ends a run with.
-inline constexpr const char* kStoppedText = "Stopped by Ctrl+C";
 
 } // namespace console

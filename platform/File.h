@@ -53,4 +53,7 @@ class OutFile {
 // Deletes a file; false when it could not be deleted.
 bool removeFile(const std::string& path);
 
+// Whether an ANSI path names an existing folder.
+bool isFolder(const std::string& path);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -70,6 +71,11 @@ void OutFile::close() {
 
 bool removeFile(const std::string& path) {
     return ::unlink(nativePath(path).c_str()) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace platform

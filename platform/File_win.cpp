@@ -50,4 +50,9 @@ bool removeFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
 
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 } // namespace platform

@@ -129,15 +129,15 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--project", "CC_X_9R", "--tag", "Arc"}, "Project not found: CC_X_9R.\n"},
+        {{"--project", "CC_X_9R", "--tag", "Arc"}, "TarvelloExport: Project not found: CC_X_9R.\n"},
         // A project's configuration database is not a project.
-        {{"--project", "CC_A_1", "--tag", "Arc"}, "Project not found: CC_A_1.\n"},
+        {{"--project", "CC_A_1", "--tag", "Arc"}, "TarvelloExport: Project not found: CC_A_1.\n"},
         // A known tag before the unknown one is not exported either: names are checked first.
-        {{"--tag", "Arc\\T1", "--tag", "Arc\\T9"}, "Tag not found: Arc\\T9.\n"},
-        {{"--tag", "Nope"}, "Tag not found: Nope.\n"},
-        {{"--tag", "Arc\\"}, "Tag not found: Arc\\.\n"},
-        {{"--tag", "arc\\T1"}, "Tag not found: arc\\T1.\n"},
-        {{"--project", "CC_B_2R", "--tag", "Arc\\T1"}, "Tag not found: Arc\\T1.\n"},
+        {{"--tag", "Arc\\T1", "--tag", "Arc\\T9"}, "TarvelloExport: Tag not found: Arc\\T9.\n"},
+        {{"--tag", "Nope"}, "TarvelloExport: Tag not found: Nope.\n"},
+        {{"--tag", "Arc\\"}, "TarvelloExport: Tag not found: Arc\\.\n"},
+        {{"--tag", "arc\\T1"}, "TarvelloExport: Tag not found: arc\\T1.\n"},
+        {{"--project", "CC_B_2R", "--tag", "Arc\\T1"}, "TarvelloExport: Tag not found: Arc\\T1.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -152,7 +152,7 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
     console_ = {};
     EXPECT_EQ(run({"--list", "--project", "CC_X_9R"}, console_, now_, exporting::testing::threeHoursEast()),
               kFailed);
-    EXPECT_EQ(console_.errText(), "Project not found: CC_X_9R.\n");
+    EXPECT_EQ(console_.errText(), "TarvelloExport: Project not found: CC_X_9R.\n");
 
     // A server without projects: the window's start-up message.
     station::TempStation none({.databases = {L"master", L"CC_A_1"}, .projects = {}});
@@ -163,36 +163,54 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
         EXPECT_EQ(args.front() == "--tag" ? exportTo(args)
                                           : run(args, console_, now_, exporting::testing::threeHoursEast()),
                   kFailed);
-        EXPECT_EQ(console_.err_, std::wstring(catalogue::kNoProjectMessage) + L"\n");
+        EXPECT_EQ(console_.err_, L"TarvelloExport: " + std::wstring(catalogue::kNoProjectMessage) + L"\n");
     }
 }
 
-TEST_F(ConsoleRun, AMissingFolderEndsWithStatus1TheWindowsMessageAndNoFile) {
-    station::TempStation station(twoProjects());
+TEST_F(ConsoleRun, AMissingFolderOrAnEndBeforeTheStartIsRefusedBeforeTheStationIsRead) {
+    // No station at all: reading one would end with another message.
     const std::string missing = out() + "\\missing";
-    EXPECT_EQ(run({"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--out", missing}, console_, now_,
-                  exporting::testing::threeHoursEast()),
-              kFailed);
-    const std::string err = console_.errText();
-    EXPECT_EQ(err.rfind("Invalid filename. File: " + missing, 0), 0u) << err;
-    EXPECT_NE(err.find("Arc#T1 - c.txt. Entry: Arc\\T1 - c.\n"), std::string::npos) << err;
-    EXPECT_TRUE(files().empty());
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--out", missing}, kFailed, "TarvelloExport: The export folder does not exist: " + missing + "\n"},
+        {{"--out", out(), "--to", "2008-11-05 09:59:59"},
+         kUsageError,
+         "TarvelloExport: --to is before --from\nTarvelloExport: --help shows the options.\n"},
+        // Both: the mistake in the options first.
+        {{"--out", missing, "--to", "2008-11-04"}, kUsageError, "TarvelloExport: --to is before --from\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        console_ = {};
+        std::vector<std::string> args{"--tag", "Arc\\T1", "--from", "2008-11-05 10:00"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args, console_, now_, exporting::testing::threeHoursEast()), c.status);
+        EXPECT_EQ(console_.errText().substr(0, c.err.size()), c.err);
+        EXPECT_TRUE(files().empty());
+    }
+    // An end equal to the start is an empty window, not a mistake.
+    station::TempStation station(twoProjects());
+    EXPECT_EQ(exportTo({"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--to", "2008-11-05 10:00"}), kDone)
+        << console_.errText();
 }
 
-TEST_F(ConsoleRun, CtrlCEndsTheRunAsAFailureDoesWithStatus130) {
-    // T1 has 1000 values. The run asks once before the first entry, then every 256 rows (refreshing
-    // at once), then after each entry: asks 2 to 4 fall inside T1's file, ask 5 after it.
+TEST_F(ConsoleRun, CtrlCStopsAfterTheRowBeingWrittenWithStatus130AndNoErrorText) {
+    // Arc holds T1 (840 values in the window), T2 and Empty. The run asks once before the first entry,
+    // then every 256 rows (refreshing at once), then between entries: asks 2 to 4 fall inside T1's
+    // file, ask 5 after it, ask 6 after T2, and none after the last entry.
     station::TempStation station(twoProjects(1000));
     const struct {
         int stopAt;
         std::vector<std::string> files;
-        bool namesTheFile;
     } cases[] = {
-        {1, {}, false},
-        {2, {}, true},
-        {4, {}, true},
-        {5, {"Arc#T1 - c.txt"}, false},
-        {0, {"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"}, false},
+        {1, {}},
+        {2, {}},
+        {4, {}},
+        {5, {"Arc#T1 - c.txt"}},
+        {0, {"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stopAt);
@@ -201,18 +219,26 @@ TEST_F(ConsoleRun, CtrlCEndsTheRunAsAFailureDoesWithStatus130) {
         console_.stopAt = c.stopAt;
         const int status = exportTo({"--tag", "Arc", "--from", "2008-11-05"}, {.refreshMs = 0});
         EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(console_.errText(), "");
         if (c.stopAt == 0) {
             EXPECT_EQ(status, kDone);
-            EXPECT_EQ(console_.asks, 7); // so the Ctrl+C cases above fire where they say
+            EXPECT_EQ(console_.asks, 6); // so the Ctrl+C cases above fire where they say
             continue;
         }
         EXPECT_EQ(status, kStopped);
         EXPECT_GE(console_.asks, c.stopAt);
-        const std::string err = console_.errText();
-        EXPECT_EQ(err.rfind(kStoppedText, 0), 0u) << err;
-        EXPECT_EQ(err.find(". File: ") != std::string::npos, c.namesTheFile) << err;
     }
     EXPECT_EQ(lines("Arc#T2 - No Comment.txt").size(), 4u);
+
+    // Ctrl+C once the last file is closed, as its 100% shows: every file is whole, the run completed.
+    folder_.clear();
+    console_ = {};
+    console_.progress = true;
+    console_.pressOnErr = L"3 / 3 Arc\\Empty - nothing 100%";
+    EXPECT_EQ(exportTo({"--tag", "Arc", "--from", "2008-11-05"}, {.refreshMs = 0}), kDone);
+    EXPECT_TRUE(console_.pressed);
+    EXPECT_EQ(files(), (std::vector<std::string>{"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"}));
+    EXPECT_EQ(console_.errText().find("TarvelloExport:"), std::string::npos) << console_.errText();
 }
 
 TEST_F(ConsoleRun, SplitsEvery65000ValuesOnlyWithSplit) {

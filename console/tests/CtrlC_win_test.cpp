@@ -1,5 +1,5 @@
-// Ctrl+C pressed in the console of a running TarvelloExport.exe: the run ends as a failure does, with
-// status 130; the file being written is deleted and the files finished before it stay.
+// Ctrl+C pressed in the console of a running TarvelloExport.exe: the run stops after the row being written,
+// with status 130; the file being written is deleted and the files finished before it stay.
 #include <gtest/gtest.h>
 #include <windows.h>
 

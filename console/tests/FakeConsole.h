@@ -14,13 +14,18 @@ struct FakeConsole : Console {
     bool progress = false;
     int stopAt = 0; // the ask that finds Ctrl+C pressed, counting from 1; 0: never
     int asks = 0;
+    std::wstring pressOnErr; // Ctrl+C pressed once standard error has shown this text
+    bool pressed = false;
 
     void out(const std::wstring& text) override { out_ += text; }
-    void err(const std::wstring& text) override { err_ += text; }
+    void err(const std::wstring& text) override {
+        err_ += text;
+        pressed = pressed || (!pressOnErr.empty() && err_.find(pressOnErr) != std::wstring::npos);
+    }
     bool showsProgress() override { return progress; }
     bool stopRequested() override {
         ++asks;
-        return stopAt > 0 && asks >= stopAt;
+        return pressed || (stopAt > 0 && asks >= stopAt);
     }
 
     std::string outText() const { return platform::toAnsi(out_); }

@@ -136,22 +136,23 @@ TEST_F(SameFiles, AsTheWindowWritesThemForTheSameChoices) {
     }
 }
 
-TEST_F(SameFiles, AMissingFolderGivesTheWindowsMessageStatus1AndNoFile) {
+TEST_F(SameFiles, AMissingFolderEndsBothWithNoFile) {
     setStart(local(2008, 1, 1), local(1899, 12, 30, 0, 0, 1));
     form_.SpinEdit_x_Factor.setValue(99);
     windowExport(windowDir_ / "missing");
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     const std::string box = platform::toAnsi(dialogs_.boxes[0].box.text);
+    EXPECT_EQ(box.rfind("Invalid filename. File: " + platform::toAnsi((windowDir_ / "missing").wstring()), 0),
+              0u)
+        << box;
 
-    const Ran ran = runProgram({L"--tag", L"TagArchive", L"--out", (consoleDir_ / "missing").wstring(),
-                                L"--from", L"2008-01-01 00:00:01", L"--span", L"99d"});
+    // The program looks for the folder before it reads the station.
+    const std::wstring missing = (consoleDir_ / "missing").wstring();
+    const Ran ran = runProgram(
+        {L"--tag", L"TagArchive", L"--out", missing, L"--from", L"2008-01-01 00:00:01", L"--span", L"99d"});
     EXPECT_EQ(ran.status, 1u);
-    // The same text but for the folder's own name.
-    std::string expected = box;
-    const std::string w = platform::toAnsi((windowDir_ / "missing").wstring());
-    expected.replace(expected.find(w), w.size(), platform::toAnsi((consoleDir_ / "missing").wstring()));
-    EXPECT_EQ(ran.err, expected + "\r\n");
-    EXPECT_EQ(box.rfind("Invalid filename. File: ", 0), 0u) << box;
+    EXPECT_EQ(ran.err,
+              "TarvelloExport: The export folder does not exist: " + platform::toAnsi(missing) + "\r\n");
     EXPECT_TRUE(platform::testing::fileNames(consoleDir_).empty());
 }
 
@@ -161,10 +162,12 @@ TEST_F(SameFiles, ExitStatusesOfTheProgram) {
         DWORD status;
         std::string errStart;
     } cases[] = {
-        {{L"--tag", L"TagArchive\\T9", L"--out", L"C:\\x"}, 1, "Tag not found: TagArchive\\T9.\r\n"},
-        {{L"--project", L"CC_Q_1R", L"--tag", L"TagArchive", L"--out", L"C:\\x"},
+        {{L"--tag", L"TagArchive\\T9", L"--out", L"C:\\windows"},
          1,
-         "Project not found: CC_Q_1R.\r\n"},
+         "TarvelloExport: Tag not found: TagArchive\\T9.\r\n"},
+        {{L"--project", L"CC_Q_1R", L"--tag", L"TagArchive", L"--out", L"C:\\windows"},
+         1,
+         "TarvelloExport: Project not found: CC_Q_1R.\r\n"},
         {{L"--span", L"1d", L"--to", L"today"}, 2, "TarvelloExport: --to and --span exclude each other\r\n"},
         {{L"--bogus"}, 2, "TarvelloExport: unknown option --bogus\r\n"},
         {{L"--help"}, 0, ""},
@@ -176,6 +179,21 @@ TEST_F(SameFiles, ExitStatusesOfTheProgram) {
         EXPECT_EQ(ran.err.substr(0, c.errStart.size()), c.errStart);
         EXPECT_EQ(ran.out.empty(), c.status != 0);
     }
+    // --version: the name and the version that the program's version resource carries.
+    const std::wstring program = testing::programPath();
+    std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), nullptr));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+    const std::string version = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                std::to_string(HIWORD(fixed->dwFileVersionLS));
+    const Ran shown = runProgram({L"--version"});
+    EXPECT_EQ(shown.status, 0u);
+    EXPECT_EQ(shown.out, "TarvelloExport " + version + "\r\n");
+
     // --list through the program, to a pipe: the ANSI code page's bytes with CR LF.
     const Ran list = runProgram({L"--list", L"--project", L"CC_P_1R"});
     EXPECT_EQ(list.status, 0u);

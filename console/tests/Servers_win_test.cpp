@@ -87,7 +87,8 @@ TEST(Servers, AnUnknownServerFailsAndARefusedNameIsAUsageError) {
         std::string err;
     } cases[] = {
         {L"PLANT9", 1,
-         "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. Server: "
+         "TarvelloExport: [DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied. "
+         "Server: "
          "PLANT9.\r\n"},
         {L"PLANT9;Data Source=.\\WINCC", 2,
          "TarvelloExport: --server: \"PLANT9;Data Source=.\\WINCC\" is not a server: the computer name holds "

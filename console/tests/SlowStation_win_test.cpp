@@ -43,7 +43,7 @@ TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
         {5, 0, "", {"TagArchive#T1 - first.txt", "TagArchive#T2 - second.txt"}},
         {35,
          1,
-         "Query timeout expired. File: " + out +
+         "TarvelloExport: Query timeout expired. File: " + out +
              "\\TagArchive#T1 - first.txt. Entry: TagArchive\\T1 - first.\r\n",
          {}},
     };
