@@ -28,9 +28,6 @@ constexpr int kSelectedTagsExtent = 500;
 TForm1::TForm1(int dpi) : ui::Form(dpi) {
     createForm(kDesign);
     buildControls();
-    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::masterConnectionString(server_)));
-    ADOCommand1.setText(platform::fromAnsi(catalogue::kProjectQuery));
-    ADOCommand_TagList.setText(L" ");
     onShow = [this] { FormShow(); };
     onKeyPreview = [this](unsigned key, ui::Shift shift) { return FormKeyPreview(key, shift); };
     onSettingChange = [this] {
@@ -45,10 +42,9 @@ TForm1::TForm1(int dpi) : ui::Form(dpi) {
 }
 
 void TForm1::setServer(const datasources::Server& server) {
-    server_ = server;
-    ADOConnection1.setConnectionString(platform::fromAnsi(catalogue::masterConnectionString(server_)));
+    data.setServer(server);
     const std::wstring title(kDesign.caption);
-    setText(server_.isLocal() ? title : title + L" \u2013 " + platform::fromAnsi(server_.name()));
+    setText(server.isLocal() ? title : title + L" \u2013 " + platform::fromAnsi(server.name()));
 }
 
 void TForm1::buildControls() {
@@ -160,7 +156,7 @@ void TForm1::FormShow() {
     DateTimePicker_End_Time.setValue(defaults.endTime);
     DateTimePicker_End_Date.setValue(defaults.endDate);
 
-    const std::vector<std::string> projects = catalogue::listProjects(ADOConnection1, ADODataSet1);
+    const std::vector<std::string> projects = data.projects();
     if (projects.empty()) {
         Button_Connect.setEnabled(false);
         ui::dialogs().stopBox(handle(),
@@ -181,9 +177,7 @@ void TForm1::Button_ConnectClick() {
     ItemListScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
-    catalogue::readArchiveTree(platform::toAnsi(ComboBox_Arcives.text()),
-                               {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames,
-                               tree, server_);
+    data.readTree(platform::toAnsi(ComboBox_Arcives.text()), archiveNames, tree);
 }
 
 void TForm1::TreeView_Tag_LoggingChange(ui::TreeNode node) {

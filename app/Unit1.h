@@ -1,9 +1,8 @@
 #pragma once
 // Form1, the program's one window: its controls, its data components, its three states and its
 // handlers. Handlers stay short: they read controls, call catalogue/ or export/, and write controls.
-#include "datasources/Command.h"
+#include "catalogue/DataModule.h"
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
 #include "datasources/Server.h"
 #include "platform/TimeZone.h"
 #include "ui/Controls.h"
@@ -51,14 +50,9 @@ class TForm1 : public ui::Form {
     ui::ProgressBar ProgressBar2;
     ui::StatusBar StatusBar;
 
-    // Data components: the catalogue's connections, each with its one command and a data set for its
-    // results, and the archive connection, which the export run drives itself.
-    datasources::Connection ADOConnection1{"ADOConnection1"};
-    datasources::Command ADOCommand1{"ADOCommand1", ADOConnection1};
-    datasources::DataSet ADODataSet1{"ADODataSet1"};
-    datasources::Connection ADOConnection_TagList{"ADOConnection_TagList"};
-    datasources::Command ADOCommand_TagList{"ADOCommand_TagList", ADOConnection_TagList};
-    datasources::DataSet ADODataSet_TagList{"ADODataSet_TagList"};
+    // Data components: the catalogue's (its connections, each with its one command and a data set),
+    // and the archive connection, which the export run drives itself.
+    catalogue::DataModule data;
     // The archive rows stream forward-only through the server-side cursor: an archive is never held
     // whole in memory, and the first line is written as soon as the provider sends the first row.
     datasources::Connection ADOConnection_ArchiveData{"ADOConnection_ArchiveData", nullptr,
@@ -91,7 +85,7 @@ class TForm1 : public ui::Form {
 
     // The WinCC server the window reads: this machine's, unless the command line named another, which
     // the title bar then names. Set before the window is shown.
-    const datasources::Server& server() const { return server_; }
+    const datasources::Server& server() const { return data.server(); }
     void setServer(const datasources::Server& server);
 
     // The zone whose local times the pickers show and the export files write: the machine's, unless a
@@ -102,7 +96,6 @@ class TForm1 : public ui::Form {
   private:
     void buildControls();
     State state_ = State::Collapsed;
-    datasources::Server server_;
     bool stopRequested_ = false;
     const platform::Zone* zone_ = &platform::machineZone();
 };

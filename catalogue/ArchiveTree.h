@@ -1,5 +1,6 @@
 #pragma once
 // The project's Tag Logging archives and their tags, as texts for the archive and tag tree.
+#include "catalogue/Selection.h"
 #include "datasources/Server.h"
 
 #include <cstdint>
@@ -69,7 +70,7 @@ class NameVector : public ScratchList {
 
 class TreeVector : public TreeSink {
   public:
-    using Archive = std::pair<std::string, std::vector<std::string>>; // name, tag labels
+    using Archive = ArchiveTags;
     std::vector<Archive> nodes;
     void clear() override { nodes.clear(); }
     Node addArchive(const std::string& name) override {

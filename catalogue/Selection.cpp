@@ -1,5 +1,7 @@
 #include "catalogue/Selection.h"
 
+#include <stdexcept>
+
 namespace catalogue {
 
 std::string selectionEntry(std::string_view archiveName, std::string_view tagLabel) {
@@ -7,6 +9,33 @@ std::string selectionEntry(std::string_view archiveName, std::string_view tagLab
     entry += '\\';
     entry += tagLabel;
     return entry;
+}
+
+std::string tagReference(std::string_view entry) {
+    const size_t dash = entry.find(" - ");
+    return dash == std::string_view::npos ? std::string() : std::string(entry.substr(0, dash));
+}
+
+std::vector<std::string> entriesForNames(const std::vector<ArchiveTags>& tree,
+                                         const std::vector<std::string>& names) {
+    std::vector<std::string> entries;
+    for (const std::string& tag : names) {
+        bool found = false;
+        for (const auto& [name, labels] : tree) {
+            const bool whole = tag == name;
+            if (!whole && tag.rfind(name + "\\", 0) != 0) continue;
+            for (const std::string& label : labels) {
+                const std::string entry = selectionEntry(name, label);
+                if (whole || tagReference(entry) == tag || entry == tag) {
+                    entries.push_back(entry);
+                    found = true;
+                }
+            }
+            found = found || whole;
+        }
+        if (!found) throw std::runtime_error("Tag not found: " + tag);
+    }
+    return entries;
 }
 
 std::vector<std::string> entriesForNode(const NodeTexts& node) {

@@ -2,6 +2,7 @@
 // Entries of the selected-tags list: archive name + "\" + tag label.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace catalogue {
@@ -19,5 +20,16 @@ struct NodeTexts {
 std::vector<std::string> entriesForNode(const NodeTexts& node);
 
 std::string selectionEntry(std::string_view archiveName, std::string_view tagLabel);
+
+// The part of a selection entry before its first " - ": archive name + "\" + tag name.
+std::string tagReference(std::string_view entry);
+
+// The entries that ARCHIVE\TAG or ARCHIVE names pick from the archive and tag tree, as double-clicks
+// would add them: an archive gives all its tags in tree order; ARCHIVE\TAG gives the tag of that name
+// (the entry's tag reference), or the entry of that whole text. Throws std::runtime_error "Tag not
+// found: ..." for a name that picks nothing.
+using ArchiveTags = std::pair<std::string, std::vector<std::string>>; // archive name, tag labels
+std::vector<std::string> entriesForNames(const std::vector<ArchiveTags>& tree,
+                                         const std::vector<std::string>& names);
 
 } // namespace catalogue

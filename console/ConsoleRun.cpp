@@ -1,13 +1,10 @@
 #include "console/ConsoleRun.h"
 
-#include "catalogue/ArchiveTree.h"
+#include "catalogue/DataModule.h"
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
 #include "console/CommandLine.h"
-#include "datasources/Command.h"
 #include "datasources/Connection.h"
-#include "datasources/DataSet.h"
-#include "export/ArchiveCommand.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Text.h"
@@ -23,64 +20,15 @@ namespace {
 
 using platform::fromAnsi;
 
-// The window's data components for the catalogue.
-struct Catalogue {
-    datasources::Connection master{"ADOConnection1"};
-    datasources::Command masterCommand{"ADOCommand1", master};
-    datasources::DataSet masterRows{"ADODataSet1"};
-    datasources::Connection tagList{"ADOConnection_TagList"};
-    datasources::Command tagListCommand{"ADOCommand_TagList", tagList};
-    datasources::DataSet tagListRows{"ADODataSet_TagList"};
-    catalogue::NameVector archiveNames;
-    catalogue::TreeVector tree;
-    datasources::Server server;
-
-    // The projects as the window lists them.
-    std::vector<std::string> projects() {
-        master.setConnectionString(fromAnsi(catalogue::masterConnectionString(server)));
-        masterCommand.setText(fromAnsi(catalogue::kProjectQuery));
-        return catalogue::listProjects(master, masterRows);
-    }
-    // The archive and tag tree as Connect reads it.
-    void read(const std::string& project) {
-        catalogue::readArchiveTree(project, {tagList, tagListRows}, master, archiveNames, tree, server);
-    }
-};
-
 // The chosen project: --project when the catalogue lists it, else the first one listed. Nothing
 // when the catalogue lists no project.
-std::optional<std::string> chooseProject(const Arguments& args, Catalogue& cat) {
-    const std::vector<std::string> projects = cat.projects();
+std::optional<std::string> chooseProject(const Arguments& args, catalogue::DataModule& data) {
+    const std::vector<std::string> projects = data.projects();
     if (projects.empty()) return std::nullopt;
     if (!args.project) return projects.front();
     for (const std::string& p : projects)
         if (p == *args.project) return p;
     throw std::runtime_error("Project not found: " + *args.project);
-}
-
-// The selection entries for the --tag arguments, as double-clicks in the tree would add them: an
-// archive gives all its tags in tree order; ARCHIVE\TAG gives the tag of that name (the entry's text
-// before its first " - "), or the entry of that whole text.
-std::vector<std::string> entriesFor(const std::vector<catalogue::TreeVector::Archive>& tree,
-                                    const std::vector<std::string>& tags) {
-    std::vector<std::string> entries;
-    for (const std::string& tag : tags) {
-        bool found = false;
-        for (const auto& [name, labels] : tree) {
-            const bool whole = tag == name;
-            if (!whole && tag.rfind(name + "\\", 0) != 0) continue;
-            for (const std::string& label : labels) {
-                const std::string entry = catalogue::selectionEntry(name, label);
-                if (whole || exporting::tagReference(entry) == tag || entry == tag) {
-                    entries.push_back(entry);
-                    found = true;
-                }
-            }
-            found = found || whole;
-        }
-        if (!found) throw std::runtime_error("Tag not found: " + tag);
-    }
-    return entries;
 }
 
 // The export run's progress on standard error.
@@ -142,19 +90,18 @@ int noProject(Console& console) {
 }
 
 int list(const Arguments& args, Console& console) {
-    Catalogue cat{.server = args.server.value_or(datasources::Server())};
+    catalogue::DataModule data(args.server.value_or(datasources::Server()));
     if (!args.project) {
-        const std::vector<std::string> projects = cat.projects();
+        const std::vector<std::string> projects = data.projects();
         if (projects.empty()) return noProject(console);
         for (const std::string& p : projects)
             console.out(fromAnsi(p) + L"\n");
         return kDone;
     }
-    const std::optional<std::string> project = chooseProject(args, cat);
+    const std::optional<std::string> project = chooseProject(args, data);
     if (!project) return noProject(console);
-    cat.read(*project);
     std::string text;
-    for (const auto& [name, labels] : cat.tree.nodes) {
+    for (const auto& [name, labels] : data.readTree(*project)) {
         text += name + "\n";
         for (const std::string& label : labels)
             text += "  " + label + "\n";
@@ -166,12 +113,11 @@ int list(const Arguments& args, Console& console) {
 int exportTags(const Arguments& args, Console& console, const exporting::TimeWindow& window,
                const exporting::ExportOptions& options) {
     exporting::ExportRequest request{.window = window, .server = args.server.value_or(datasources::Server())};
-    Catalogue cat{.server = request.server};
-    const std::optional<std::string> project = chooseProject(args, cat);
+    catalogue::DataModule data(request.server);
+    const std::optional<std::string> project = chooseProject(args, data);
     if (!project) return noProject(console);
-    cat.read(*project);
     request.project = *project;
-    request.entries = entriesFor(cat.tree.nodes, args.tags);
+    request.entries = catalogue::entriesForNames(data.readTree(*project), args.tags);
     request.exportPath = *args.out;
     request.splitFiles = args.split;
     if (console.stopRequested()) return kStopped;

@@ -1,5 +1,7 @@
 #include "export/ArchiveCommand.h"
 
+#include "catalogue/Selection.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,13 +42,8 @@ std::string archiveConnectionString(std::string_view projectName, const datasour
            ";Catalog=" + std::string(projectName) + ";";
 }
 
-std::string tagReference(std::string_view entry) {
-    const size_t dash = entry.find(" - ");
-    return dash == std::string_view::npos ? std::string() : std::string(entry.substr(0, dash));
-}
-
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end) {
-    std::string command = "TAG:R,'" + tagReference(entry) + "'," + providerTime(start) + ",";
+    std::string command = "TAG:R,'" + catalogue::tagReference(entry) + "'," + providerTime(start) + ",";
     if (const auto* absolute = std::get_if<platform::SysTime>(&end))
         command += providerTime(*absolute);
     else

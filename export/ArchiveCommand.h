@@ -15,9 +15,6 @@ using WindowEnd = std::variant<platform::SysTime, RelativeSpan>;
 
 std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
-// The part of a selection entry before its first " - ": archive name + "\" + tag name.
-std::string tagReference(std::string_view entry);
-
 // TAG:R,'<tag reference>',<start>.000,<end>. The provider reads times in one fixed format, so they
 // are printed with ":" whatever the user's time separator is; milliseconds are dropped.
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end);

@@ -36,7 +36,7 @@ TEST(FormShow, ListsTheProjectsInTheServersOrderAndSetsTheTimeGroup) {
     EXPECT_EQ(form.ComboBox_Arcives.item(1), L"CC_B_2R");
     EXPECT_EQ(form.ComboBox_Arcives.selected(), 0);
     EXPECT_EQ(form.ComboBox_Arcives.text(), L"CC_A_1R");
-    EXPECT_TRUE(form.ADOConnection1.isOpen()) << "the archive tree closes it";
+    EXPECT_TRUE(form.data.ADOConnection1.isOpen()) << "the archive tree closes it";
     EXPECT_TRUE(form.Button_Connect.enabled());
     EXPECT_TRUE(IsWindowVisible(form.handle()));
     EXPECT_EQ(form.outerHeight(), 78);

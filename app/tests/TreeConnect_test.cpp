@@ -96,8 +96,8 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
                                                                L"100%", L"100% full", L"O'Brien"}));
     EXPECT_FALSE(form.ListBox1.visible());
 
-    EXPECT_FALSE(form.ADOConnection1.isOpen());
-    EXPECT_FALSE(form.ADOConnection_TagList.isOpen());
+    EXPECT_FALSE(form.data.ADOConnection1.isOpen());
+    EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
     EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_TRUE(form.GroupBox1.visible());
     EXPECT_TRUE(form.StatusBar.visible());
@@ -141,7 +141,7 @@ TEST(TreeConnect, ProjectWithoutArchivesLeavesAnEmptyTreeAndNoError) {
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form.TreeView_Tag_Logging.count(), 0);
     EXPECT_EQ(form.outerHeight(), 463);
-    EXPECT_FALSE(form.ADOConnection_TagList.isOpen());
+    EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
 }
 
 // A failure part-way: the error goes to the error display, the window stays expanded with the project

@@ -1,0 +1,37 @@
+#include "catalogue/DataModule.h"
+
+#include "catalogue/ProjectDiscovery.h"
+#include "platform/CodePage.h"
+
+#include <utility>
+
+namespace catalogue {
+
+DataModule::DataModule(const datasources::Server& server) {
+    setServer(server);
+    ADOCommand1.setText(platform::fromAnsi(kProjectQuery));
+    ADOCommand_TagList.setText(L" ");
+}
+
+void DataModule::setServer(const datasources::Server& server) {
+    server_ = server;
+    ADOConnection1.setConnectionString(platform::fromAnsi(masterConnectionString(server_)));
+}
+
+std::vector<std::string> DataModule::projects() {
+    return listProjects(ADOConnection1, ADODataSet1);
+}
+
+void DataModule::readTree(const std::string& project, ScratchList& archiveNames, TreeSink& tree) {
+    readArchiveTree(project, {ADOConnection_TagList, ADODataSet_TagList}, ADOConnection1, archiveNames, tree,
+                    server_);
+}
+
+std::vector<ArchiveTags> DataModule::readTree(const std::string& project) {
+    NameVector archiveNames;
+    TreeVector tree;
+    readTree(project, archiveNames, tree);
+    return std::move(tree.nodes);
+}
+
+} // namespace catalogue
