@@ -8,7 +8,7 @@
 #include "datasources/DataSet.h"
 #include "platform/CodePage.h"
 #include "station/Fixture.h"
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -126,10 +126,10 @@ TEST(ConnectBadData, LongCommentsAndControlCharactersKeepEveryCharacter) {
 // Through scripted rows: the stand-in's builder inserts tags one query each, too slowly for this many.
 TEST(ConnectBadData, ArchiveOf100000TagsIsReadWholeAndInOrder) {
     constexpr int kTags = 100000;
-    station::ScriptedBackend backend;
+    datasources::testing::ScriptedBackend backend;
     backend.answers[L"Select ARCHIVNAME from PDE#ARCHIVES"] = {{Variant::text(L"Arc")},
                                                                {Variant::text(L"After")}};
-    station::ScriptedBackend::Rows& rows =
+    datasources::testing::ScriptedBackend::Rows& rows =
         backend.answers[L"select VARNAME, COMMENTS from PDE#TAGs WHERE  ARCNAME LIKE 'Arc'"];
     rows.reserve(kTags);
     for (int i = 0; i < kTags; ++i)

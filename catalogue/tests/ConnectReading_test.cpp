@@ -6,7 +6,7 @@
 #include "datasources/DataSet.h"
 #include "platform/CodePage.h"
 #include "station/Fixture.h"
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(ConnectReading, MissingConfigurationDatabaseIsAnError) {
     EXPECT_TRUE(w.tree.nodes.empty());
 }
 
-using station::ScriptedBackend;
+using datasources::testing::ScriptedBackend;
 
 TEST(ConnectReading, NullArchiveNameIsAConversionError) {
     ScriptedBackend backend;

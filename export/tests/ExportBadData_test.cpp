@@ -7,7 +7,7 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ class ExportBadData : public testing::Test {
 
 struct RowsCase {
     const char* what;
-    station::ScriptedBackend::Rows rows;
+    datasources::testing::ScriptedBackend::Rows rows;
     std::vector<std::string> lines; // the value lines written
 };
 
@@ -83,7 +83,7 @@ TEST_F(ExportBadData, ProviderRowsAreWrittenAsDelivered) {
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.what);
         folder_.clear();
-        station::ScriptedBackend backend;
+        datasources::testing::ScriptedBackend backend;
         backend.answers[kCommand] = c.rows;
         ASSERT_EQ(run({"Arc\\T1 - c"}, view_, &backend), "");
         EXPECT_EQ(valueLines("Arc#T1 - c.txt"), c.lines);
@@ -108,7 +108,7 @@ TEST_F(ExportBadData, TimeStampsThatAreNoDateEndTheRunWithoutAFile) {
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.what);
         folder_.clear();
-        station::ScriptedBackend backend;
+        datasources::testing::ScriptedBackend backend;
         backend.answers[kCommand] = {{Variant::int32(1), at(0), Variant::real(1)},
                                      {Variant::int32(2), c.stamp, Variant::real(2)}};
         const std::string error = run({"Arc\\T1 - c"}, view_, &backend);

@@ -7,7 +7,7 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST_F(ExportRunTest, OneConnectionForTheWholeRunReadForwardOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        station::ScriptedBackend backend;
+        datasources::testing::ScriptedBackend backend;
         backend.answers[commands[0]] = {row(1), row(2)};
         backend.answers[commands[1]] = {row(3)};
         EXPECT_EQ(run(c.entries, view_, &backend), c.error);
@@ -194,7 +194,7 @@ TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        station::ScriptedBackend backend;
+        datasources::testing::ScriptedBackend backend;
         backend.answers[command] = at(c.seconds);
         exporting::testing::RecordingView view;
         view.path = view_.path;
@@ -309,7 +309,7 @@ TEST_F(ExportRunTest, MissingDirectoryIsInvalidFilename) {
 }
 
 TEST_F(ExportRunTest, NullTimeStampEndsTheRunWithTheDateConversionError) {
-    station::ScriptedBackend backend;
+    datasources::testing::ScriptedBackend backend;
     const std::wstring command = L"TAG:R,'Arc\\T1',2008-11-05 07:00:00.000,0000-00-99 00:00:00.000";
     using datasources::Variant;
     backend.answers[command] = {

@@ -1,12 +1,12 @@
 // The scripted test backend's cursors: a server cursor's rows count no rows and run their command
 // again at moveFirst, also once their connection has closed (natively the rows outlive it).
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include "datasources/Connection.h"
 
 #include <gtest/gtest.h>
 
-namespace station {
+namespace datasources::testing {
 namespace {
 
 using datasources::CursorLocation;
@@ -33,4 +33,4 @@ TEST(ScriptedBackend, AServerCursorRunsItsCommandAgainAtMoveFirstAfterItsConnect
 }
 
 } // namespace
-} // namespace station
+} // namespace datasources::testing

@@ -1,11 +1,11 @@
-#include "station/ScriptedBackend.h"
+#include "datasources/tests/ScriptedBackend.h"
 
 #include "datasources/DataError.h"
 #include "platform/CodePage.h"
 
 #include <functional>
 
-namespace station {
+namespace datasources::testing {
 namespace {
 
 using Rows = ScriptedBackend::Rows;
@@ -63,4 +63,4 @@ std::unique_ptr<datasources::Session> ScriptedBackend::open(const std::wstring&,
     return std::make_unique<ScriptedSession>(*this, location);
 }
 
-} // namespace station
+} // namespace datasources::testing

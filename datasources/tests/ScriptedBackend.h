@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace station {
+namespace datasources::testing {
 
 class ScriptedBackend : public datasources::Backend {
   public:
@@ -27,4 +27,4 @@ class ScriptedBackend : public datasources::Backend {
                                                datasources::CursorLocation location) override;
 };
 
-} // namespace station
+} // namespace datasources::testing
