@@ -12,6 +12,7 @@
 namespace datasources {
 class Connection;
 class DataSet;
+class Variant;
 } // namespace datasources
 
 namespace catalogue {
@@ -23,8 +24,10 @@ std::string trim(std::string_view text);
 // nothing left gives "No Comment".
 std::string cleanComment(std::string_view comment);
 
-// Tag name + " - " + cleaned comment; the label always holds " - " after the name.
+// Tag name + " - " + cleaned comment; the label always holds " - " after the name. The wide form
+// keeps the texts as the station holds them, for showing them whatever the ANSI code page.
 std::string tagLabel(std::string_view name, std::string_view comment);
+std::wstring tagLabel(std::wstring_view name, std::wstring_view comment);
 
 // The configuration database of a project: the runtime database's name without its last character.
 std::string configurationDatabaseName(std::string_view projectName);
@@ -56,6 +59,8 @@ class TreeSink {
     virtual void clear() = 0;
     virtual Node addArchive(const std::string& name) = 0;
     virtual void addTag(Node archive, const std::string& label) = 0;
+    // A tag as the station sends its name and comment: by default its label in the ANSI code page.
+    virtual void addTag(Node archive, const datasources::Variant& name, const datasources::Variant& comment);
 };
 
 // The list and the tree as plain vectors, for reading without a window (the command line, tests).
@@ -78,6 +83,18 @@ class TreeVector : public TreeSink {
         return nodes.size() - 1;
     }
     void addTag(Node archive, const std::string& label) override { nodes[archive].second.push_back(label); }
+};
+
+// The tree with its texts as the station holds them, for showing (--list); archive names come
+// through the scratch list, in the ANSI code page.
+class HeldTextTree : public TreeSink {
+  public:
+    using Archive = std::pair<std::wstring, std::vector<std::wstring>>; // name, tag labels
+    std::vector<Archive> nodes;
+    void clear() override { nodes.clear(); }
+    Node addArchive(const std::string& name) override;
+    void addTag(Node archive, const std::string& label) override;
+    void addTag(Node archive, const datasources::Variant& name, const datasources::Variant& comment) override;
 };
 
 // The tag-list components of the window: a connection, its first command and a data set.

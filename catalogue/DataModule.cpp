@@ -34,4 +34,11 @@ std::vector<ArchiveTags> DataModule::readTree(const std::string& project) {
     return std::move(tree.nodes);
 }
 
+std::vector<HeldTextTree::Archive> DataModule::readHeldTexts(const std::string& project) {
+    NameVector archiveNames;
+    HeldTextTree tree;
+    readTree(project, archiveNames, tree);
+    return std::move(tree.nodes);
+}
+
 } // namespace catalogue

@@ -33,8 +33,10 @@ class DataModule {
     // The project's archives into the scratch list, then their tags into the tree; closes both
     // connections.
     void readTree(const std::string& project, ScratchList& archiveNames, TreeSink& tree);
-    // The same into plain vectors, for reading without a window.
+    // The same into plain vectors, for reading without a window: in the ANSI code page, as the
+    // selection entries and file names take them, or as the station holds the texts, for showing.
     std::vector<ArchiveTags> readTree(const std::string& project);
+    std::vector<HeldTextTree::Archive> readHeldTexts(const std::string& project);
 
   private:
     datasources::Server server_;

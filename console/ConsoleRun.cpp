@@ -100,13 +100,14 @@ int list(const Arguments& args, Console& console) {
     }
     const std::optional<std::string> project = chooseProject(args, data);
     if (!project) return noProject(console);
-    std::string text;
-    for (const auto& [name, labels] : data.readTree(*project)) {
-        text += name + "\n";
-        for (const std::string& label : labels)
-            text += "  " + label + "\n";
+    // The names as the station holds them: a console shows them whatever its code page.
+    std::wstring text;
+    for (const auto& [name, labels] : data.readHeldTexts(*project)) {
+        text += name + L"\n";
+        for (const std::wstring& label : labels)
+            text += L"  " + label + L"\n";
     }
-    console.out(fromAnsi(text));
+    console.out(text);
     return kDone;
 }
 

@@ -72,6 +72,17 @@ TEST_F(ConsoleRun, ListsTheProjectsAndTheTreeAsTheWindowShowsThem) {
     EXPECT_EQ(console_.errText(), "");
 }
 
+// Under a code page without Cyrillic (1252, de_DE) too: console_tests runs this again there.
+TEST_F(ConsoleRun, ListShowsTheNamesAsTheStationHoldsThemOnAnyCodePage) {
+    const std::wstring pressure = L"\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435: max";
+    station::TempStation station(
+        {.databases = {L"master"},
+         .projects = {{L"CC_A_1R", {{L"Arc", {{L"T1", pressure, minutes(1)}, {L"T2", L"\u00f6l\t", {}}}}}}}});
+    EXPECT_EQ(run({"--list", "--project", "CC_A_1R"}, console_, now_, exporting::testing::threeHoursEast()),
+              kDone);
+    EXPECT_EQ(console_.out_, L"Arc\n  T1 - " + pressure + L"\n  T2 - \u00f6l\n");
+}
+
 TEST_F(ConsoleRun, ExportsTheEntriesThatDoubleClicksWouldAddNamedAsTheWindowNamesThem) {
     station::TempStation station(twoProjects());
     const struct {
