@@ -7,6 +7,7 @@
 // Every connection is read-only. TarvelloStation.dll serves it through ADO's object model; natively
 // the core's tests reach it as a data-layer backend.
 #include "datasources/Backend.h"
+#include "station/ConnectionString.h"
 #include "station/Cursors.h"
 
 #include <chrono>
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace station {
-
-// What a connection string asks for: SQL against a database of an instance WINCC, or the archive
-// provider over a project's runtime database. Throws DataError when the string names another provider
-// or instance, or no usable database. The station of another server NAME is the folder servers/NAME
-// inside this machine's.
-struct StationSource {
-    bool archive = false;
-    std::wstring database; // "master" for the master catalogue
-    std::wstring server;   // empty for this machine
-};
-StationSource resolveStationSource(std::wstring_view connectionString);
 
 class Provider;
 

@@ -1,0 +1,200 @@
+// The archive provider: a tag's values in a time range, as the archive command asks for them.
+#include "station/Provider.h"
+
+#include "datasources/DataError.h"
+#include "datasources/Unicode.h"
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "station/ArchiveRead.h"
+#include "station/ExecuteTime.h"
+#include "station/ProviderValues.h"
+#include "station/RuntimeTables.h"
+#include "station/StationSql.h"
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace station {
+
+using datasources::DataError;
+using datasources::fromUtf8;
+using datasources::Variant;
+using runtime::Tags;
+using runtime::Vals;
+
+namespace {
+
+std::string ansi(std::wstring_view text) {
+    return platform::toAnsi(text);
+}
+
+// A tag's values in a time range: one statement, streamed in blocks of rows with all five columns
+// bound, so that memory stays the same whatever the number of rows and the first row comes at once.
+// Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
+class ArchiveStream : public RowStream {
+  public:
+    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
+                  platform::SysTime end)
+        : db_(std::move(db)), rows_(*db_), extras_(*db_), tag_(std::to_string(tag)) {
+        bindBlock(rows_, &fetched_, {kTime, kValue});
+        bindBlock(extras_, &extrasFetched_, {kId, kQuality, kFlags});
+        // The key (tag, time) orders the rows: no sort runs before the first one.
+        rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " +
+                               Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time +
+                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
+                               std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
+        fetchBlock();
+    }
+
+    // The archive provider's columns.
+    const std::vector<Column>& columns() const override {
+        static const std::vector<Column> columns = {{L"ValueID", ColumnType::Integer},
+                                                    {L"TimeStamp", ColumnType::Date},
+                                                    {L"RealValue", ColumnType::Double},
+                                                    {L"Quality", ColumnType::Integer},
+                                                    {L"Flags", ColumnType::Integer}};
+        return columns;
+    }
+
+    bool atEnd() const override { return pos_ >= fetched_; }
+
+    Variant field(int index) override {
+        if (atEnd()) noCurrentRow();
+        if (index < 0 || index >= kColumns) noColumn();
+        const auto c = static_cast<std::size_t>(index);
+        if (c != kTime && c != kValue) fetchExtras();
+        if (indicators_[c][pos_] == SQL_NULL_DATA) return Variant::null();
+        const std::int64_t v = values_[c][pos_];
+        switch (index) {
+        case 1:
+            return Variant::date(platform::dayCount(runtime::fromStoredTime(v)));
+        case 2:
+            return Variant::real(std::bit_cast<double>(v));
+        default:
+            return integer(v);
+        }
+    }
+
+    void moveNext() override {
+        if (atEnd()) noCurrentRow();
+        injectedFault(faults::Point::Fetch);
+        if (++pos_ == fetched_) fetchBlock();
+    }
+
+  private:
+    static constexpr SQLULEN kBlock = 512;
+    static constexpr int kColumns = 5;
+    enum : std::size_t { kId, kTime, kValue, kQuality, kFlags };
+
+    // Rows of a statement come kBlock at a time into the arrays of the given columns.
+    void bindBlock(odbc::Statement& statement, SQLULEN* fetched, std::initializer_list<std::size_t> columns) {
+        const SQLHSTMT h = statement.handle();
+        statement.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlock), 0),
+                        "SQLSetStmtAttr");
+        statement.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0), "SQLSetStmtAttr");
+        SQLUSMALLINT number = 1;
+        for (std::size_t c : columns)
+            statement.check(SQLBindCol(h, number++, SQL_C_SBIGINT, values_[c], 0, indicators_[c]),
+                            "SQLBindCol");
+    }
+
+    void fetchBlock() {
+        pos_ = 0;
+        ++block_;
+        const SQLRETURN r = SQLFetchScroll(rows_.handle(), SQL_FETCH_NEXT, 0);
+        if (r == SQL_NO_DATA) {
+            fetched_ = 0;
+            return;
+        }
+        rows_.check(r, "SQLFetchScroll");
+    }
+
+    // The value id, quality and flags of the block's rows, by one statement over the block's time stamps,
+    // the first time one of them is asked for. The driver turns every value it hands over into text and
+    // back: the export, which reads the time stamp and the value only, pays for those two alone.
+    void fetchExtras() {
+        if (extrasBlock_ == block_) return;
+        extras_.close();
+        extras_.execute(fromUtf8(std::string("SELECT ") + Vals::id + ", " + Vals::quality + ", " +
+                                 Vals::flags + " FROM " + Vals::table + " WHERE " + Vals::tag + " = " + tag_ +
+                                 " AND " + Vals::time + " BETWEEN " + std::to_string(values_[kTime][0]) +
+                                 " AND " + std::to_string(values_[kTime][fetched_ - 1]) + " ORDER BY " +
+                                 Vals::time));
+        const SQLRETURN r = SQLFetchScroll(extras_.handle(), SQL_FETCH_NEXT, 0);
+        if (r != SQL_NO_DATA) extras_.check(r, "SQLFetchScroll");
+        if (r == SQL_NO_DATA || extrasFetched_ != fetched_)
+            throw DataError("The archive's rows changed while they were read");
+        extrasBlock_ = block_;
+    }
+
+    std::shared_ptr<odbc::Connection> db_;
+    odbc::Statement rows_;
+    odbc::Statement extras_;
+    std::string tag_;
+    SQLULEN fetched_ = 0;
+    SQLULEN extrasFetched_ = 0;
+    SQLULEN pos_ = 0;
+    std::int64_t block_ = 0;
+    std::int64_t extrasBlock_ = 0;
+    SQLBIGINT values_[kColumns][kBlock];
+    SQLLEN indicators_[kColumns][kBlock];
+};
+
+// The archive provider over a project's runtime database. Each execution takes the station's slow
+// setting, bounded by the command timeout.
+class ArchiveProvider : public Provider {
+  public:
+    ArchiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project, std::string folder)
+        : db_(std::move(db)), project_(std::move(project)), folder_(std::move(folder)) {}
+
+    std::unique_ptr<RowStream> execute(const std::wstring& text, std::chrono::seconds timeout) override {
+        injectedFault(faults::Point::Query);
+        const ArchiveReadParse parsed = parseArchiveRead(text);
+        if (!parsed.read)
+            throw DataError("Invalid archive command at position " + std::to_string(parsed.position) + ": " +
+                            parsed.error + " (" + ansi(text) + ")");
+        const ArchiveRead& read = *parsed.read;
+        const std::int64_t tag = tagId(read);
+        waitForExecute(slowSetting(folder_), timeout);
+        return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
+    }
+
+  private:
+    // Names compare as SQL Server compares them: trailing blanks do not count.
+    std::int64_t tagId(const ArchiveRead& read) {
+        odbc::Statement q(*db_);
+        try {
+            const auto sameName = [](const char* column, const std::wstring& name) {
+                return L"rtrim(" + fromUtf8(column) + L") = rtrim(" + sqlLiteral(name) + L")";
+            };
+            q.execute(fromUtf8(std::string("SELECT ") + Tags::id + " FROM " + Tags::table) + L" WHERE " +
+                      sameName(Tags::archive, read.archive) + L" AND " + sameName(Tags::name, read.tag) +
+                      L" LIMIT 1");
+        } catch (const DataError& e) {
+            throw DataError(serverMessage(e.what()));
+        }
+        const SQLRETURN r = SQLFetch(q.handle());
+        if (r == SQL_NO_DATA)
+            throw DataError("Tag \"" + ansi(read.archive) + "\\" + ansi(read.tag) +
+                            "\" not found in project " + ansi(project_));
+        q.check(r, "SQLFetch");
+        SQLBIGINT id = 0;
+        SQLLEN indicator = 0;
+        q.check(SQLGetData(q.handle(), 1, SQL_C_SBIGINT, &id, 0, &indicator), "SQLGetData");
+        return id;
+    }
+
+    std::shared_ptr<odbc::Connection> db_;
+    std::wstring project_;
+    std::string folder_;
+};
+
+} // namespace
+
+std::shared_ptr<Provider> archiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project,
+                                          std::string folder) {
+    return std::make_shared<ArchiveProvider>(std::move(db), std::move(project), std::move(folder));
+}
+
+} // namespace station
