@@ -9,6 +9,9 @@ namespace platform {
 // locale (LC_ALL, LC_CTYPE, LANG), otherwise 1252.
 unsigned ansiCodePage();
 
+// UTF-8 as a code page, as Windows numbers it (CP_UTF8).
+constexpr unsigned kUtf8CodePage = 65001;
+
 // Wide to 8-bit: characters the code page lacks become its default character ('?'); the text ends
 // at the first embedded NUL.
 std::string toCodePage(std::wstring_view text, unsigned codePage);

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 std::string iconvName(unsigned codePage) {
-    return "CP" + std::to_string(codePage);
+    return codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage);
 }
 
 class Converter {

@@ -7,6 +7,7 @@ namespace platform {
 struct Separators {
     char time = ':';
     char decimal = '.';
+    char list = ','; // between the fields of a list, as CSV files take them
 };
 
 // The settings as they are now (reads the system each call).

@@ -18,6 +18,8 @@ Separators readSeparators() {
         if (hour && hour[2] && hour[2] != '%') result.time = hour[2];
     }
     freelocale(locale);
+    // POSIX locales have no list separator: Windows' is ";" where the decimal separator is ",".
+    result.list = result.decimal == ',' ? ';' : ',';
     return result;
 }
 

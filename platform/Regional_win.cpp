@@ -11,7 +11,7 @@ char firstChar(LCTYPE type, char fallback) {
 } // namespace
 
 Separators readSeparators() {
-    return {firstChar(LOCALE_STIME, ':'), firstChar(LOCALE_SDECIMAL, '.')};
+    return {firstChar(LOCALE_STIME, ':'), firstChar(LOCALE_SDECIMAL, '.'), firstChar(LOCALE_SLIST, ',')};
 }
 
 } // namespace platform

@@ -1,0 +1,134 @@
+#include "export/CsvWriter.h"
+
+#include "datasources/VariantText.h"
+#include "export/ExportFormat.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace exporting {
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+char* digits(int value, int count, char* out) {
+    for (int k = count - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + count;
+}
+
+// Room for a line of numbers: the row, two times, a value, a quality, four separators and CR LF.
+constexpr std::size_t kLineRoom = 3 * datasources::kNumberTextMax + 2 * CsvTimeFormatter::kMax + 4 + 2;
+
+} // namespace
+
+char csvSeparator(const platform::Separators& separators) {
+    if (separators.list == separators.decimal) return ';';
+    return separators.list;
+}
+
+void appendCsvField(std::string& out, std::string_view field, char separator) {
+    const char special[] = {separator, '"', '\r', '\n'};
+    if (field.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+char* CsvTimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
+    const auto day = std::chrono::floor<std::chrono::days>(sinceEpoch);
+    if (day != day_) {
+        // Years outside 1 to 9999 print as isoText prints them; the OLE date range keeps them in.
+        const std::chrono::year_month_day date{std::chrono::sys_days{day}};
+        char* p = digits(std::clamp(static_cast<int>(date.year()), 0, 9999), 4, date_);
+        *p++ = '-';
+        p = digits(static_cast<int>(static_cast<unsigned>(date.month())), 2, p);
+        *p++ = '-';
+        p = digits(static_cast<int>(static_cast<unsigned>(date.day())), 2, p);
+        *p++ = ' ';
+        dateLength_ = static_cast<std::size_t>(p - date_);
+        day_ = day;
+    }
+    std::memcpy(out, date_, dateLength_);
+    out += dateLength_;
+    const int ofDay = static_cast<int>((sinceEpoch - day).count());
+    out = digits(ofDay / 3'600'000, 2, out);
+    *out++ = ':';
+    out = digits(ofDay / 60'000 % 60, 2, out);
+    *out++ = ':';
+    out = digits(ofDay / 1000 % 60, 2, out);
+    *out++ = '.';
+    return digits(ofDay % 1000, 3, out);
+}
+
+CsvWriter::CsvWriter(platform::Separators separators, bool quality, std::size_t bufferSize)
+    : separators_(separators), separator_(csvSeparator(separators)), quality_(quality),
+      file_(std::max(bufferSize, 2 * kLineRoom)) {}
+
+void CsvWriter::create(const std::string& path) {
+    file_.close();
+    checkPathLength(path);
+    file_.create(path);
+    file_.write(kByteOrderMark);
+}
+
+void CsvWriter::writeHeader() {
+    const std::string s(1, separator_);
+    file_.write("Row" + s + "UTC" + s + "Local" + s + "Value" + (quality_ ? s + "Quality" : "") + "\r\n");
+}
+
+std::string_view CsvWriter::field(const datasources::Variant& value, char* number, std::string& text) const {
+    if (char* end = datasources::formatPlain(value, separators_.decimal, number))
+        return {number, static_cast<std::size_t>(end - number)};
+    const std::wstring wide = value.type() == datasources::VarType::WText
+                                  ? value.textValue()
+                                  : platform::fromAnsi(datasources::toTextLenient(value));
+    text.clear();
+    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator_);
+    return text;
+}
+
+void CsvWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                               const datasources::Variant& value, const datasources::Variant& quality) {
+    // Both fields first, so that a conversion error leaves no part of the line behind.
+    char numbers[2][datasources::kNumberTextMax];
+    const std::string_view v = field(value, numbers[0], valueText_);
+    const std::string_view q = quality_ ? field(quality, numbers[1], qualityText_) : std::string_view();
+
+    char* out = file_.room(kLineRoom);
+    out = datasources::formatUnsigned(row, out);
+    *out++ = separator_;
+    out = universal_.format(universal, out);
+    *out++ = separator_;
+    out = local_.format(local, out);
+    *out++ = separator_;
+    if (v.size() <= datasources::kNumberTextMax && q.size() <= datasources::kNumberTextMax) {
+        out = std::copy(v.begin(), v.end(), out);
+        if (quality_) {
+            *out++ = separator_;
+            out = std::copy(q.begin(), q.end(), out);
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        file_.commit(out);
+        return;
+    }
+    file_.commit(out);
+    file_.write(v);
+    if (quality_) {
+        file_.write(std::string_view(&separator_, 1));
+        file_.write(q);
+    }
+    file_.write("\r\n");
+}
+
+} // namespace exporting

@@ -1,0 +1,74 @@
+#pragma once
+// CSV files that a spreadsheet opens with a double-click in the user's own locale: UTF-8 with a
+// byte-order mark, CR LF, fields separated by the user's list separator, a header row of column
+// names, times as yyyy-MM-dd HH:mm:ss.fff and values with the user's decimal separator.
+#include "datasources/Variant.h"
+#include "platform/BufferedFile.h"
+#include "platform/DateTime.h"
+#include "platform/Regional.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace exporting {
+
+// The field separator: the user's list separator; "," when it cannot be read; ";" where it is the
+// decimal separator, which would split every real in two.
+char csvSeparator(const platform::Separators& separators);
+
+// Appends a field, in double quotes (each one inside doubled) when it holds the separator, a double
+// quote, CR or LF, as RFC 4180 writes fields.
+void appendCsvField(std::string& out, std::string_view field, char separator);
+
+// "yyyy-MM-dd HH:mm:ss.fff". Remembers the date text of the last day it printed.
+class CsvTimeFormatter {
+  public:
+    static constexpr std::size_t kMax = 32;
+    // Writes the time and returns the end; all kMax bytes at out may change.
+    template <class Clock> char* format(std::chrono::time_point<Clock, platform::Milliseconds> t, char* out) {
+        return format(t.time_since_epoch(), out);
+    }
+
+  private:
+    char* format(platform::Milliseconds sinceEpoch, char* out);
+    std::chrono::days day_ = std::chrono::days::min();
+    char date_[kMax] = {}; // "yyyy-MM-dd "
+    std::size_t dateLength_ = 0;
+};
+
+class CsvWriter {
+  public:
+    // quality: a last column with each value's quality code.
+    CsvWriter(platform::Separators separators, bool quality,
+              std::size_t bufferSize = platform::BufferedFile::kDefaultCapacity);
+
+    // Closes the open file, if any, then creates (or empties) the file at an ANSI path and writes the
+    // byte-order mark. A path of 260 characters or more is refused with PathTooLongError first.
+    void create(const std::string& path);
+    // Row, UTC, Local, Value [, Quality].
+    void writeHeader();
+    // A Null value, or a Null quality, is an empty field.
+    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                        const datasources::Variant& value, const datasources::Variant& quality = {});
+    void close() { file_.close(); }
+    void abandon() { file_.abandon(); }
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return file_.path(); }
+
+  private:
+    // A value's field: a number's digits written at number, or other values' text, quoted as needed.
+    std::string_view field(const datasources::Variant& value, char* number, std::string& text) const;
+
+    platform::Separators separators_;
+    char separator_;
+    bool quality_;
+    CsvTimeFormatter universal_;
+    CsvTimeFormatter local_;
+    platform::BufferedFile file_;
+    std::string valueText_;
+    std::string qualityText_;
+};
+
+} // namespace exporting
