@@ -50,8 +50,8 @@ struct Digits18 {
     friend bool operator==(const Digits18&, const Digits18&) = default;
 };
 Digits18 digits18(double value);
-// The same by exact big-integer arithmetic alone: what digits18 falls back to when its fast 128-bit
-// estimate lies too close to a rounding boundary to decide.
+// The same by the standard library's exact conversion alone (std::to_chars): what digits18 falls back
+// to when its fast 128-bit estimate lies too close to a rounding boundary to decide.
 Digits18 digits18Exact(double value);
 
 } // namespace datasources

@@ -1,15 +1,14 @@
 // Reals in general format. The 18 significant digits come from a 64 x 128-bit product with a table
-// of powers of ten; when that estimate lies too close to the rounding boundary to decide (about once
-// in 2^62 values), exact big-integer arithmetic decides. The tables themselves are built by the same
-// exact arithmetic on first use.
+// of powers of ten built at compile time; when that estimate lies too close to the rounding boundary
+// to decide (about once in 2^62 values), the standard library's exact conversion decides.
 #include "datasources/VariantText.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 namespace datasources {
 namespace {
@@ -34,139 +33,8 @@ U128 multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // floor(log10(2^e)) for |e| below 1650.
-int floorLog10Pow2(int e) {
+constexpr int floorLog10Pow2(int e) {
     return (e * 78913) >> 18;
-}
-
-// An unsigned integer of up to kLimbs 32-bit limbs, least significant first. Only what the digit
-// computation needs; every operation is exact.
-class BigUInt {
-  public:
-    static constexpr int kLimbs = 48;
-
-    explicit BigUInt(std::uint64_t value = 0) {
-        limbs_[0] = static_cast<std::uint32_t>(value);
-        limbs_[1] = static_cast<std::uint32_t>(value >> 32);
-        size_ = limbs_[1] ? 2 : (limbs_[0] ? 1 : 0);
-    }
-
-    void multiplySmall(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (int i = 0; i < size_; ++i) {
-            const std::uint64_t p = static_cast<std::uint64_t>(limbs_[i]) * factor + carry;
-            limbs_[i] = static_cast<std::uint32_t>(p);
-            carry = p >> 32;
-        }
-        if (carry) {
-            grow(size_ + 1);
-            limbs_[size_ - 1] = static_cast<std::uint32_t>(carry);
-        }
-    }
-
-    void multiplyPow5(int n) {
-        static constexpr std::uint32_t kPow5[] = {1,       5,        25,        125,       625,
-                                                  3125,    15625,    78125,     390625,    1953125,
-                                                  9765625, 48828125, 244140625, 1220703125};
-        for (; n >= 13; n -= 13)
-            multiplySmall(kPow5[13]);
-        if (n > 0) multiplySmall(kPow5[n]);
-    }
-
-    void multiplyPow10(int n) {
-        multiplyPow5(n);
-        shiftLeft(n);
-    }
-
-    void shiftLeft(int bits) {
-        if (size_ == 0 || bits == 0) return;
-        const int words = bits / 32, shift = bits % 32;
-        const int oldSize = size_;
-        grow(size_ + words + (shift ? 1 : 0));
-        for (int i = oldSize - 1; i >= 0; --i) {
-            const std::uint64_t v = static_cast<std::uint64_t>(limbs_[i]) << shift;
-            if (shift) limbs_[i + words + 1] |= static_cast<std::uint32_t>(v >> 32);
-            limbs_[i + words] = static_cast<std::uint32_t>(v);
-        }
-        for (int i = 0; i < words; ++i)
-            limbs_[i] = 0;
-        trim();
-    }
-
-    void shiftRightOne() {
-        for (int i = 0; i < size_; ++i) {
-            const std::uint32_t next = i + 1 < size_ ? limbs_[i + 1] : 0;
-            limbs_[i] = (limbs_[i] >> 1) | (next << 31);
-        }
-        trim();
-    }
-
-    // this -= other; other must not exceed this.
-    void subtract(const BigUInt& other) {
-        std::int64_t borrow = 0;
-        for (int i = 0; i < size_; ++i) {
-            std::int64_t d =
-                static_cast<std::int64_t>(limbs_[i]) - (i < other.size_ ? other.limbs_[i] : 0) - borrow;
-            borrow = d < 0;
-            if (d < 0) d += std::int64_t{1} << 32;
-            limbs_[i] = static_cast<std::uint32_t>(d);
-        }
-        trim();
-    }
-
-    int bitLength() const { return size_ == 0 ? 0 : size_ * 32 - std::countl_zero(limbs_[size_ - 1]); }
-
-    // The 64 bits starting at bit pos (pos >= 0), zeros above the top.
-    std::uint64_t bitsAt(int pos) const {
-        std::uint64_t r = 0;
-        for (int i = 63; i >= 0; --i)
-            r = (r << 1) | bit(pos + i);
-        return r;
-    }
-
-    bool isZero() const { return size_ == 0; }
-
-    friend int compare(const BigUInt& a, const BigUInt& b) {
-        if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
-        for (int i = a.size_ - 1; i >= 0; --i)
-            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-        return 0;
-    }
-
-  private:
-    std::uint64_t bit(int pos) const {
-        const int word = pos / 32;
-        return word < size_ ? (limbs_[word] >> (pos % 32)) & 1u : 0;
-    }
-    void grow(int size) {
-        if (size > kLimbs) throw std::logic_error("BigUInt: capacity exceeded");
-        for (int i = size_; i < size; ++i)
-            limbs_[i] = 0;
-        size_ = size;
-    }
-    void trim() {
-        while (size_ > 0 && limbs_[size_ - 1] == 0)
-            --size_;
-    }
-
-    std::array<std::uint32_t, kLimbs> limbs_{};
-    int size_ = 0;
-};
-
-// num / den for a quotient below 2^quotientBits (at most 128); num keeps the remainder.
-U128 divide(BigUInt& num, BigUInt den, int quotientBits) {
-    U128 q;
-    den.shiftLeft(quotientBits - 1);
-    for (int i = quotientBits - 1; i >= 0; --i) {
-        if (compare(num, den) >= 0) {
-            num.subtract(den);
-            if (i >= 64)
-                q.hi |= std::uint64_t{1} << (i - 64);
-            else
-                q.lo |= std::uint64_t{1} << i;
-        }
-        den.shiftRightOne();
-    }
-    return q;
 }
 
 // |value| = mantissa x 2^exponent, mantissa below 2^53 and non-zero for finite non-zero values.
@@ -191,31 +59,54 @@ struct Pow10 {
     bool exact = false;
 };
 
-Pow10 computePow10(int q) {
-    Pow10 p;
-    BigUInt five(1);
-    five.multiplyPow5(q < 0 ? -q : q);
-    const int length = five.bitLength();
-    if (q >= 0) {
-        if (length <= 128) five.shiftLeft(128 - length);
-        const int top = length <= 128 ? 0 : length - 128;
-        p.hi = five.bitsAt(top + 64);
-        p.lo = five.bitsAt(top);
-        p.exp2 = q - 128 + length;
-        p.exact = length <= 128;
-    } else {
-        BigUInt num(1);
-        num.shiftLeft(127 + length);
-        const U128 quotient = divide(num, five, 128);
-        p.hi = quotient.hi;
-        p.lo = quotient.lo;
-        p.exp2 = q - 127 - length;
+// A fixed-width unsigned integer for building the tables at compile time. Multiplying and dividing by
+// a small factor are all it needs, and both are exact: floor(floor(a / 5) / 5) = floor(a / 25), so
+// 2^959 divided by 5 n times is floor(2^959 / 5^n) with no rounding error.
+struct Wide {
+    static constexpr int kLimbs = 30; // 960 bits: 5^341, and 2^959 / 5^323 with more than 128 bits left
+    std::array<std::uint32_t, kLimbs> limbs{};
+
+    constexpr void multiply(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (auto& limb : limbs) {
+            const std::uint64_t p = std::uint64_t{limb} * factor + carry;
+            limb = static_cast<std::uint32_t>(p);
+            carry = p >> 32;
+        }
     }
-    return p;
-}
+    constexpr void divide(std::uint32_t divisor) {
+        std::uint64_t remainder = 0;
+        for (int i = kLimbs - 1; i >= 0; --i) {
+            const std::uint64_t n = (remainder << 32) | limbs[static_cast<std::size_t>(i)];
+            limbs[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(n / divisor);
+            remainder = n % divisor;
+        }
+    }
+    constexpr int bitLength() const {
+        for (int i = kLimbs - 1; i >= 0; --i)
+            if (limbs[static_cast<std::size_t>(i)])
+                return i * 32 + 32 - std::countl_zero(limbs[static_cast<std::size_t>(i)]);
+        return 0;
+    }
+    // The 64 bits from bit pos up; bits below 0 read as zeros.
+    constexpr std::uint64_t bitsAt(int pos) const {
+        std::uint64_t r = 0;
+        for (int i = 63; i >= 0; --i) {
+            const int b = pos + i;
+            const std::uint64_t bit = b < 0 ? 0 : (limbs[static_cast<std::size_t>(b / 32)] >> (b % 32)) & 1u;
+            r = (r << 1) | bit;
+        }
+        return r;
+    }
+    // The top 128 bits and the power of two of the lowest of them.
+    constexpr Pow10 top(int power) const {
+        const int low = bitLength() - 128;
+        return {bitsAt(low + 64), bitsAt(low), power + low, false};
+    }
+};
 
 // The smallest double not below 10^j: 10^j rounded up at the spacing of doubles there.
-double smallestDoubleFrom(const Pow10& p) {
+constexpr double smallestDoubleFrom(const Pow10& p) {
     const int quantum = std::max(p.exp2 + 75, -1074);
     const int shift = quantum - p.exp2; // 75 and more
     std::uint64_t n = 0;
@@ -227,7 +118,10 @@ double smallestDoubleFrom(const Pow10& p) {
         remainder = remainder || p.lo != 0 || (shift > 64 && (p.hi << (128 - shift)) != 0);
     }
     if (remainder) ++n;
-    return std::ldexp(static_cast<double>(n), quantum);
+    // n x 2^quantum, n at most 2^53: the bits of the double, normal or subnormal alike.
+    if (n == std::uint64_t{1} << 53) return std::bit_cast<double>(std::uint64_t(quantum + 1076) << 52);
+    const std::uint64_t biased = n >> 52 ? std::uint64_t(quantum + 1075) : 0;
+    return std::bit_cast<double>((biased << 52) | (n & ((std::uint64_t{1} << 52) - 1)));
 }
 
 // q = 17 - k for every decimal exponent k of a double (-324 to 308); j = k0 + 1 for every estimate.
@@ -235,22 +129,40 @@ constexpr int kMinQ = -291;
 constexpr int kMaxQ = 341;
 constexpr int kMinJ = -323;
 constexpr int kMaxJ = 308;
+constexpr int kMinPower = std::min(kMinQ, kMinJ);
+constexpr int kMaxPower = std::max(kMaxQ, kMaxJ);
 
 struct Tables {
     std::array<Pow10, kMaxQ - kMinQ + 1> powers;
     std::array<double, kMaxJ - kMinJ + 1> thresholds;
-    Tables() {
-        for (int q = kMinQ; q <= kMaxQ; ++q)
-            powers[static_cast<std::size_t>(q - kMinQ)] = computePow10(q);
-        for (int j = kMinJ; j <= kMaxJ; ++j)
-            thresholds[static_cast<std::size_t>(j - kMinJ)] = smallestDoubleFrom(computePow10(j));
-    }
 };
 
-const Tables& tables() {
-    static const Tables t;
+constexpr Tables makeTables() {
+    std::array<Pow10, kMaxPower - kMinPower + 1> all{};
+    Wide five; // 5^q
+    five.limbs[0] = 1;
+    for (int q = 0; q <= kMaxPower; ++q, five.multiply(5)) {
+        Pow10 p = five.top(q);
+        p.exact = five.bitLength() <= 128;
+        all[static_cast<std::size_t>(q - kMinPower)] = p;
+    }
+    Wide reciprocal; // floor(2^959 / 5^n)
+    reciprocal.limbs[Wide::kLimbs - 1] = 1u << 31;
+    for (int n = 1; n <= -kMinPower; ++n) {
+        reciprocal.divide(5);
+        // 10^-n = 2^-n / 5^n ~ top x 2^(low - 959 - n)
+        all[static_cast<std::size_t>(-n - kMinPower)] = reciprocal.top(-959 - n);
+    }
+    Tables t{};
+    for (int q = kMinQ; q <= kMaxQ; ++q)
+        t.powers[static_cast<std::size_t>(q - kMinQ)] = all[static_cast<std::size_t>(q - kMinPower)];
+    for (int j = kMinJ; j <= kMaxJ; ++j)
+        t.thresholds[static_cast<std::size_t>(j - kMinJ)] =
+            smallestDoubleFrom(all[static_cast<std::size_t>(j - kMinPower)]);
     return t;
 }
+
+constexpr Tables kTables = makeTables();
 
 // Two decimal digits per entry, "00" to "99".
 constexpr std::array<char, 200> makePairs() {
@@ -289,36 +201,17 @@ inline void writeFifteen(std::uint64_t v, char* out) {
 } // namespace
 
 Digits18 digits18Exact(double value) {
-    const Binary b = decompose(value);
-    const int e = b.exponent;
-    int k = floorLog10Pow2(e + std::bit_width(b.mantissa) - 1);
-    for (;;) {
-        const int q = 17 - k;
-        BigUInt num(b.mantissa);
-        BigUInt den(1);
-        if (e > 0) num.shiftLeft(e);
-        if (e < 0) den.shiftLeft(-e);
-        if (q > 0) num.multiplyPow10(q);
-        if (q < 0) den.multiplyPow10(-q);
-        BigUInt low = den;
-        low.multiplyPow10(17);
-        if (compare(num, low) < 0) {
-            --k;
-            continue;
-        }
-        BigUInt high = low;
-        high.multiplySmall(10);
-        if (compare(num, high) >= 0) {
-            ++k;
-            continue;
-        }
-        std::uint64_t n = divide(num, den, 60).lo;
-        num.shiftLeft(1);
-        const int c = compare(num, den);
-        if (c > 0 || (c == 0 && (n & 1))) ++n;
-        if (n == kPow10_18) return {kPow10_17, k + 1};
-        return {n, k};
-    }
+    // "d.ddddddddddddddddde-ddd": exact, rounded to nearest with ties to even.
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 17).ptr;
+    std::uint64_t digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 19; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    int exponent = 0;
+    for (const char* p = text + 21; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    return {digits, text[20] == '-' ? -exponent : exponent};
 }
 
 Digits18 digits18(double value) {
@@ -329,7 +222,7 @@ Digits18 digits18(double value) {
     const int e2 = b.exponent - shift;
     // The decimal exponent of the first digit is k0 or k0 + 1; the smallest double from 10^(k0 + 1)
     // tells which.
-    const Tables& t = tables();
+    const Tables& t = kTables;
     int k = floorLog10Pow2(e2 + 63);
     if (std::fabs(value) >= t.thresholds[static_cast<std::size_t>(k + 1 - kMinJ)]) ++k;
     const Pow10& p = t.powers[static_cast<std::size_t>(17 - k - kMinQ)];
