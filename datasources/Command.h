@@ -20,9 +20,6 @@ class Command {
     const std::string& name() const { return name_; }
     const std::wstring& text() const { return text_; }
     void setText(std::wstring text) { text_ = std::move(text); }
-    CommandType commandType() const { return type_; }
-    void setCommandType(CommandType type) { type_ = type; }
-    Connection* connection() const { return connection_; }
 
     // Opens the connection when it is closed, then runs the text. Never returns null.
     std::unique_ptr<ResultSet> execute();

@@ -25,7 +25,6 @@ class Connection {
     const std::wstring& connectionString() const { return connectionString_; }
     // Fails while the connection is open.
     void setConnectionString(std::wstring text);
-    CursorLocation cursorLocation() const { return location_; }
 
     void open(); // nothing happens when it is open already
     // Nothing happens when it is closed. Result sets are not read after their connection closes: ADO

@@ -107,19 +107,4 @@ char* TimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
     return out;
 }
 
-std::string LineFormatter::line(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                                const datasources::Variant& value) {
-    char buffer[kLineStartMax + datasources::kNumberTextMax];
-    char* end = lineStart(buffer, row, universal, local);
-    std::string text;
-    if (char* plain = datasources::formatPlain(value, separators_.decimal, end)) {
-        text.assign(buffer, plain);
-    } else {
-        text.assign(buffer, end);
-        text += datasources::toTextLenient(value);
-    }
-    text += "\r\n";
-    return text;
-}
-
 } // namespace exporting

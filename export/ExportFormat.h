@@ -68,11 +68,6 @@ class TimeFormatter {
     std::size_t dateLength_ = 0;
 };
 
-template <class Clock>
-char* formatTime(std::chrono::time_point<Clock, platform::Milliseconds> t, char timeSeparator, char* out) {
-    return TimeFormatter(timeSeparator).format(t, out);
-}
-
 // Room that a line start never exceeds: a row number, two times and three blanks.
 constexpr std::size_t kLineStartMax = 20 + 2 * kTimeTextMax + 3;
 
@@ -93,10 +88,6 @@ class LineFormatter {
         *out++ = ' ';
         return out;
     }
-    // The whole line; reals with the decimal separator, Null and Empty as nothing, other values by
-    // the lenient conversion.
-    std::string line(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                     const datasources::Variant& value);
     const platform::Separators& separators() const { return separators_; }
 
   private:
@@ -104,10 +95,5 @@ class LineFormatter {
     TimeFormatter universal_;
     TimeFormatter local_;
 };
-
-inline std::string valueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                             const datasources::Variant& value, platform::Separators separators) {
-    return LineFormatter(separators).line(row, universal, local, value);
-}
 
 } // namespace exporting

@@ -55,7 +55,6 @@ TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
     Connection connection("ADOConnection1", &backend);
     Command command("ADOCommand1", connection);
     DataSet data("ADODataSet1");
-    EXPECT_EQ(connection.cursorLocation(), CursorLocation::Client);
     connection.setConnectionString(L"cs");
     command.setText(L"q");
     EXPECT_FALSE(connection.isOpen());
@@ -67,9 +66,10 @@ TEST(Connection, TheFirstExecutionOpensItAndCloseEndsTheSession) {
     connection.close();
     EXPECT_EQ(backend.live, 0);
     EXPECT_EQ(data.field(0).textValue(), L"cs|q|1") << "the result set outlives the connection";
-    command.setCommandType(CommandType::Unknown);
+    Command unknown("ADOCommand2", connection, CommandType::Unknown);
+    unknown.setText(L"q");
     connection.setConnectionString(L"other");
-    EXPECT_EQ(command.execute()->field(0).textValue(), L"other|q|8");
+    EXPECT_EQ(unknown.execute()->field(0).textValue(), L"other|q|8");
 }
 
 TEST(Connection, MisuseFailsWithTheComponentsName) {

@@ -1,4 +1,5 @@
 #include "export/ExportFormat.h"
+#include "export/tests/LineText.h"
 #include "export/tests/ReferenceTime.h"
 #include "platform/tests/CivilTimes.h"
 
@@ -102,7 +103,7 @@ TEST(Header, BytesInOrder) {
 
 std::string timeText(platform::SysTime t, char separator = ':') {
     char buffer[exporting::kTimeTextMax];
-    return std::string(buffer, exporting::formatTime(t, separator, buffer));
+    return std::string(buffer, exporting::testing::formatTime(t, separator, buffer));
 }
 
 platform::SysTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
@@ -245,7 +246,7 @@ TEST(ValueLine, FieldsAndValues) {
          "18446744073709551615 05.11.2008 07:00:00.0 05.11.2008 10:00:00.0 1200\r\n"},
     };
     for (const LineCase& c : cases)
-        EXPECT_EQ(exporting::valueLine(c.row, u, l, c.value, c.separators), c.line) << c.what;
+        EXPECT_EQ(exporting::testing::valueLine(c.row, u, l, c.value, c.separators), c.line) << c.what;
 }
 
 } // namespace

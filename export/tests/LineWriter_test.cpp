@@ -2,6 +2,7 @@
 
 #include "datasources/VariantText.h"
 #include "export/ExportFormat.h"
+#include "export/tests/LineText.h"
 #include "platform/Faults.h"
 #include "platform/tests/TempFolder.h"
 
@@ -71,7 +72,7 @@ LocalTime localOf(std::size_t i) {
 std::string expectedFile(const std::vector<Variant>& values) {
     std::string want = exporting::headerLine(kCaption);
     for (std::size_t i = 0; i < values.size(); ++i)
-        want += exporting::valueLine(i + 1, universalOf(i), localOf(i), values[i], kSeparators);
+        want += exporting::testing::valueLine(i + 1, universalOf(i), localOf(i), values[i], kSeparators);
     return want;
 }
 
@@ -103,12 +104,13 @@ TEST_F(LineWriterTest, CreatingTheNextFileClosesThePrevious) {
     writer.writeHeader(kCaption);
     writer.writeValueLine(2, universalOf(1), localOf(1), Variant::real(2.5));
     writer.close();
-    EXPECT_EQ(readFile(path("base.txt")),
-              exporting::headerLine(kCaption) +
-                  exporting::valueLine(1, universalOf(0), localOf(0), Variant::real(1.5), kSeparators));
+    EXPECT_EQ(readFile(path("base.txt")), exporting::headerLine(kCaption) +
+                                              exporting::testing::valueLine(1, universalOf(0), localOf(0),
+                                                                            Variant::real(1.5), kSeparators));
     EXPECT_EQ(readFile(path("base#_1.txt")),
-              exporting::headerLine(kCaption) +
-                  exporting::valueLine(2, universalOf(1), localOf(1), Variant::real(2.5), kSeparators));
+              exporting::headerLine(kCaption) + exporting::testing::valueLine(2, universalOf(1), localOf(1),
+                                                                              Variant::real(2.5),
+                                                                              kSeparators));
 }
 
 // A run that ends by an error (of the data layer, say) leaves its file without close(): every line
@@ -133,9 +135,9 @@ TEST_F(LineWriterTest, AValueThatCannotBeConvertedLeavesNoPartOfItsLine) {
     EXPECT_THROW(writer.writeValueLine(2, universalOf(1), localOf(1), Variant::date(1e300)),
                  datasources::VariantError);
     writer.close();
-    EXPECT_EQ(readFile(path("a.txt")),
-              exporting::headerLine(kCaption) +
-                  exporting::valueLine(1, universalOf(0), localOf(0), Variant::real(1.5), kSeparators));
+    EXPECT_EQ(readFile(path("a.txt")), exporting::headerLine(kCaption) +
+                                           exporting::testing::valueLine(1, universalOf(0), localOf(0),
+                                                                         Variant::real(1.5), kSeparators));
 }
 
 TEST_F(LineWriterTest, TooLongAPathIsRefusedBeforeAnythingIsCreated) {

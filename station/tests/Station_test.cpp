@@ -56,14 +56,13 @@ const char* locationName(CursorLocation location) {
 // One connection, command and data set, as the window holds them.
 struct Triple {
     Connection connection;
-    Command command{"ADOCommand_Test", connection};
+    Command command;
     DataSet data{"ADODataSet_Test"};
 
     Triple(const std::wstring& connectionString, CommandType type = CommandType::Text,
            CursorLocation location = CursorLocation::Client)
-        : connection("ADOConnection_Test", nullptr, location) {
+        : connection("ADOConnection_Test", nullptr, location), command("ADOCommand_Test", connection, type) {
         connection.setConnectionString(connectionString);
-        command.setCommandType(type);
     }
     // Executes and reads every row's columns as text (Null as "<null>").
     std::vector<std::vector<std::wstring>> rows(const std::wstring& text, int columns) {
