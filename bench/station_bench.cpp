@@ -1,6 +1,7 @@
 // Reads every row of a tag with 10 million values through the stand-in station, as the export run
-// does (forward-only: time stamp, value, next row), and prints rows per second and peak memory. Natively it
-// reads the station directly; under Wine through ADO, as Tarvello.exe does.
+// does (forward-only: time stamp, value, next row), and prints rows per second and peak memory; then
+// asks the provider for the hourly average of the same values (TIMESTEP=3600,5) and prints its time. Natively
+// it reads the station directly; under Wine through ADO, as Tarvello.exe does.
 //
 // The station is made once and kept in build/bench-station (or TARVELLO_BENCH_STATION); the first
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
@@ -51,6 +52,20 @@ int main() {
                     static_cast<long long>(rows), bench::seconds(end - begin),
                     static_cast<double>(rows) / bench::seconds(end - begin) / 1e6,
                     bench::seconds(firstRow - begin), bench::peakMegabytes(), sum);
+
+        const auto aggregateBegin = std::chrono::steady_clock::now();
+        const std::unique_ptr<datasources::ResultSet> hours = connection.execute(
+            L"TAG:R,'Bench\\Tag1',2024-01-01 00:00:00.000,2025-01-01 00:00:00.000,'TIMESTEP=3600,5'",
+            datasources::CommandType::Unknown);
+        std::int64_t periods = 0;
+        for (; !hours->atEnd(); hours->moveNext()) {
+            sum += hours->field(2).realValue();
+            ++periods;
+        }
+        const double aggregateSeconds = bench::seconds(std::chrono::steady_clock::now() - aggregateBegin);
+        std::printf("station_bench: the hourly average of the same values (TIMESTEP=3600,5): %lld rows in "
+                    "%.2f s, against %.2f s for the raw rows (checksum %.6g)\n",
+                    static_cast<long long>(periods), aggregateSeconds, bench::seconds(end - begin), sum);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "station_bench: %s\n", e.what());

@@ -17,6 +17,7 @@ const char* const kUsage =
     "  TarvelloExport --list [--project NAME] [--server NAME]\n"
     "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] --out DIR\n"
     "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
+    "                 [--format text|csv] [--quality] [--step N{s|m|h|d} [--aggregate A] [--interpolated]]\n"
     "\n"
     "Options:\n"
     "  --project NAME   the runtime database, as --list shows it; the first one listed by default\n"
@@ -28,6 +29,12 @@ const char* const kUsage =
     "  --split          a new file every 65000 values\n"
     "  --list           the projects, or with --project its archives and tags\n"
     "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
+    "  --format F       text (the default): the text files; csv: files that Excel opens, in your locale\n"
+    "  --quality        each value's quality code after it\n"
+    "  --step N{s|m|h|d} one value per period of N (from 1) seconds, minutes, hours or days, computed by\n"
+    "                   the archive provider from the window's start\n"
+    "  --aggregate A    with --step: first, last, min, max, avg (the default), sum or count\n"
+    "  --interpolated   with --step: over the line through the values, a value for every period\n"
     "  --help           this text\n"
     "  --version        the program's name and version\n"
     "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
@@ -122,6 +129,35 @@ Span parseSpan(std::string_view text) {
     return Span{*n, *u};
 }
 
+std::int64_t parseStep(std::string_view text) {
+    std::int64_t n = 0;
+    const char* const end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, n);
+    const int unitSeconds = rest + 1 != end ? 0
+                            : *rest == 's'  ? 1
+                            : *rest == 'm'  ? 60
+                            : *rest == 'h'  ? 3600
+                            : *rest == 'd'  ? 86400
+                                            : 0;
+    // The provider takes at most nine digits of seconds.
+    if (error != std::errc() || rest == text.data() || text[0] == '+' || n < 1 || unitSeconds == 0 ||
+        n > 999'999'999 / unitSeconds)
+        throw UsageError("not a step of a whole number of seconds, minutes, hours or days from 1: \"" +
+                         std::string(text) + "\"");
+    return n * unitSeconds;
+}
+
+static exporting::Aggregation::Kind parseAggregate(std::string_view text) {
+    using K = exporting::Aggregation::Kind;
+    const std::pair<const char*, K> names[] = {{"first", K::First}, {"last", K::Last}, {"min", K::Min},
+                                               {"max", K::Max},     {"avg", K::Avg},   {"sum", K::Sum},
+                                               {"count", K::Count}};
+    for (const auto& [name, kind] : names)
+        if (text == name) return kind;
+    throw UsageError("--aggregate takes first, last, min, max, avg, sum or count, not \"" +
+                     std::string(text) + "\"");
+}
+
 LocalTime resolve(const Moment& moment, LocalTime now) {
     switch (moment.kind) {
     case Moment::Kind::Today:
@@ -154,6 +190,10 @@ template <class T> void once(std::optional<T>& slot, T value, std::string_view o
 
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
+    std::optional<std::int64_t> step;
+    std::optional<exporting::Aggregation::Kind> aggregate;
+    std::optional<std::string> format;
+    bool interpolated = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> inlineValue;
@@ -179,6 +219,19 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             flag(a.list);
         } else if (option == "--split") {
             flag(a.split);
+        } else if (option == "--quality") {
+            flag(a.quality);
+        } else if (option == "--interpolated") {
+            flag(interpolated);
+        } else if (option == "--step") {
+            once(step, parseStep(value()), option);
+        } else if (option == "--aggregate") {
+            once(aggregate, parseAggregate(value()), option);
+        } else if (option == "--format") {
+            once(format, value(), option);
+            if (*format != "text" && *format != "csv")
+                throw UsageError("--format takes text or csv, not \"" + *format + "\"");
+            a.format = *format == "csv" ? exporting::FileFormat::Csv : exporting::FileFormat::Text;
         } else if (option == "--project") {
             once(a.project, value(), option);
         } else if (option == "--tag") {
@@ -207,8 +260,13 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     }
     if (a.help || a.version) return a;
     if (a.to && a.span) throw UsageError("--to and --span exclude each other");
+    if ((aggregate || interpolated) && !step)
+        throw UsageError(std::string(aggregate ? "--aggregate" : "--interpolated") + " needs --step");
+    if (step)
+        a.aggregation =
+            exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg), interpolated};
     if (a.list) {
-        if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split)
+        if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split || format || a.quality || step)
             throw UsageError("--list takes no other option than --project and --server");
         return a;
     }

@@ -2,6 +2,8 @@
 // The command line of TarvelloExport.exe: its options, read into the choices that the window offers,
 // and the usage text.
 #include "datasources/Server.h"
+#include "export/ArchiveCommand.h"
+#include "export/ExportRun.h"
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
@@ -47,6 +49,9 @@ struct Arguments {
     std::optional<std::string> out;
     bool split = false;
     std::optional<datasources::Server> server; // none: this machine's
+    exporting::FileFormat format = exporting::FileFormat::Text;
+    std::optional<exporting::Aggregation> aggregation; // --step, with --aggregate and --interpolated
+    bool quality = false;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.
@@ -54,6 +59,8 @@ Arguments parseArguments(const std::vector<std::string>& args);
 
 Moment parseMoment(std::string_view text); // throws UsageError
 Span parseSpan(std::string_view text);     // throws UsageError
+// N{s|m|h|d} in seconds, N a whole number from 1. Throws UsageError.
+std::int64_t parseStep(std::string_view text);
 
 // The local time that a moment names, now being the local time of the run's start.
 platform::LocalTime resolve(const Moment& moment, platform::LocalTime now);

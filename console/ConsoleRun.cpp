@@ -121,6 +121,9 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
     request.entries = catalogue::entriesForNames(data.readTree(*project), args.tags);
     request.exportPath = *args.out;
     request.splitFiles = args.split;
+    request.format = args.format;
+    request.aggregation = args.aggregation;
+    request.quality = args.quality;
     if (console.stopRequested()) return kStopped;
 
     datasources::Connection archive("ADOConnection_ArchiveData", nullptr,

@@ -51,10 +51,15 @@ std::string archiveCommand(std::string_view entry, platform::SysTime start, cons
     return command;
 }
 
-std::string archiveCommand(std::string_view entry, const TimeWindow& window) {
-    if (const auto* span = std::get_if<RelativeSpan>(&window.end()))
-        return archiveCommand(entry, window.universalStart(), *span);
-    return archiveCommand(entry, window.universalStart(), window.universalEnd());
+std::string archiveCommand(std::string_view entry, const TimeWindow& window,
+                           const std::optional<Aggregation>& aggregation) {
+    const auto* span = std::get_if<RelativeSpan>(&window.end());
+    std::string command = span ? archiveCommand(entry, window.universalStart(), *span)
+                               : archiveCommand(entry, window.universalStart(), window.universalEnd());
+    if (aggregation)
+        command += ",'TIMESTEP=" + std::to_string(aggregation->seconds) + "," +
+                   std::to_string(aggregation->code()) + "'";
+    return command;
 }
 
 } // namespace exporting

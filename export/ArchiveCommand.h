@@ -4,6 +4,8 @@
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,13 +15,25 @@ namespace exporting {
 // The window's end: an absolute universal time, or a span after the start.
 using WindowEnd = std::variant<platform::SysTime, RelativeSpan>;
 
+// One value per period of the window, which the archive provider computes from the archived values.
+struct Aggregation {
+    enum Kind { First = 1, Last, Min, Max, Avg, Sum, Count };
+    static constexpr int kInterpolated = 256;
+    std::int64_t seconds = 3600; // the period, counted from the window's start
+    Kind kind = Avg;
+    bool interpolated = false; // over the line through the values, with a value for every period
+    int code() const { return kind + (interpolated ? kInterpolated : 0); }
+};
+
 std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
 // TAG:R,'<tag reference>',<start>.000,<end>. The provider reads times in one fixed format, so they
 // are printed with ":" whatever the user's time separator is; milliseconds are dropped.
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end);
 
-// The command for an entry over a time window: its universal start, and its universal end or its span.
-std::string archiveCommand(std::string_view entry, const TimeWindow& window);
+// The command for an entry over a time window: its universal start, and its universal end or its span;
+// with an aggregation, the provider's last argument 'TIMESTEP=<seconds>,<aggregate>'.
+std::string archiveCommand(std::string_view entry, const TimeWindow& window,
+                           const std::optional<Aggregation>& aggregation = std::nullopt);
 
 } // namespace exporting

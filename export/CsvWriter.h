@@ -3,6 +3,7 @@
 // byte-order mark, CR LF, fields separated by the user's list separator, a header row of column
 // names, times as yyyy-MM-dd HH:mm:ss.fff and values with the user's decimal separator.
 #include "datasources/Variant.h"
+#include "export/ValueWriter.h"
 #include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
@@ -38,7 +39,7 @@ class CsvTimeFormatter {
     std::size_t dateLength_ = 0;
 };
 
-class CsvWriter {
+class CsvWriter final : public ValueWriter {
   public:
     // quality: a last column with each value's quality code.
     CsvWriter(platform::Separators separators, bool quality,
@@ -46,14 +47,19 @@ class CsvWriter {
 
     // Closes the open file, if any, then creates (or empties) the file at an ANSI path and writes the
     // byte-order mark. A path of 260 characters or more is refused with PathTooLongError first.
-    void create(const std::string& path);
-    // Row, UTC, Local, Value [, Quality].
+    void create(const std::string& path) override;
+    // Row, UTC, Local, Value [, Quality]. The time zone shows only in the local times.
     void writeHeader();
+    void writeHeader(std::string_view) override { writeHeader(); }
     // A Null value, or a Null quality, is an empty field.
     void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                        const datasources::Variant& value, const datasources::Variant& quality = {});
-    void close() { file_.close(); }
-    void abandon() { file_.abandon(); }
+                        const datasources::Variant& value, const datasources::Variant& quality) override;
+    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                        const datasources::Variant& value) {
+        writeValueLine(row, universal, local, value, {});
+    }
+    void close() override { file_.close(); }
+    void abandon() override { file_.abandon(); }
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return file_.path(); }
 

@@ -28,19 +28,20 @@ std::string baseName(std::string_view entry) {
     return base;
 }
 
-std::string firstFileName(std::string_view directory, std::string_view base) {
+std::string firstFileName(std::string_view directory, std::string_view base, std::string_view extension) {
     std::string name(directory);
     name += base;
-    name += ".txt";
+    name += extension;
     return name;
 }
 
-std::string continuationFileName(std::string_view directory, std::string_view base, int k) {
+std::string continuationFileName(std::string_view directory, std::string_view base, int k,
+                                 std::string_view extension) {
     std::string name(directory);
     name += base;
     name += "#_";
     name += std::to_string(k);
-    name += ".txt";
+    name += extension;
     return name;
 }
 

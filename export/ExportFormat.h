@@ -22,9 +22,12 @@ std::string exportDirectory(std::string_view pathText);
 // The selection entry with each of \ / * : > < ? | and " replaced by '#'.
 std::string baseName(std::string_view entry);
 
-// directory + base + ".txt", and directory + base + "#_" + k + ".txt" for continuation file k >= 1.
-std::string firstFileName(std::string_view directory, std::string_view base);
-std::string continuationFileName(std::string_view directory, std::string_view base, int k);
+// directory + base + ".txt", and directory + base + "#_" + k + ".txt" for continuation file k >= 1;
+// another extension in place of ".txt" for the other formats.
+std::string firstFileName(std::string_view directory, std::string_view base,
+                          std::string_view extension = ".txt");
+std::string continuationFileName(std::string_view directory, std::string_view base, int k,
+                                 std::string_view extension = ".txt");
 
 // A full path must stay below 260 characters (Windows' MAX_PATH with its terminating NUL).
 constexpr std::size_t kMaxPathLength = 259;

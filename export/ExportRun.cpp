@@ -3,6 +3,7 @@
 #include "datasources/Connection.h"
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
+#include "export/CsvWriter.h"
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
 #include "platform/CodePage.h"
@@ -25,34 +26,43 @@ class EntryFiles {
   public:
     EntryFiles(const ExportRequest& request, const std::string& caption, const std::string& entry)
         : caption_(caption), directory_(exportDirectory(request.exportPath)), base_(baseName(entry)),
-          path_(firstFileName(directory_, base_)), writer_(platform::separators()) {}
+          extension_(request.format == FileFormat::Csv ? ".csv" : ".txt"),
+          path_(firstFileName(directory_, base_, extension_)), writer_(makeWriter(request)) {}
 
     // A file that was created but not closed without error is incomplete: no partial file stays
     // under an export name.
-    ~EntryFiles() { writer_.abandon(); }
+    ~EntryFiles() { writer_->abandon(); }
 
     void openFirst() { open(path_); }
     void openNext() {
         close();
-        open(continuationFileName(directory_, base_, next_++));
+        open(continuationFileName(directory_, base_, next_++, extension_));
     }
-    LineWriter& writer() { return writer_; }
-    void close() { writer_.close(); }
+    ValueWriter& writer() { return *writer_; }
+    void close() { writer_->close(); }
     // The file being written, or the one about to be.
     const std::string& path() const { return path_; }
 
   private:
+    static std::unique_ptr<ValueWriter> makeWriter(const ExportRequest& request) {
+        if (request.format == FileFormat::Csv)
+            return std::make_unique<CsvWriter>(platform::separators(), request.quality);
+        return std::make_unique<LineWriter>(platform::separators(), LineWriter::kDefaultBufferSize,
+                                            request.quality);
+    }
+
     void open(std::string path) {
         path_ = std::move(path);
-        writer_.create(path_);
-        writer_.writeHeader(caption_);
+        writer_->create(path_);
+        writer_->writeHeader(caption_);
     }
 
     const std::string& caption_;
     std::string directory_;
     std::string base_;
+    std::string extension_;
     std::string path_;
-    LineWriter writer_;
+    std::unique_ptr<ValueWriter> writer_;
     int next_ = 1;
 };
 
@@ -100,7 +110,8 @@ struct Run {
         written = 0;
         try {
             const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
-                platform::fromAnsi(archiveCommand(entry, request.window)), datasources::CommandType::Unknown);
+                platform::fromAnsi(archiveCommand(entry, request.window, request.aggregation)),
+                datasources::CommandType::Unknown);
             progress.entryStarted(number, static_cast<int>(request.entries.size()));
             progress.rowsStarted();
             if (!rows->atEnd()) writeRows(*rows, files);
@@ -122,12 +133,13 @@ struct Run {
             const auto universal =
                 platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
             const datasources::Variant value = rows.field(2);
+            const datasources::Variant quality = request.quality ? rows.field(3) : datasources::Variant();
             if (request.splitFiles && inFile >= kValuesPerFile) {
                 inFile = 0;
                 files.openNext();
             }
             files.writer().writeValueLine(static_cast<std::uint64_t>(++written), universal,
-                                          clock.toLocal(universal), value);
+                                          clock.toLocal(universal), value, quality);
             ++inFile;
             rows.moveNext();
             // The clock, not the row count, decides when the window catches up: a pass of the message

@@ -3,9 +3,11 @@
 // values in the time window and write them into the entry's export file, split into files of at
 // most 65000 value lines when asked.
 #include "datasources/Server.h"
+#include "export/ArchiveCommand.h"
 #include "export/TimeWindow.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ namespace exporting {
 
 constexpr std::int64_t kValuesPerFile = 65000;
 
+// Text: the export files of old, which their users' scripts read. Csv: files that a spreadsheet opens.
+enum class FileFormat { Text, Csv };
+
 // What one run exports, read once when it starts: from the window, which keeps every control that
 // sets these out of reach until the run ends, or from the command line.
 struct ExportRequest {
@@ -28,6 +33,9 @@ struct ExportRequest {
     TimeWindow window;
     bool splitFiles = false;         // files of at most kValuesPerFile value lines
     datasources::Server server = {}; // whose archive provider is read
+    FileFormat format = FileFormat::Text;
+    std::optional<Aggregation> aggregation; // none: every archived value
+    bool quality = false;                   // each value's quality code after it
 };
 
 // How far an entry has come: the share of its time window that its rows have passed, in steps.

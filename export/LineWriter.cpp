@@ -8,13 +8,13 @@
 namespace exporting {
 namespace {
 
-// Room for a line of numbers: its start, the value and CR LF.
-constexpr std::size_t kLineRoom = kLineStartMax + datasources::kNumberTextMax + 2;
+// Room for a line of numbers: its start, the value, a blank and the quality, and CR LF.
+constexpr std::size_t kLineRoom = kLineStartMax + 2 * datasources::kNumberTextMax + 3;
 
 } // namespace
 
-LineWriter::LineWriter(platform::Separators separators, std::size_t bufferSize)
-    : lines_(separators), file_(std::max(bufferSize, 2 * kLineRoom)) {}
+LineWriter::LineWriter(platform::Separators separators, std::size_t bufferSize, bool quality)
+    : lines_(separators), file_(std::max(bufferSize, 2 * kLineRoom)), quality_(quality) {}
 
 void LineWriter::create(const std::string& path) {
     file_.close();
@@ -27,10 +27,16 @@ void LineWriter::writeHeader(std::string_view caption) {
 }
 
 void LineWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                                const datasources::Variant& value) {
+                                const datasources::Variant& value, const datasources::Variant& quality) {
+    const char decimal = lines_.separators().decimal;
     char* const start = file_.room(kLineRoom);
     char* end = lines_.lineStart(start, row, universal, local);
-    if (char* plain = datasources::formatPlain(value, lines_.separators().decimal, end)) {
+    char* plain = datasources::formatPlain(value, decimal, end);
+    if (plain && quality_) {
+        *plain++ = ' ';
+        plain = datasources::formatPlain(quality, decimal, plain);
+    }
+    if (plain) {
         plain[0] = '\r';
         plain[1] = '\n';
         file_.commit(plain + 2);
@@ -38,7 +44,8 @@ void LineWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, 
     }
     // Text, currency, date, Boolean and decimal values: converted first, so that a conversion error
     // leaves no part of the line behind.
-    const std::string text = datasources::toTextLenient(value);
+    std::string text = datasources::toTextLenient(value);
+    if (quality_) text += ' ' + datasources::toTextLenient(quality);
     file_.commit(end);
     file_.write(text);
     file_.write("\r\n");

@@ -4,6 +4,7 @@
 // (reals, integers, Null); the separators come in once, at construction.
 #include "datasources/Variant.h"
 #include "export/ExportFormat.h"
+#include "export/ValueWriter.h"
 #include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
@@ -15,29 +16,32 @@
 
 namespace exporting {
 
-class LineWriter {
+class LineWriter final : public ValueWriter {
   public:
     static constexpr std::size_t kDefaultBufferSize = platform::BufferedFile::kDefaultCapacity;
 
-    // The buffer holds at least two lines of numbers, whatever bufferSize says.
-    explicit LineWriter(platform::Separators separators, std::size_t bufferSize = kDefaultBufferSize);
+    // The buffer holds at least two lines of numbers, whatever bufferSize says. quality: each value
+    // line ends with the value's quality code, after a blank.
+    explicit LineWriter(platform::Separators separators, std::size_t bufferSize = kDefaultBufferSize,
+                        bool quality = false);
 
-    // Closes the open file, if any, then creates (or empties) the file at an ANSI path. A path of 260
-    // characters or more is refused with PathTooLongError before anything is created.
-    void create(const std::string& path);
-    void writeHeader(std::string_view caption);
+    void create(const std::string& path) override;
+    void writeHeader(std::string_view caption) override;
     void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                        const datasources::Variant& value);
-    // Writes what is buffered and closes the file; failures are platform::FileError.
-    void close() { file_.close(); }
-    // Deletes a file that close() has not completed, without writing what is buffered.
-    void abandon() { file_.abandon(); }
+                        const datasources::Variant& value, const datasources::Variant& quality) override;
+    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                        const datasources::Variant& value) {
+        writeValueLine(row, universal, local, value, {});
+    }
+    void close() override { file_.close(); }
+    void abandon() override { file_.abandon(); }
     bool isOpen() const { return file_.isOpen(); }
     const std::string& path() const { return file_.path(); }
 
   private:
     LineFormatter lines_;
     platform::BufferedFile file_;
+    bool quality_;
 };
 
 } // namespace exporting

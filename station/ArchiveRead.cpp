@@ -44,13 +44,46 @@ class Parser {
         return true;
     }
 
-    bool literal(std::wstring_view word) {
+    // The word in any case.
+    bool literal(std::wstring_view word, const std::string& error) {
         for (wchar_t c : word) {
             wchar_t got = atEnd() ? 0 : text_[pos_];
             if (got >= L'a' && got <= L'z') got = static_cast<wchar_t>(got - 32);
-            if (got != c) return fail(pos_, "the command must begin with TAG:R,");
+            if (got != c) return fail(pos_, error);
             ++pos_;
         }
+        return true;
+    }
+
+    // 1 to 9 digits.
+    bool count(std::int64_t& value, const std::string& what) {
+        const std::size_t start = pos_;
+        value = 0;
+        while (!atEnd() && text_[pos_] >= L'0' && text_[pos_] <= L'9' && pos_ - start < 9)
+            value = value * 10 + (text_[pos_++] - L'0');
+        return pos_ > start || fail(pos_, "expected " + what);
+    }
+
+    // 'TIMESTEP=<seconds>,<aggregate>'
+    bool timeStep(std::optional<TimeStep>& step) {
+        const std::string in = " in the TIMESTEP argument ('TIMESTEP=x,y')";
+        TimeStep s;
+        if (!expect(L'\'', "before the TIMESTEP argument") ||
+            !literal(L"TIMESTEP=", "the argument after the end time must be 'TIMESTEP=x,y'"))
+            return false;
+        const std::size_t secondsAt = pos_;
+        if (!count(s.seconds, "the period in seconds" + in)) return false;
+        if (s.seconds < 1) return fail(secondsAt, "the period must be at least 1 second" + in);
+        std::int64_t aggregate = 0;
+        if (!expect(L',', "after the period" + in)) return false;
+        const std::size_t aggregateAt = pos_;
+        if (!count(aggregate, "the aggregate" + in)) return false;
+        if (!isAggregate(static_cast<int>(aggregate)))
+            return fail(aggregateAt,
+                        "aggregate " + std::to_string(aggregate) + " is not 1 to 7 or 257 to 263" + in);
+        s.aggregate = static_cast<int>(aggregate);
+        if (!expect(L'\'', "after the TIMESTEP argument")) return false;
+        step = s;
         return true;
     }
 
@@ -120,10 +153,11 @@ class Parser {
 ArchiveReadParse parseArchiveRead(std::wstring_view command) {
     Parser p(command);
     ArchiveRead read;
-    const bool ok = p.literal(L"TAG:R,") && p.reference(read) && p.expect(L',', "after the tag reference") &&
-                    p.time("begin", false, {}, read.begin) && p.expect(L',', "after the begin time") &&
-                    p.time("end", true, read.begin, read.end) &&
-                    (p.atEnd() || p.fail(p.pos(), "unexpected text after the end time"));
+    const bool ok = p.literal(L"TAG:R,", "the command must begin with TAG:R,") && p.reference(read) &&
+                    p.expect(L',', "after the tag reference") && p.time("begin", false, {}, read.begin) &&
+                    p.expect(L',', "after the begin time") && p.time("end", true, read.begin, read.end) &&
+                    (p.atEnd() || (p.expect(L',', "after the end time") && p.timeStep(read.step))) &&
+                    (p.atEnd() || p.fail(p.pos(), "unexpected text after the TIMESTEP argument"));
     ArchiveReadParse result;
     if (ok) {
         result.read = std::move(read);

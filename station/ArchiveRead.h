@@ -3,6 +3,9 @@
 //   begin: yyyy-MM-dd HH:mm:ss.fff
 //   end:   the same form, absolute; or 0000-00-DD HH:MM:SS.fff, a span after begin in which every
 //          field is a count (99 hours, 99 minutes).
+// An optional last argument, 'TIMESTEP=x,y', asks for aggregate y over periods of x seconds.
+#include "station/Aggregates.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +21,7 @@ struct ArchiveRead {
     std::wstring tag;
     platform::SysTime begin{};
     platform::SysTime end{}; // inclusive; a relative end is already added to begin
+    std::optional<TimeStep> step;
 };
 
 struct ArchiveReadParse {

@@ -5,6 +5,7 @@
 #include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
+#include "station/Aggregates.h"
 #include "station/ArchiveRead.h"
 #include "station/ExecuteTime.h"
 #include "station/ProviderValues.h"
@@ -29,10 +30,24 @@ std::string ansi(std::wstring_view text) {
     return platform::toAnsi(text);
 }
 
-// A tag's values in a time range: one statement, streamed in blocks of rows with all five columns
-// bound, so that memory stays the same whatever the number of rows and the first row comes at once.
+// The archive provider's columns.
+const std::vector<Column>& archiveColumns() {
+    static const std::vector<Column> columns = {{L"ValueID", ColumnType::Integer},
+                                                {L"TimeStamp", ColumnType::Date},
+                                                {L"RealValue", ColumnType::Double},
+                                                {L"Quality", ColumnType::Integer},
+                                                {L"Flags", ColumnType::Integer}};
+    return columns;
+}
+
+Variant storedDate(std::int64_t stored) {
+    return Variant::date(platform::dayCount(runtime::fromStoredTime(stored)));
+}
+
+// A tag's values in a time range: one statement, streamed in blocks of rows, so that memory stays the
+// same whatever the number of rows and the first row comes at once.
 // Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
-class ArchiveStream : public RowStream {
+class ArchiveStream : public RowStream, public PointReader {
   public:
     ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
                   platform::SysTime end)
@@ -47,15 +62,7 @@ class ArchiveStream : public RowStream {
         fetchBlock();
     }
 
-    // The archive provider's columns.
-    const std::vector<Column>& columns() const override {
-        static const std::vector<Column> columns = {{L"ValueID", ColumnType::Integer},
-                                                    {L"TimeStamp", ColumnType::Date},
-                                                    {L"RealValue", ColumnType::Double},
-                                                    {L"Quality", ColumnType::Integer},
-                                                    {L"Flags", ColumnType::Integer}};
-        return columns;
-    }
+    const std::vector<Column>& columns() const override { return archiveColumns(); }
 
     bool atEnd() const override { return pos_ >= fetched_; }
 
@@ -68,7 +75,7 @@ class ArchiveStream : public RowStream {
         const std::int64_t v = values_[c][pos_];
         switch (index) {
         case 1:
-            return Variant::date(platform::dayCount(runtime::fromStoredTime(v)));
+            return storedDate(v);
         case 2:
             return Variant::real(std::bit_cast<double>(v));
         default:
@@ -80,6 +87,17 @@ class ArchiveStream : public RowStream {
         if (atEnd()) noCurrentRow();
         injectedFault(faults::Point::Fetch);
         if (++pos_ == fetched_) fetchBlock();
+    }
+
+    // The aggregates read the time stamps and values straight from the block.
+    bool read(ArchivePoint& point) override {
+        if (atEnd()) return false;
+        point.time = values_[kTime][pos_];
+        point.value.reset();
+        if (indicators_[kValue][pos_] != SQL_NULL_DATA)
+            point.value = std::bit_cast<double>(values_[kValue][pos_]);
+        if (++pos_ == fetched_) fetchBlock();
+        return true;
     }
 
   private:
@@ -141,6 +159,49 @@ class ArchiveStream : public RowStream {
     SQLLEN indicators_[kColumns][kBlock];
 };
 
+// One row per period, as the aggregate of a tag's values asks: the period's number, its start, the
+// aggregate as a real, and the quality good (128), or bad (0) where the aggregate is Null.
+class AggregateStream : public RowStream {
+  public:
+    AggregateStream(std::unique_ptr<ArchiveStream> values, const ArchiveRead& read)
+        : values_(std::move(values)),
+          aggregator_(runtime::storedTime(read.begin), runtime::storedTime(read.end), *read.step, *values_) {
+        has_ = aggregator_.next(row_);
+    }
+
+    const std::vector<Column>& columns() const override { return archiveColumns(); }
+    bool atEnd() const override { return !has_; }
+
+    Variant field(int index) override {
+        if (atEnd()) noCurrentRow();
+        switch (index) {
+        case 0:
+            return integer(row_.period + 1);
+        case 1:
+            return storedDate(row_.start);
+        case 2:
+            return row_.value ? Variant::real(*row_.value) : Variant::null();
+        case 3:
+            return integer(row_.value ? 128 : 0);
+        case 4:
+            return integer(0);
+        }
+        noColumn();
+    }
+
+    void moveNext() override {
+        if (atEnd()) noCurrentRow();
+        injectedFault(faults::Point::Fetch);
+        has_ = aggregator_.next(row_);
+    }
+
+  private:
+    std::unique_ptr<ArchiveStream> values_;
+    Aggregator aggregator_;
+    AggregateRow row_;
+    bool has_ = false;
+};
+
 // The archive provider over a project's runtime database. Each execution takes the station's slow
 // setting, bounded by the command timeout.
 class ArchiveProvider : public Provider {
@@ -157,7 +218,9 @@ class ArchiveProvider : public Provider {
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
         waitForExecute(slowSetting(folder_), timeout);
-        return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
+        auto values = std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
+        if (!read.step) return values;
+        return std::make_unique<AggregateStream>(std::move(values), read);
     }
 
   private:

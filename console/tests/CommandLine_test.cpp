@@ -83,6 +83,29 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--list", "--server", "A\\"}, "--server: \"A\\\" is not a server: the instance name is empty"},
         {{"--list", "--server", "A", "--server", "B"}, "--server given twice"},
         {{"--list", "--server"}, "--server needs a value"},
+        // Formats, quality and aggregates.
+        {{"--format", "xlsx"}, "--format takes text or csv, not \"xlsx\""},
+        {{"--format", "csv", "--format", "csv"}, "--format given twice"},
+        {{"--quality=1"}, "--quality takes no value"},
+        {{"--step", "0h"}, "not a step of a whole number of seconds, minutes, hours or days from 1: \"0h\""},
+        {{"--step", "1"}, "not a step"},
+        {{"--step", "h"}, "not a step"},
+        {{"--step", "1.5h"}, "not a step"},
+        {{"--step", "-1h"}, "not a step"},
+        {{"--step", "+1h"}, "not a step"},
+        {{"--step", "1w"}, "not a step"},
+        {{"--step", "1hh"}, "not a step"},
+        {{"--step", "11575d"}, "not a step"}, // more than the provider's nine digits of seconds
+        {{"--step", "1h", "--step", "2h"}, "--step given twice"},
+        {{"--step", "1h", "--aggregate", "min", "--aggregate", "max"}, "--aggregate given twice"},
+        {{"--step", "1h", "--aggregate", "mean"},
+         "--aggregate takes first, last, min, max, avg, sum or count, not \"mean\""},
+        {{"--step", "1h", "--aggregate", "AVG"}, "--aggregate takes"},
+        {{"--tag", "A", "--out", "x", "--aggregate", "max"}, "--aggregate needs --step"},
+        {{"--tag", "A", "--out", "x", "--interpolated"}, "--interpolated needs --step"},
+        {{"--list", "--format", "csv"}, "--list takes no other option than --project"},
+        {{"--list", "--step", "1h"}, "--list takes no other option than --project"},
+        {{"--list", "--quality"}, "--list takes no other option than --project"},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -95,6 +118,50 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
             << console.errText();
         EXPECT_NE(console.errText().find("--help"), std::string::npos);
         EXPECT_EQ(console.outText(), "");
+    }
+}
+
+TEST(Usage, StepAndAggregateGiveTheProvidersAggregation) {
+    using exporting::Aggregation;
+    const struct {
+        std::vector<std::string> extra;
+        std::optional<Aggregation> aggregation;
+        exporting::FileFormat format;
+        bool quality;
+    } cases[] = {
+        {{}, std::nullopt, exporting::FileFormat::Text, false},
+        {{"--step", "1h"}, Aggregation{3600, Aggregation::Avg, false}, exporting::FileFormat::Text, false},
+        {{"--step=15m", "--aggregate", "max"},
+         Aggregation{900, Aggregation::Max, false},
+         exporting::FileFormat::Text,
+         false},
+        {{"--step", "30s", "--aggregate=first", "--interpolated"},
+         Aggregation{30, Aggregation::First, true},
+         exporting::FileFormat::Text,
+         false},
+        {{"--interpolated", "--step", "2d", "--aggregate", "count"},
+         Aggregation{172800, Aggregation::Count, true},
+         exporting::FileFormat::Text,
+         false},
+        {{"--step", "11574d", "--aggregate", "last"},
+         Aggregation{999993600, Aggregation::Last, false},
+         exporting::FileFormat::Text,
+         false},
+        {{"--format", "csv", "--quality"}, std::nullopt, exporting::FileFormat::Csv, true},
+        {{"--format=text", "--aggregate", "sum", "--step", "1s"},
+         Aggregation{1, Aggregation::Sum, false},
+         exporting::FileFormat::Text,
+         false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--tag", "A", "--out", "x"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Arguments a = parseArguments(args);
+        ASSERT_EQ(a.aggregation.has_value(), c.aggregation.has_value());
+        if (c.aggregation) EXPECT_EQ(a.aggregation->code(), c.aggregation->code());
+        if (c.aggregation) EXPECT_EQ(a.aggregation->seconds, c.aggregation->seconds);
+        EXPECT_EQ(a.format, c.format);
+        EXPECT_EQ(a.quality, c.quality);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "console/ConsoleRun.h"
 #include "console/tests/FakeConsole.h"
+#include "export/CsvWriter.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
 #include "platform/tests/CivilTimes.h"
@@ -250,6 +251,58 @@ TEST_F(ConsoleRun, CtrlCStopsAfterTheRowBeingWrittenWithStatus130AndNoErrorText)
     EXPECT_TRUE(console_.pressed);
     EXPECT_EQ(files(), (std::vector<std::string>{"Arc#T1 - c.txt", "Arc#T2 - No Comment.txt"}));
     EXPECT_EQ(console_.errText().find("TarvelloExport:"), std::string::npos) << console_.errText();
+}
+
+// The file format, the quality and the provider's aggregates, as the options choose them.
+TEST_F(ConsoleRun, FormatQualityAndStepShapeTheFiles) {
+    station::TempStation station(twoProjects());
+    const platform::Separators regional = platform::separators();
+    const std::string s(1, exporting::csvSeparator(regional));
+    const auto real = [&](std::string text) {
+        std::replace(text.begin(), text.end(), '.', regional.decimal);
+        return text;
+    };
+    const std::string good = std::to_string(station::kGoodQuality);
+    const struct {
+        std::vector<std::string> args;
+        std::string file;
+        std::vector<std::string> lines; // the first lines, or with a step every one, after the header
+        std::string ending;             // what each of those ends with
+    } cases[] = {
+        {{"--format", "csv"},
+         "Arc#T1 - c.csv",
+         {"\xEF\xBB\xBFRow" + s + "UTC" + s + "Local" + s + "Value",
+          "1" + s + "2008-11-05 07:00:00.000" + s + "2008-11-05 10:00:00.000" + s + real("0.5")},
+         ""},
+        {{"--format", "csv", "--quality"},
+         "Arc#T1 - c.csv",
+         {"\xEF\xBB\xBFRow" + s + "UTC" + s + "Local" + s + "Value" + s + "Quality",
+          "1" + s + "2008-11-05 07:00:00.000" + s + "2008-11-05 10:00:00.000" + s + real("0.5") + s + good},
+         ""},
+        // The text file: the value, then the quality after a blank.
+        {{"--quality"}, "Arc#T1 - c.txt", {}, real(" 0.5 ") + good},
+        // Quarter hours from 07:00 universal; the last one takes the value at the end, 08:00.
+        {{"--step", "15m"}, "Arc#T1 - c.txt", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        folder_.clear();
+        console_ = {};
+        std::vector<std::string> args = {"--tag", "Arc\\T1", "--from", "2008-11-05 10:00", "--span", "1h"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(exportTo(args), kDone) << console_.errText();
+        EXPECT_EQ(files(), std::vector<std::string>{c.file});
+        const std::vector<std::string> got = lines(c.file);
+        for (std::size_t i = 0; i < c.lines.size() && i < got.size(); ++i)
+            EXPECT_EQ(got[i], c.lines[i]);
+        if (!c.ending.empty()) EXPECT_TRUE(got[1].ends_with(c.ending)) << got[1];
+    }
+    // The averages of the quarter hours, one line each.
+    const std::vector<std::string> quarters = lines("Arc#T1 - c.txt");
+    ASSERT_EQ(quarters.size(), 5u);
+    const char* const averages[] = {" 7.5", " 22.5", " 37.5", " 53"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(quarters[i + 1].ends_with(real(averages[i]))) << quarters[i + 1];
 }
 
 TEST_F(ConsoleRun, SplitsEvery65000ValuesOnlyWithSplit) {

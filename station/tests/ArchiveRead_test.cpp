@@ -47,6 +47,27 @@ TEST(ArchiveRead, ValidCommands) {
     }
 }
 
+TEST(ArchiveRead, TheTimeStepArgumentNamesPeriodAndAggregate) {
+    const struct {
+        std::wstring argument;
+        TimeStep step;
+    } cases[] = {
+        {L"", {}},
+        {L",'TIMESTEP=60,257'", {60, 257}},
+        {L",'timestep=3600,5'", {3600, 5}},
+        {L",'TIMESTEP=1,1'", {1, 1}},
+        {L",'TIMESTEP=999999999,263'", {999'999'999, 263}},
+    };
+    for (const auto& c : cases) {
+        const std::wstring command =
+            L"TAG:R,'A\\T',2004-07-09 09:03:00.000,0000-00-00 00:10:00.000" + c.argument;
+        const ArchiveReadParse p = parseArchiveRead(command);
+        ASSERT_TRUE(p.read) << platform::toAnsi(command) << ": " << p.error;
+        EXPECT_EQ(p.read->step.value_or(TimeStep{}), c.step) << platform::toAnsi(command);
+        EXPECT_EQ(p.read->step.has_value(), !c.argument.empty());
+    }
+}
+
 TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
     struct Case {
         std::wstring command;
@@ -95,7 +116,28 @@ TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,2008-11-31 00:00:00.000", 45,
          "day 31 out of range in the end time"},
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000 ", 60,
-         "unexpected text after the end time"},
+         "expected ',' after the end time"},
+        // The aggregates' argument.
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,", 61,
+         "expected ''' before the TIMESTEP argument"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'STEP=60,1'", 62,
+         "the argument after the end time must be 'TIMESTEP=x,y'"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=,1'", 71,
+         "expected the period in seconds in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=0,1'", 71,
+         "the period must be at least 1 second in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60;1'", 73,
+         "expected ',' after the period in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60,8'", 74,
+         "aggregate 8 is not 1 to 7 or 257 to 263 in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60,256'", 74,
+         "aggregate 256 is not 1 to 7 or 257 to 263 in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60,264'", 74,
+         "aggregate 264 is not 1 to 7 or 257 to 263 in the TIMESTEP argument ('TIMESTEP=x,y')"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60,1", 75,
+         "expected ''' after the TIMESTEP argument"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,'TIMESTEP=60,1',", 76,
+         "unexpected text after the TIMESTEP argument"},
     };
     for (const Case& c : cases) {
         const ArchiveReadParse p = parseArchiveRead(c.command);

@@ -600,6 +600,36 @@ TEST_F(ArchiveTest, NoCurrentRowPastTheEndForBothCursors) {
     }
 }
 
+// The provider's aggregates arrive as rows of their own: the period's number, its start, the value as a
+// real and a quality, through both cursors.
+TEST_F(ArchiveTest, TimeStepGivesOneRowPerPeriod) {
+    const std::wstring window = L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000";
+    const struct {
+        const wchar_t* argument;
+        std::vector<Row> rows;
+    } cases[] = {
+        {L",'TIMESTEP=2,5'", {{kT0, 0.75}, {kT0 + std::chrono::seconds{2}, 4.5}}},
+        {L",'TIMESTEP=2,261'", {{kT0, 1.5}, {kT0 + std::chrono::seconds{2}, 4.5}}},
+        {L",'TIMESTEP=3,7'", {{kT0, 3.0}, {kT0 + std::chrono::seconds{3}, 2.0}}},
+        {L",'TIMESTEP=3600,2'", {{kT0, 6.0}}},
+    };
+    for (const auto& c : cases) {
+        for (const CursorLocation location : {CursorLocation::Client, CursorLocation::Server}) {
+            Triple at(archiveString(L"CC_Plant_1R"), CommandType::Unknown, location);
+            at.run(window + c.argument);
+            EXPECT_EQ(at.data.field(0).signedValue(), 1);
+            EXPECT_EQ(at.data.field(3).signedValue(), 128);
+            EXPECT_EQ(at.data.field(2).type(), VarType::Real8);
+            EXPECT_EQ(readAll(at.data), c.rows) << platform::toAnsi(c.argument);
+        }
+    }
+    EXPECT_EQ(
+        thrownText<DataError>([&] { read(window + L",'TIMESTEP=60,9'"); }),
+        "Invalid archive command at position 84: aggregate 9 is not 1 to 7 or 257 to 263 in the TIMESTEP "
+        "argument ('TIMESTEP=x,y') (" +
+            platform::toAnsi(window) + ",'TIMESTEP=60,9')");
+}
+
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
     EXPECT_EQ(thrownText<DataError>(
                   [&] { read(L"TAG:R,'TagArchive\\T9',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"); }),
