@@ -71,8 +71,8 @@ char* CsvTimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
 }
 
 CsvWriter::CsvWriter(platform::Separators separators, bool quality, std::size_t bufferSize)
-    : separators_(separators), separator_(csvSeparator(separators)), quality_(quality),
-      file_(std::max(bufferSize, 2 * kLineRoom)) {}
+    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), separators_(separators),
+      separator_(csvSeparator(separators)), quality_(quality) {}
 
 void CsvWriter::create(const std::string& path) {
     file_.close();

@@ -54,14 +54,7 @@ class CsvWriter final : public ValueWriter {
     // A Null value, or a Null quality, is an empty field.
     void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                         const datasources::Variant& value, const datasources::Variant& quality) override;
-    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                        const datasources::Variant& value) {
-        writeValueLine(row, universal, local, value, {});
-    }
-    void close() override { file_.close(); }
-    void abandon() override { file_.abandon(); }
-    bool isOpen() const { return file_.isOpen(); }
-    const std::string& path() const { return file_.path(); }
+    using ValueWriter::writeValueLine;
 
   private:
     // A value's field: a number's digits written at number, or other values' text, quoted as needed.
@@ -72,7 +65,6 @@ class CsvWriter final : public ValueWriter {
     bool quality_;
     CsvTimeFormatter universal_;
     CsvTimeFormatter local_;
-    platform::BufferedFile file_;
     std::string valueText_;
     std::string qualityText_;
 };

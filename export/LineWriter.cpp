@@ -14,7 +14,7 @@ constexpr std::size_t kLineRoom = kLineStartMax + 2 * datasources::kNumberTextMa
 } // namespace
 
 LineWriter::LineWriter(platform::Separators separators, std::size_t bufferSize, bool quality)
-    : lines_(separators), file_(std::max(bufferSize, 2 * kLineRoom)), quality_(quality) {}
+    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), lines_(separators), quality_(quality) {}
 
 void LineWriter::create(const std::string& path) {
     file_.close();

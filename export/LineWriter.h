@@ -29,18 +29,10 @@ class LineWriter final : public ValueWriter {
     void writeHeader(std::string_view caption) override;
     void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                         const datasources::Variant& value, const datasources::Variant& quality) override;
-    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
-                        const datasources::Variant& value) {
-        writeValueLine(row, universal, local, value, {});
-    }
-    void close() override { file_.close(); }
-    void abandon() override { file_.abandon(); }
-    bool isOpen() const { return file_.isOpen(); }
-    const std::string& path() const { return file_.path(); }
+    using ValueWriter::writeValueLine;
 
   private:
     LineFormatter lines_;
-    platform::BufferedFile file_;
     bool quality_;
 };
 

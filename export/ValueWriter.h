@@ -1,6 +1,7 @@
 #pragma once
 // What the export run writes an entry's values through, whatever the file's format.
 #include "datasources/Variant.h"
+#include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 
 namespace exporting {
 
+// The file's buffer is the writer's own: lines are formatted straight into it.
 class ValueWriter {
   public:
+    explicit ValueWriter(std::size_t bufferSize) : file_(bufferSize) {}
     virtual ~ValueWriter() = default;
     // Closes the open file, if any, then creates (or empties) the file at an ANSI path. A path of 260
     // characters or more is refused with PathTooLongError before anything is created.
@@ -20,10 +23,19 @@ class ValueWriter {
     // quality: written only by a writer made to write it.
     virtual void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                                 const datasources::Variant& value, const datasources::Variant& quality) = 0;
+    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                        const datasources::Variant& value) {
+        writeValueLine(row, universal, local, value, {});
+    }
     // Writes what is buffered and closes the file; failures are platform::FileError.
-    virtual void close() = 0;
+    void close() { file_.close(); }
     // Deletes a file that close() has not completed, without writing what is buffered.
-    virtual void abandon() = 0;
+    void abandon() { file_.abandon(); }
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& path() const { return file_.path(); }
+
+  protected:
+    platform::BufferedFile file_;
 };
 
 } // namespace exporting
