@@ -20,8 +20,9 @@ namespace exporting {
 
 constexpr std::int64_t kValuesPerFile = 65000;
 
-// Text: the export files of old, which their users' scripts read. Csv: files that a spreadsheet opens.
-enum class FileFormat { Text, Csv };
+// Text: the export files of old, which their users' scripts read. Csv: files that a spreadsheet opens,
+// one per entry. WideCsv: one such file with every entry's values side by side.
+enum class FileFormat { Text, Csv, WideCsv };
 
 // What one run exports, read once when it starts: from the window, which keeps every control that
 // sets these out of reach until the run ends, or from the command line.
@@ -29,6 +30,7 @@ struct ExportRequest {
     std::string project;              // the runtime database, as the project list names it
     std::vector<std::string> entries; // selection entries, in list order
     std::string exportPath;           // the export path's text
+    std::string widePath;             // FileFormat::WideCsv: the one file's full path
     // With the zone whose local times the files write, and whose caption their headers carry.
     TimeWindow window;
     bool splitFiles = false;         // files of at most kValuesPerFile value lines
