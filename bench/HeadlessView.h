@@ -15,7 +15,11 @@ namespace bench {
 // Entries of a project into a folder, with no split, as the window asks for them.
 inline exporting::ExportRequest headlessRequest(std::string project, std::vector<std::string> entries,
                                                 std::string folder, const exporting::TimeWindow& window) {
-    return {std::move(project), std::move(entries), std::move(folder), window, false};
+    return {.project = std::move(project),
+            .entries = std::move(entries),
+            .exportPath = std::move(folder),
+            .window = window,
+            .splitFiles = false};
 }
 
 struct HeadlessView : exporting::ExportProgress {

@@ -15,7 +15,7 @@ const char* const kUsage =
     "\n"
     "Usage:\n"
     "  TarvelloExport --list [--project NAME] [--server NAME]\n"
-    "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] --out DIR\n"
+    "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] {--out DIR | --wide FILE}\n"
     "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
     "                 [--format text|csv] [--quality] [--step N{s|m|h|d} [--aggregate A] [--interpolated]]\n"
     "\n"
@@ -27,6 +27,7 @@ const char* const kUsage =
     "  --span N{m|h|d}  length after the start, N from 0 to 99; 1d by default\n"
     "  --out DIR        the export folder; it must exist\n"
     "  --split          a new file every 65000 values\n"
+    "  --wide FILE      one CSV file with the tags side by side: UTC, Local, a column per tag\n"
     "  --list           the projects, or with --project its archives and tags\n"
     "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
     "  --format F       text (the default): the text files; csv: files that Excel opens, in your locale\n"
@@ -246,6 +247,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             once(a.span, parseSpan(value()), option);
         } else if (option == "--out") {
             once(a.out, value(), option);
+        } else if (option == "--wide") {
+            once(a.wide, value(), option);
+            if (a.wide->empty()) throw UsageError("--wide needs a file name");
         } else if (option == "--server") {
             try {
                 once(a.server, datasources::Server::named(value()), option);
@@ -266,11 +270,19 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         a.aggregation =
             exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg), interpolated};
     if (a.list) {
-        if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.split || format || a.quality || step)
+        if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.wide || a.split || format ||
+            a.quality || step)
             throw UsageError("--list takes no other option than --project and --server");
         return a;
     }
     if (a.tags.empty()) throw UsageError("no --tag given");
+    if (a.wide) {
+        if (a.out) throw UsageError("--wide and --out exclude each other");
+        if (a.split) throw UsageError("--wide writes one file: no --split");
+        if (format) throw UsageError("--wide writes CSV: no --format");
+        a.format = exporting::FileFormat::WideCsv;
+        return a;
+    }
     if (!a.out) throw UsageError("no --out given");
     return a;
 }

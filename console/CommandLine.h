@@ -47,6 +47,7 @@ struct Arguments {
     std::optional<Moment> to;
     std::optional<Span> span; // the window's default when neither --to nor --span: 1 day
     std::optional<std::string> out;
+    std::optional<std::string> wide; // --wide: one CSV file of every entry, in place of --out
     bool split = false;
     std::optional<datasources::Server> server; // none: this machine's
     exporting::FileFormat format = exporting::FileFormat::Text;

@@ -119,7 +119,8 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
     if (!project) return noProject(console);
     request.project = *project;
     request.entries = catalogue::entriesForNames(data.readTree(*project), args.tags);
-    request.exportPath = *args.out;
+    request.exportPath = args.out.value_or(std::string());
+    request.widePath = args.wide.value_or(std::string());
     request.splitFiles = args.split;
     request.format = args.format;
     request.aggregation = args.aggregation;
@@ -139,6 +140,16 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
     view.endLine();
     // A Ctrl+C after the last file has closed finds every file whole: the run has completed.
     return end == exporting::RunEnd::Stopped ? kStopped : kDone;
+}
+
+// The folder that the files go to: --out, or the one that holds the --wide file.
+std::string exportFolder(const Arguments& args) {
+    if (!args.wide) return *args.out;
+    const std::size_t slash = args.wide->find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    std::string folder = args.wide->substr(0, slash == 0 ? 1 : slash);
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\'; // C:\x.csv is in C:\, not in C:
+    return folder;
 }
 
 // The time window of an export, as the window starts with it: before the station is read.
@@ -171,8 +182,8 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
         console.out(fromAnsi(kVersionText) + L"\n");
         return kDone;
     }
-    if (window && !platform::isFolder(*parsed.out)) {
-        error(console, L"The export folder does not exist: " + fromAnsi(*parsed.out));
+    if (window && !platform::isFolder(exportFolder(parsed))) {
+        error(console, L"The export folder does not exist: " + fromAnsi(exportFolder(parsed)));
         return kFailed;
     }
     try {

@@ -10,8 +10,6 @@
 namespace exporting {
 namespace {
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 char* digits(int value, int count, char* out) {
     for (int k = count - 1; k >= 0; --k) {
         out[k] = static_cast<char>('0' + value % 10);
@@ -78,7 +76,7 @@ void CsvWriter::create(const std::string& path) {
     file_.close();
     checkPathLength(path);
     file_.create(path);
-    file_.write(kByteOrderMark);
+    file_.write(kUtf8ByteOrderMark);
 }
 
 void CsvWriter::writeHeader() {
@@ -86,14 +84,15 @@ void CsvWriter::writeHeader() {
     file_.write("Row" + s + "UTC" + s + "Local" + s + "Value" + (quality_ ? s + "Quality" : "") + "\r\n");
 }
 
-std::string_view CsvWriter::field(const datasources::Variant& value, char* number, std::string& text) const {
-    if (char* end = datasources::formatPlain(value, separators_.decimal, number))
+std::string_view csvValueField(const datasources::Variant& value, char decimal, char separator, char* number,
+                               std::string& text) {
+    if (char* end = datasources::formatPlain(value, decimal, number))
         return {number, static_cast<std::size_t>(end - number)};
     const std::wstring wide = value.type() == datasources::VarType::WText
                                   ? value.textValue()
                                   : platform::fromAnsi(datasources::toTextLenient(value));
     text.clear();
-    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator_);
+    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator);
     return text;
 }
 
@@ -101,8 +100,10 @@ void CsvWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, p
                                const datasources::Variant& value, const datasources::Variant& quality) {
     // Both fields first, so that a conversion error leaves no part of the line behind.
     char numbers[2][datasources::kNumberTextMax];
-    const std::string_view v = field(value, numbers[0], valueText_);
-    const std::string_view q = quality_ ? field(quality, numbers[1], qualityText_) : std::string_view();
+    const char decimal = separators_.decimal;
+    const std::string_view v = csvValueField(value, decimal, separator_, numbers[0], valueText_);
+    const std::string_view q =
+        quality_ ? csvValueField(quality, decimal, separator_, numbers[1], qualityText_) : std::string_view();
 
     char* out = file_.room(kLineRoom);
     out = datasources::formatUnsigned(row, out);

@@ -23,6 +23,15 @@ char csvSeparator(const platform::Separators& separators);
 // quote, CR or LF, as RFC 4180 writes fields.
 void appendCsvField(std::string& out, std::string_view field, char separator);
 
+// A value's field: a number's digits with the decimal separator written at number (room for
+// datasources::kNumberTextMax), or other values' text in UTF-8 in text, quoted as needed. Null and
+// Empty are an empty field.
+std::string_view csvValueField(const datasources::Variant& value, char decimal, char separator, char* number,
+                               std::string& text);
+
+// The byte-order mark that tells a spreadsheet the file is UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // "yyyy-MM-dd HH:mm:ss.fff". Remembers the date text of the last day it printed.
 class CsvTimeFormatter {
   public:
@@ -57,9 +66,6 @@ class CsvWriter final : public ValueWriter {
     using ValueWriter::writeValueLine;
 
   private:
-    // A value's field: a number's digits written at number, or other values' text, quoted as needed.
-    std::string_view field(const datasources::Variant& value, char* number, std::string& text) const;
-
     platform::Separators separators_;
     char separator_;
     bool quality_;

@@ -6,7 +6,9 @@
 #include "export/CsvWriter.h"
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
+#include "export/WideCsv.h"
 #include "platform/CodePage.h"
+#include "platform/File.h"
 #include "platform/Regional.h"
 
 #include <algorithm>
@@ -21,13 +23,22 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// One entry's files: the first, then continuation files 1, 2, ... of at most 65000 values each.
+// The temporary file of an entry's rows, beside the wide file.
+std::string spoolPath(const ExportRequest& request, int number) {
+    return request.widePath + "." + std::to_string(number) + ".tmp";
+}
+
+// One entry's files: the first, then continuation files 1, 2, ... of at most 65000 values each; or,
+// for the wide file, its spool.
 class EntryFiles {
   public:
-    EntryFiles(const ExportRequest& request, const std::string& caption, const std::string& entry)
+    EntryFiles(const ExportRequest& request, const std::string& caption, const std::string& entry, int number)
         : caption_(caption), directory_(exportDirectory(request.exportPath)), base_(baseName(entry)),
           extension_(request.format == FileFormat::Csv ? ".csv" : ".txt"),
-          path_(firstFileName(directory_, base_, extension_)), writer_(makeWriter(request)) {}
+          path_(request.format == FileFormat::WideCsv ? spoolPath(request, number)
+                                                      : firstFileName(directory_, base_, extension_)),
+          shownPath_(request.format == FileFormat::WideCsv ? request.widePath : std::string()),
+          writer_(makeWriter(request)) {}
 
     // A file that was created but not closed without error is incomplete: no partial file stays
     // under an export name.
@@ -40,11 +51,14 @@ class EntryFiles {
     }
     ValueWriter& writer() { return *writer_; }
     void close() { writer_->close(); }
-    // The file being written, or the one about to be.
-    const std::string& path() const { return path_; }
+    // The file being written, or the one about to be: for a spool, the wide file's.
+    const std::string& path() const { return shownPath_.empty() ? path_ : shownPath_; }
+    const std::string& spool() const { return path_; }
 
   private:
     static std::unique_ptr<ValueWriter> makeWriter(const ExportRequest& request) {
+        if (request.format == FileFormat::WideCsv)
+            return std::make_unique<SpoolWriter>(platform::separators(), request.quality);
         if (request.format == FileFormat::Csv)
             return std::make_unique<CsvWriter>(platform::separators(), request.quality);
         return std::make_unique<LineWriter>(platform::separators(), LineWriter::kDefaultBufferSize,
@@ -62,6 +76,7 @@ class EntryFiles {
     std::string base_;
     std::string extension_;
     std::string path_;
+    std::string shownPath_;
     std::unique_ptr<ValueWriter> writer_;
     int next_ = 1;
 };
@@ -106,7 +121,7 @@ struct Run {
 
     void exportEntry(int number) {
         const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
-        EntryFiles files(request, caption, entry);
+        EntryFiles files(request, caption, entry, number);
         written = 0;
         try {
             const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
@@ -114,7 +129,10 @@ struct Run {
                 datasources::CommandType::Unknown);
             progress.entryStarted(number, static_cast<int>(request.entries.size()));
             progress.rowsStarted();
-            if (!rows->atEnd()) writeRows(*rows, files);
+            if (!rows->atEnd()) {
+                writeRows(*rows, files);
+                if (request.format == FileFormat::WideCsv) columns.back().spool = files.spool();
+            }
             progress.rowsWritten(written, kEntrySteps);
         } catch (const std::exception& e) {
             throw ExportError(namedCause(e, entry, files.path()));
@@ -134,7 +152,7 @@ struct Run {
                 platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
             const datasources::Variant value = rows.field(2);
             const datasources::Variant quality = request.quality ? rows.field(3) : datasources::Variant();
-            if (request.splitFiles && inFile >= kValuesPerFile) {
+            if (request.splitFiles && request.format != FileFormat::WideCsv && inFile >= kValuesPerFile) {
                 inFile = 0;
                 files.openNext();
             }
@@ -154,7 +172,29 @@ struct Run {
         files.close();
     }
 
-    std::int64_t written = 0; // value lines of the entry
+    // Merges the entries' spools into the wide file; false when the user stopped it.
+    bool mergeColumns() {
+        try {
+            return mergeWide(request.widePath, columns, platform::separators(), request.quality, [this] {
+                progress.processMessages();
+                return !progress.stopRequested();
+            });
+        } catch (const std::exception& e) {
+            throw ExportError(std::string(e.what()) + ". File: " + request.widePath);
+        }
+    }
+
+    std::int64_t written = 0;        // value lines of the entry
+    std::vector<WideColumn> columns; // the wide file's, one per entry begun
+};
+
+// The spools go when the run ends, however it ends.
+struct SpoolsRemovedAtEnd {
+    const std::vector<WideColumn>& columns;
+    ~SpoolsRemovedAtEnd() {
+        for (const WideColumn& c : columns)
+            if (c.spool) platform::removeFile(*c.spool);
+    }
 };
 
 // The archive connection is closed when the run ends, however it ends.
@@ -172,9 +212,12 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     ClosedAtEnd closed{archive};
     const auto now = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
     Run run{request, archive, progress, options, timeZoneCaption(request.window.zone(), now)};
+    SpoolsRemovedAtEnd spools{run.columns};
     const int count = static_cast<int>(request.entries.size());
     try {
         for (int number = 1; number <= count; ++number) {
+            if (request.format == FileFormat::WideCsv)
+                run.columns.push_back({request.entries[static_cast<std::size_t>(number - 1)], std::nullopt});
             run.exportEntry(number);
             progress.processMessages();
             // After the last entry every file is whole: the run has completed all the same.
@@ -183,6 +226,7 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     } catch (const Stopped&) {
         return RunEnd::Stopped;
     }
+    if (request.format == FileFormat::WideCsv && !run.mergeColumns()) return RunEnd::Stopped;
     return RunEnd::Completed;
 }
 

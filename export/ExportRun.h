@@ -30,7 +30,6 @@ struct ExportRequest {
     std::string project;              // the runtime database, as the project list names it
     std::vector<std::string> entries; // selection entries, in list order
     std::string exportPath;           // the export path's text
-    std::string widePath;             // FileFormat::WideCsv: the one file's full path
     // With the zone whose local times the files write, and whose caption their headers carry.
     TimeWindow window;
     bool splitFiles = false;         // files of at most kValuesPerFile value lines
@@ -38,6 +37,7 @@ struct ExportRequest {
     FileFormat format = FileFormat::Text;
     std::optional<Aggregation> aggregation; // none: every archived value
     bool quality = false;                   // each value's quality code after it
+    std::string widePath;                   // FileFormat::WideCsv: the one file's full path
 };
 
 // How far an entry has come: the share of its time window that its rows have passed, in steps.

@@ -34,7 +34,7 @@ template <class Point> class Table {
     std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 
-enum class Point { FileCreate, FileWrite, FileClose, Count };
+enum class Point { FileCreate, FileWrite, FileClose, FileOpen, FileRead, Count };
 
 void arm(Point point, int nth, unsigned long code);
 void disarmAll();

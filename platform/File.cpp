@@ -51,4 +51,20 @@ OutFile::~OutFile() {
     }
 }
 
+InFile::InFile(InFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNone)), path_(std::move(other.path_)) {}
+
+InFile& InFile::operator=(InFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, kNone);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+InFile::~InFile() {
+    close();
+}
+
 } // namespace platform

@@ -50,6 +50,30 @@ class OutFile {
     std::string path_;
 };
 
+// A file read from start to end, for the export's own temporary files.
+class InFile {
+  public:
+    InFile() = default;
+    // Opens the file at an ANSI path for reading.
+    static InFile open(const std::string& path);
+    ~InFile();
+    InFile(InFile&& other) noexcept;
+    InFile& operator=(InFile&& other) noexcept;
+    InFile(const InFile&) = delete;
+    InFile& operator=(const InFile&) = delete;
+
+    // Reads up to size bytes; 0 at the end of the file.
+    std::size_t read(char* data, std::size_t size);
+    const std::string& path() const { return path_; }
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    InFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void close() noexcept;
+    std::intptr_t handle_ = kNone;
+    std::string path_;
+};
+
 // Deletes a file; false when it could not be deleted.
 bool removeFile(const std::string& path);
 

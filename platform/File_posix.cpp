@@ -69,6 +69,28 @@ void OutFile::close() {
     if (injected) throw FileError(code, path_);
 }
 
+InFile InFile::open(const std::string& path) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileOpen, code)) throw FileError(code, path);
+    const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno == ENOENT ? 2 : windowsCode(errno), path);
+    return InFile(fd, path);
+}
+
+std::size_t InFile::read(char* data, std::size_t size) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileRead, code)) throw FileError(code, path_);
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(handle_), data, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw FileError(windowsCode(errno), path_);
+    }
+}
+
+void InFile::close() noexcept {
+    if (handle_ != kNone) ::close(static_cast<int>(std::exchange(handle_, kNone)));
+}
+
 bool removeFile(const std::string& path) {
     return ::unlink(nativePath(path).c_str()) == 0;
 }

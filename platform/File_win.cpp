@@ -46,6 +46,29 @@ void OutFile::close() {
     if (injected) throw FileError(code, path_);
 }
 
+InFile InFile::open(const std::string& path) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileOpen, code)) throw FileError(code, path);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw FileError(GetLastError(), path);
+    return InFile(reinterpret_cast<std::intptr_t>(h), path);
+}
+
+std::size_t InFile::read(char* data, std::size_t size) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileRead, code)) throw FileError(code, path_);
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &got, nullptr))
+        throw FileError(GetLastError(), path_);
+    return got;
+}
+
+void InFile::close() noexcept {
+    if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNone)));
+}
+
 bool removeFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }

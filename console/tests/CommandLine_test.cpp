@@ -106,6 +106,11 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--list", "--format", "csv"}, "--list takes no other option than --project"},
         {{"--list", "--step", "1h"}, "--list takes no other option than --project"},
         {{"--list", "--quality"}, "--list takes no other option than --project"},
+        {{"--list", "--wide", "a.csv"}, "--list takes no other option than --project"},
+        {{"--tag", "A", "--wide", "a.csv", "--out", "x"}, "--wide and --out exclude each other"},
+        {{"--tag", "A", "--wide", "a.csv", "--split"}, "--wide writes one file: no --split"},
+        {{"--tag", "A", "--wide", "a.csv", "--format", "csv"}, "--wide writes CSV: no --format"},
+        {{"--tag", "A", "--wide="}, "--wide needs a file name"},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -10,6 +10,7 @@
 #include "export/CsvWriter.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
+#include "platform/Faults.h"
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
@@ -188,6 +189,9 @@ TEST_F(ConsoleRun, AMissingFolderOrAnEndBeforeTheStartIsRefusedBeforeTheStationI
         std::string err;
     } cases[] = {
         {{"--out", missing}, kFailed, "TarvelloExport: The export folder does not exist: " + missing + "\n"},
+        {{"--wide", missing + "\\all.csv"},
+         kFailed,
+         "TarvelloExport: The export folder does not exist: " + missing + "\n"},
         {{"--out", out(), "--to", "2008-11-05 09:59:59"},
          kUsageError,
          "TarvelloExport: --to is before --from\nTarvelloExport: --help shows the options.\n"},
@@ -303,6 +307,78 @@ TEST_F(ConsoleRun, FormatQualityAndStepShapeTheFiles) {
     const char* const averages[] = {" 7.5", " 22.5", " 37.5", " 53"};
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(quarters[i + 1].ends_with(real(averages[i]))) << quarters[i + 1];
+}
+
+// --wide: every tag in one CSV file, one row per time stamp, a cell empty where a tag has no value
+// then; the temporary files go whatever the end, and a failure leaves no wide file.
+TEST_F(ConsoleRun, WideWritesTheTagsSideBySideInOneFile) {
+    const auto at = [](int minute, std::optional<double> value) {
+        return station::FixtureValue{kStart + std::chrono::minutes{minute}, value};
+    };
+    station::TempStation station({.databases = {L"master"},
+                                  .projects = {{L"CC_A_1R",
+                                                {{L"Arc",
+                                                  {{L"A", L"a", {at(0, 1.5), at(1, 2.5), at(2, 3.5)}},
+                                                   {L"B", L"b;c", {at(1, -1.0), at(3, std::nullopt)}},
+                                                   {L"C", std::nullopt, {}}}}}}}});
+    const platform::Separators regional = platform::separators();
+    const std::string s(1, exporting::csvSeparator(regional));
+    const auto real = [&](std::string text) {
+        std::replace(text.begin(), text.end(), '.', regional.decimal);
+        return text;
+    };
+    const auto time = [&](int minute) {
+        const std::string m = std::to_string(minute);
+        return "2008-11-05 07:0" + m + ":00.000" + s + "2008-11-05 10:0" + m + ":00.000";
+    };
+    const std::string heading = s == ";" ? "\"Arc\\B - b;c\"" : "Arc\\B - b;c";
+    const std::string wide = out() + "/all.csv";
+    const std::vector<std::string> args = {"--tag",  "Arc", "--from", "2008-11-05 10:00",
+                                           "--span", "1h",  "--wide", wide};
+
+    EXPECT_EQ(run(args, console_, now_, exporting::testing::threeHoursEast()), kDone) << console_.errText();
+    EXPECT_EQ(files(), std::vector<std::string>{"all.csv"});
+    const std::vector<std::string> expected = {
+        "\xEF\xBB\xBFUTC" + s + "Local" + s + "Arc\\A - a" + s + heading + s + "Arc\\C - No Comment",
+        time(0) + s + real("1.5") + s + s,
+        time(1) + s + real("2.5") + s + "-1" + s,
+        time(2) + s + real("3.5") + s + s,
+        time(3) + s + s + s,
+    };
+    EXPECT_EQ(lines("all.csv"), expected);
+
+    // With quality: a Quality column after each.
+    console_ = {};
+    std::vector<std::string> withQuality = args;
+    withQuality.push_back("--quality");
+    EXPECT_EQ(run(withQuality, console_, now_, exporting::testing::threeHoursEast()), kDone);
+    const std::string good = std::to_string(station::kGoodQuality);
+    EXPECT_EQ(lines("all.csv")[2], time(1) + s + real("2.5") + s + good + s + "-1" + s + good + s + s);
+
+    // A failure at any file operation: status 1, the wide file named, no file left.
+    using platform::faults::Point;
+    const struct {
+        Point point;
+        int nth;
+    } faults[] = {
+        {Point::FileCreate, 1}, // the first spool
+        {Point::FileCreate, 3}, // the wide file
+        {Point::FileOpen, 2},   // the second spool, for the merge
+        {Point::FileRead, 1},   {Point::FileWrite, 1},
+        {Point::FileWrite, 3},  {Point::FileClose, 3}, // the wide file's last bytes
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(static_cast<int>(f.point) * 100 + f.nth);
+        folder_.clear();
+        console_ = {};
+        platform::faults::arm(f.point, f.nth, 5);
+        EXPECT_EQ(run(args, console_, now_, exporting::testing::threeHoursEast()), kFailed);
+        EXPECT_GE(platform::faults::calls(f.point), f.nth) << "the fault fired";
+        platform::faults::disarmAll();
+        EXPECT_NE(console_.errText().find("File access denied. File: " + wide), std::string::npos)
+            << console_.errText();
+        EXPECT_EQ(files(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ConsoleRun, SplitsEvery65000ValuesOnlyWithSplit) {

@@ -1,0 +1,48 @@
+#pragma once
+// One CSV file with every entry's values side by side. Each entry's rows go first to a temporary file
+// of its own (a spool), then one pass merges the spools by time stamp: memory stays the same whatever
+// the number of rows.
+#include "export/ValueWriter.h"
+#include "platform/Regional.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace exporting {
+
+// Writes an entry's rows into its spool: both times, and the cells that the wide file will hold for
+// the entry (the value and, when asked, the quality), formatted once, here.
+class SpoolWriter final : public ValueWriter {
+  public:
+    SpoolWriter(platform::Separators separators, bool quality);
+    void create(const std::string& path) override;
+    void writeHeader(std::string_view) override {}
+    void writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                        const datasources::Variant& value, const datasources::Variant& quality) override;
+    using ValueWriter::writeValueLine;
+
+  private:
+    platform::Separators separators_;
+    char separator_;
+    bool quality_;
+    std::string valueText_;
+    std::string qualityText_;
+};
+
+// One column of the wide file: its heading (an ANSI entry text) and its spool, none when the entry
+// had no rows.
+struct WideColumn {
+    std::string heading;
+    std::optional<std::string> spool;
+};
+
+// Writes the wide file at path: UTC, Local, then a column per entry (and a Quality column after each
+// when quality), one row per distinct time stamp in ascending order, a cell empty where the entry has
+// no value then. keepUp runs every few thousand rows; when it returns false the merge stops, deletes
+// the file and returns false. A failure deletes the file too.
+bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
+               platform::Separators separators, bool quality, const std::function<bool()>& keepUp);
+
+} // namespace exporting
