@@ -1,17 +1,14 @@
 #include "station/Odbc.h"
 
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
 #include "platform/CodePage.h"
+#include "station/Unicode.h"
 
 #include <atomic>
 
 namespace station::odbc {
 
 using datasources::DataError;
-using datasources::fromUtf16;
-using datasources::fromUtf8;
-using datasources::toUtf16;
 namespace {
 
 std::atomic<long long> executed{0};

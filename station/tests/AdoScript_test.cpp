@@ -3,12 +3,12 @@
 // both cursor locations, what each costs in time and in memory.
 // (Windows build only: the script reaches TarvelloStation.dll as ADODB.Connection.)
 #ifdef _WIN32
-#include "datasources/Unicode.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
 #include "station/Fixture.h"
 #include "station/RuntimeTables.h"
 #include "station/Tool.h"
+#include "station/Unicode.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,8 +31,7 @@ namespace {
 std::wstring scriptPath(const wchar_t* script) {
     // The source tree is the host's; Wine's drive Z: is the host's root.
     const char* source = std::getenv("TARVELLO_SOURCE_DIR");
-    std::wstring path =
-        L"Z:" + datasources::fromUtf8(source ? source : "") + L"/station/tests/scripts/" + script;
+    std::wstring path = L"Z:" + station::fromUtf8(source ? source : "") + L"/station/tests/scripts/" + script;
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     return path;
