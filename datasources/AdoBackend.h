@@ -19,8 +19,9 @@ Backend& adoBackend();
 Variant variantFromOle(const VARIANT& value);
 
 // The error text of a failed ADO call: the description the provider, server or ADO gave (composed
-// by errorText), else the system's text for the code.
-std::string oleErrorText(const EXCEPINFO& info, HRESULT hr);
+// by errorText), else the system's text for the code. Wide, as COM hands it over: a name in a script
+// that the ANSI code page lacks stays whole.
+std::wstring oleErrorText(const EXCEPINFO& info, HRESULT hr);
 #endif
 
 } // namespace datasources

@@ -1,7 +1,6 @@
 #include "datasources/AdoBackend.h"
 
 #include "datasources/DataError.h"
-#include "platform/CodePage.h"
 
 #include <utility>
 #include <vector>
@@ -43,7 +42,7 @@ class Var {
 };
 
 [[noreturn]] void fail(HRESULT hr, EXCEPINFO& info) {
-    const std::string text = oleErrorText(info, hr);
+    const std::wstring text = oleErrorText(info, hr);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
@@ -248,12 +247,12 @@ Backend& adoBackend() {
     return backend;
 }
 
-std::string oleErrorText(const EXCEPINFO& info, HRESULT hr) {
+std::wstring oleErrorText(const EXCEPINFO& info, HRESULT hr) {
     const HRESULT code = info.scode ? info.scode : hr;
-    const std::wstring description =
-        info.bstrDescription ? std::wstring(info.bstrDescription, SysStringLen(info.bstrDescription))
-                             : std::wstring();
-    return errorText(platform::toAnsi(description), static_cast<std::uint32_t>(code));
+    const std::wstring_view description =
+        info.bstrDescription ? std::wstring_view(info.bstrDescription, SysStringLen(info.bstrDescription))
+                             : std::wstring_view();
+    return errorText(description, static_cast<std::uint32_t>(code));
 }
 
 Variant variantFromOle(const VARIANT& v) {

@@ -95,7 +95,7 @@ class SqlStream : public RowStream {
         try {
             statement_.execute(sql);
         } catch (const DataError& e) {
-            throw DataError(serverMessage(e.what()));
+            throw DataError(serverMessage(e.wideText()));
         }
         SQLSMALLINT columns = 0;
         statement_.check(SQLNumResultCols(statement_.handle(), &columns), "SQLNumResultCols");

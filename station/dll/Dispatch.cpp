@@ -208,7 +208,7 @@ HRESULT Object::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS*
         // A source's failure carries the source's own words and code.
         VariantClear(&scratch);
         const HRESULT code = e.code() ? static_cast<HRESULT>(e.code()) : E_FAIL;
-        return raise(exception, kStationSource, code, platform::fromAnsi(e.description()));
+        return raise(exception, kStationSource, code, e.description());
     } catch (const std::bad_alloc&) {
         VariantClear(&scratch);
         return E_OUTOFMEMORY;
