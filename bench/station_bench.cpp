@@ -13,6 +13,7 @@
 
 int main() {
     try {
+        const bench::AdoThread ado;
         const std::filesystem::path folder = bench::benchStation();
 
 #ifdef _WIN32

@@ -58,5 +58,11 @@ long long statementsExecuted() {
 long long dispatchCalls() {
     return exported<long long(WINAPI*)()>("TarvelloStationDispatchCalls")();
 }
+long liveObjects() {
+    return exported<long(WINAPI*)()>("TarvelloStationLiveObjects")();
+}
+long serverLocks() {
+    return exported<long(WINAPI*)()>("TarvelloStationServerLocks")();
+}
 
 } // namespace station::hook

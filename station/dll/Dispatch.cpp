@@ -9,7 +9,8 @@
 namespace station::com {
 
 std::atomic<long> liveObjects{0};
-long long dispatchCalls = 0;
+std::atomic<long> serverLocks{0};
+std::atomic<long long> dispatchCalls{0};
 
 namespace {
 

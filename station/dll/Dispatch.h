@@ -59,10 +59,12 @@ struct Member {
     unsigned params = 0;
 };
 
-// Counts the objects alive and the server locks, for DllCanUnloadNow.
+// Counts the objects alive (class factories too) and the server locks, for DllCanUnloadNow. Objects of
+// several apartments change them.
 extern std::atomic<long> liveObjects;
+extern std::atomic<long> serverLocks;
 // Counts the calls of Invoke, for the benchmarks.
-extern long long dispatchCalls;
+extern std::atomic<long long> dispatchCalls;
 
 class Object : public IDispatch {
   public:

@@ -11,11 +11,14 @@
 #include <objbase.h>
 #include <olectl.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 
 namespace {
 
 using station::com::liveObjects;
+using station::com::serverLocks;
 
 // The stand-in's own class; the ProgID is ADO's.
 // {6E1F3C52-7A0B-4B7E-9C55-0D2A51A7C0B1}
@@ -27,8 +30,15 @@ const wchar_t* const kPrevious = L"TarvelloStationPrevious";
 
 HMODULE thisModule = nullptr;
 
-class Factory : public IClassFactory {
+// ADODB.Connection's class factory, one a DllGetClassObject. Its references, like every object's, and
+// its locks keep the module loaded (DllCanUnloadNow).
+class Factory final : public IClassFactory {
   public:
+    Factory() { ++liveObjects; }
+    ~Factory() { --liveObjects; }
+    Factory(const Factory&) = delete;
+    Factory& operator=(const Factory&) = delete;
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -39,8 +49,12 @@ class Factory : public IClassFactory {
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; } // static: lives with the module
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -48,20 +62,32 @@ class Factory : public IClassFactory {
         IDispatch* connection = nullptr;
         try {
             connection = station::com::newConnection();
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
         }
         const HRESULT hr = connection->QueryInterface(iid, out);
         connection->Release();
         return hr;
     }
+    // The locks are the server's, whichever factory took them. An unlock without a lock is refused: the
+    // count must not fall below what the clients hold.
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        lock ? ++liveObjects : --liveObjects;
+        if (lock) {
+            ++serverLocks;
+            return S_OK;
+        }
+        long held = serverLocks;
+        do {
+            if (held == 0) return E_UNEXPECTED;
+        } while (!serverLocks.compare_exchange_weak(held, held - 1));
         return S_OK;
     }
-};
 
-Factory factory;
+  private:
+    std::atomic<ULONG> refs_{1};
+};
 
 std::wstring clsidText(const CLSID& clsid) {
     wchar_t text[64];
@@ -98,11 +124,16 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (clsid != kClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    return factory.QueryInterface(iid, out);
+    Factory* factory = new (std::nothrow) Factory();
+    if (!factory) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
 }
 
+// Unloading is safe once no object, factory or lock is left.
 HRESULT WINAPI DllCanUnloadNow() {
-    return liveObjects == 0 ? S_OK : S_FALSE;
+    return liveObjects == 0 && serverLocks == 0 ? S_OK : S_FALSE;
 }
 
 // HKCR\ADODB.Connection\CLSID names this server; the CLSID it named before is kept beside it.
@@ -166,6 +197,15 @@ long long WINAPI TarvelloStationStatements() {
 
 long long WINAPI TarvelloStationDispatchCalls() {
     return station::com::dispatchCalls;
+}
+
+// What keeps the module loaded: its live objects (class factories included) and the server locks.
+long WINAPI TarvelloStationLiveObjects() {
+    return liveObjects;
+}
+
+long WINAPI TarvelloStationServerLocks() {
+    return serverLocks;
 }
 
 } // extern "C"
