@@ -1,8 +1,11 @@
 // The stand-in's ADO objects through IDispatch, as an automation client calls them: the result is an
 // [out] argument, a put reaches only a property that can be set, an array or an object where a value is
-// due is a type mismatch, collections enumerate their items, and no exception leaves Invoke.
+// due is a type mismatch, collections enumerate their items, no exception leaves Invoke, and a name in
+// a script that the ANSI code page lacks reaches the error's description whole.
 // (Windows build only: the calls reach TarvelloStation.dll as ADODB.Connection.)
 #ifdef _WIN32
+#include "datasources/Connection.h"
+#include "datasources/DataError.h"
 #include "platform/tests/CivilTimes.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +30,13 @@ using testing::vars;
 
 constexpr WORD kGet = DISPATCH_PROPERTYGET | DISPATCH_METHOD; // as VBScript reads a member
 const std::wstring kArchive = L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_Plant_1R;";
+const std::wstring kConfiguration =
+    L"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+    L"Initial Catalog=CC_Plant_1;Data Source=.\\WINCC";
 const std::wstring kRead = L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
+// Archive and Pressure in Russian: no character of them is in code page 1252.
+const std::wstring kCyrillicArchive = L"\u0410\u0440\u0445\u0438\u0432";
+const std::wstring kCyrillicTag = L"\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435";
 
 class AdoDispatch : public ::testing::Test {
   protected:
@@ -315,6 +325,51 @@ TEST_F(AdoDispatch, NoExceptionLeavesInvoke) {
     EXPECT_EQ(fired, static_cast<int>(std::size(cases)));
     // The connection still serves.
     EXPECT_EQ(execute(connection, kRead).get(L"EOF").v.boolVal, VARIANT_FALSE);
+}
+
+// Names in Cyrillic, whatever the ANSI code page (a run in code page 1252 is one of CTest's): each error
+// that names them reaches EXCEPINFO's description whole, and the data layer's error too.
+TEST_F(AdoDispatch, ACyrillicNameReachesTheErrorDescriptionWhole) {
+    std::cout << "ANSI code page " << GetACP() << "\n";
+    const std::wstring missingProject = L"CC_" + kCyrillicArchive + L"_R";
+    const struct {
+        const char* what;
+        std::wstring connectionString;
+        std::wstring command; // empty: the Open fails
+        std::wstring named;
+    } cases[] = {
+        {"a project that does not exist",
+         L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=" + missingProject + L";", L"",
+         L"Cannot open database \"" + missingProject + L"\""},
+        {"an unclosed quote after a tag's name", kConfiguration,
+         L"select VARNAME from PDE#TAGs WHERE VARNAME = '" + kCyrillicTag,
+         L"Unclosed quotation mark after the character string '" + kCyrillicTag + L"'"},
+        {"a column that does not exist", kConfiguration, L"select " + kCyrillicTag + L" from PDE#TAGs",
+         L"Invalid column name '" + kCyrillicTag + L"'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Automation connection = Automation::create(L"ADODB.Connection");
+        connection.put(L"ConnectionString", Var(c.connectionString));
+        Outcome o = connection.invoke(L"Open", DISPATCH_METHOD);
+        if (!c.command.empty()) {
+            ASSERT_EQ(o.hr, S_OK) << o.description;
+            o = connection.invoke(L"Execute", DISPATCH_METHOD, Var(c.command));
+        }
+        EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+        EXPECT_NE(o.description.find(c.named), std::wstring::npos) << o.description;
+
+        // What the program shows comes from the data layer's error.
+        datasources::Connection product("ADOConnection_Test", nullptr);
+        product.setConnectionString(c.connectionString);
+        try {
+            product.open();
+            if (!c.command.empty()) product.execute(c.command, datasources::CommandType::Text);
+            ADD_FAILURE() << "no error";
+        } catch (const datasources::DataError& e) {
+            EXPECT_NE(e.wideText().find(c.named), std::wstring::npos) << e.wideText();
+        }
+    }
 }
 
 } // namespace
