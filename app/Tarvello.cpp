@@ -3,7 +3,6 @@
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 #include <string>
@@ -11,6 +10,8 @@
 
 #include "app/StartOptions.h"
 #include "app/Unit1.h"
+#include "datasources/AdoBackend.h"
+#include "platform/ComApartment_win.h"
 #include "ui/Application.h"
 
 namespace app {
@@ -24,22 +25,23 @@ int run(int showCommand, const std::vector<std::string>& args) {
         ui::showError(std::string("Tarvello: ") + e.what());
         return 2;
     }
-    // COM serves ADO and the shell's folder browser.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
     InitCommonControlsEx(&controls);
     int exitCode = 1;
     try {
+        // COM serves ADO and the shell's folder browser.
+        const platform::ComApartment com;
+        const datasources::AdoScope ado;
         TForm1 form;
         form.setServer(server);
         Form1 = &form;
         form.show(showCommand);
         exitCode = ui::runMessageLoop();
+        Form1 = nullptr;
     } catch (const std::exception& e) {
+        Form1 = nullptr;
         ui::showError(e.what());
     }
-    Form1 = nullptr;
-    if (SUCCEEDED(com)) CoUninitialize();
     return exitCode;
 }
 

@@ -14,6 +14,9 @@
 #include <filesystem>
 
 #ifdef _WIN32
+#include "datasources/AdoBackend.h"
+#include "platform/ComApartment_win.h"
+
 #include <windows.h>
 // after windows.h
 #include <psapi.h>
@@ -30,6 +33,19 @@ inline const char* const kMillionProject = "CC_Million_R"; // Million\Tag1: kMil
 constexpr int kManyTags = 1000;
 constexpr int kManyValues = 100;
 inline const char* const kManyProject = "CC_Many_R"; // Many\\T0001 to T1000: kManyValues values each
+
+// Under Windows COM and ADO on the bench's thread while it lives, as each program's entry point holds
+// them; natively nothing.
+#ifdef _WIN32
+struct AdoThread {
+    platform::ComApartment com;
+    datasources::AdoScope ado;
+};
+#else
+struct AdoThread {
+    AdoThread() {}
+};
+#endif
 
 inline double peakMegabytes() {
 #ifdef _WIN32

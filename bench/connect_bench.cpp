@@ -22,7 +22,9 @@
 #include "station/HostPath.h"
 #ifdef _WIN32
 #include "app/Unit1.h"
+#include "datasources/AdoBackend.h"
 #include "platform/CodePage.h"
+#include "platform/ComApartment_win.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #endif
@@ -75,6 +77,8 @@ PROCESS_MEMORY_COUNTERS memory() {
 
 int main() {
     try {
+        const platform::ComApartment com;
+        const datasources::AdoScope ado;
         const std::filesystem::path folder = benchStation();
         if (!stationMade(folder)) {
             std::fprintf(stderr, "connect_bench: no station in %s; run the native connect_bench first\n",

@@ -59,6 +59,7 @@ double headlessSeconds(const exporting::TimeWindow& window, const fs::path& fold
 
 int main() {
     try {
+        const bench::AdoThread ado;
         const std::string host = station::hostPath(bench::benchStation());
         _putenv_s("TARVELLO_STATION", host.c_str());
         const fs::path headlessFolder = "build/bench-console/headless";

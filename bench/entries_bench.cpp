@@ -27,6 +27,7 @@ struct CountingBackend : datasources::Backend {
 
 int main() {
     try {
+        const bench::AdoThread ado;
         bench::useStation(station::hostPath(bench::benchStation()));
         std::filesystem::remove_all(kFolder);
         std::filesystem::create_directories(kFolder);

@@ -92,6 +92,7 @@ Export exportWith(datasources::CursorLocation location) {
 
 int main() {
     try {
+        const bench::AdoThread ado;
         bench::useStation(station::hostPath(bench::benchStation()));
 
         const Rates read = readRate();

@@ -7,19 +7,20 @@
 // Windows run without it writes it through ODBC, which takes minutes: run the native bench first.
 #include "bench/BenchStation.h"
 #include "datasources/Connection.h"
-#include "datasources/Unicode.h"
 #include "station/StationBackend.h"
+#include "station/Unicode.h"
 
 #include <cstdio>
 
 int main() {
     try {
+        const bench::AdoThread ado;
         const std::filesystem::path folder = bench::benchStation();
 
 #ifdef _WIN32
         datasources::Connection connection("ADOConnection_ArchiveData", nullptr,
                                            datasources::CursorLocation::Server); // ADO
-        _wputenv_s(L"TARVELLO_STATION", datasources::fromUtf8(station::hostPath(folder)).c_str());
+        _wputenv_s(L"TARVELLO_STATION", station::fromUtf8(station::hostPath(folder)).c_str());
 #else
         station::StationBackend backend(station::hostPath(folder));
         datasources::Connection connection("ADOConnection_ArchiveData", &backend,

@@ -127,6 +127,7 @@ bool completed(app::TForm1& form, const PrintingDialogs& dialogs, std::int64_t r
 
 int main() {
     try {
+        const bench::AdoThread ado;
         const std::string host = station::hostPath(bench::benchStation());
         _putenv_s("TARVELLO_STATION", host.c_str());
         std::filesystem::create_directories(kFolder);

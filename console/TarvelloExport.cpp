@@ -2,7 +2,6 @@
 // ConsoleRun; here are the console's streams, Ctrl+C and the clock.
 #include <windows.h>
 // after windows.h
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -10,7 +9,9 @@
 #include <vector>
 
 #include "console/ConsoleRun.h"
+#include "datasources/AdoBackend.h"
 #include "platform/CodePage.h"
+#include "platform/ComApartment_win.h"
 #include "platform/CommandLine_win.h"
 #include "platform/SystemTime_win.h"
 
@@ -65,11 +66,16 @@ int main() {
     const platform::LocalTime now = platform::localNow();
     g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onControl, TRUE);
-    // COM serves ADO.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     WindowsConsole console;
-    const int status = console::run(platform::commandLineArguments(), console, now, platform::machineZone());
-    if (SUCCEEDED(com)) CoUninitialize();
+    int status = console::kFailed;
+    try {
+        // COM serves ADO.
+        const platform::ComApartment com;
+        const datasources::AdoScope ado;
+        status = console::run(platform::commandLineArguments(), console, now, platform::machineZone());
+    } catch (const std::exception& e) {
+        console.err(L"TarvelloExport: " + platform::fromAnsi(e.what()) + L"\n");
+    }
     SetEvent(g_finished);
     return status;
 }

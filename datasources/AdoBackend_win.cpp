@@ -1,7 +1,6 @@
 #include "datasources/AdoBackend.h"
 
 #include "datasources/DataError.h"
-#include "platform/CodePage.h"
 
 #include <utility>
 #include <vector>
@@ -13,10 +12,10 @@ namespace {
 constexpr long kPromptNever = 4;        // adPromptNever
 constexpr long kStateOpen = 1;          // adStateOpen
 constexpr DISPID kValue = DISPID_VALUE; // a Field's and a Property's Value
+const wchar_t* const kConnectionProgId = L"ADODB.Connection";
 
-struct ComInit {
-    ComInit() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); } // already done by the window: fine
-};
+// The innermost AdoScope of this thread: COM objects belong to the apartment that made them.
+thread_local AdoScope* currentScope = nullptr;
 
 class Var {
   public:
@@ -43,7 +42,7 @@ class Var {
 };
 
 [[noreturn]] void fail(HRESULT hr, EXCEPINFO& info) {
-    const std::string text = oleErrorText(info, hr);
+    const std::wstring text = oleErrorText(info, hr);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrHelpFile);
@@ -67,22 +66,20 @@ class Dispatch {
     Dispatch& operator=(const Dispatch&) = delete;
     explicit operator bool() const { return p_ != nullptr; }
 
-    // A new ADODB.Connection. Its class factory is looked up once and kept: Connect opens a connection
-    // for each archive, and under Wine each CoCreateInstance costs about a millisecond of registry
-    // reading, the factory's CreateInstance a microsecond.
+    // A new ADODB.Connection: through the class factory that the thread's AdoScope keeps, else by
+    // CoCreateInstance. COM must have started on this thread.
     static Dispatch createConnection() {
-        static ComInit init;
-        static IClassFactory* factory = nullptr;
-        HRESULT hr = S_OK;
-        if (!factory) {
-            CLSID clsid;
-            hr = CLSIDFromProgID(L"ADODB.Connection", &clsid);
-            if (SUCCEEDED(hr))
-                hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                      reinterpret_cast<void**>(&factory));
-        }
         IDispatch* p = nullptr;
-        if (SUCCEEDED(hr)) hr = factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&p));
+        HRESULT hr = S_OK;
+        if (currentScope) {
+            hr = currentScope->createConnection(&p);
+        } else {
+            CLSID clsid;
+            hr = CLSIDFromProgID(kConnectionProgId, &clsid);
+            if (SUCCEEDED(hr))
+                hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                      reinterpret_cast<void**>(&p));
+        }
         if (FAILED(hr)) {
             EXCEPINFO none{};
             fail(hr, none);
@@ -243,17 +240,46 @@ class AdoBackend : public Backend {
 
 } // namespace
 
+AdoScope::AdoScope() : outer_(std::exchange(currentScope, this)) {}
+
+AdoScope::~AdoScope() {
+    currentScope = outer_;
+    if (!factory_) return;
+    factory_->LockServer(FALSE);
+    factory_->Release();
+}
+
+HRESULT AdoScope::createConnection(IDispatch** out) {
+    *out = nullptr;
+    if (!factory_) {
+        CLSID clsid;
+        HRESULT hr = CLSIDFromProgID(kConnectionProgId, &clsid);
+        IClassFactory* factory = nullptr;
+        if (SUCCEEDED(hr))
+            hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                  reinterpret_cast<void**>(&factory));
+        // Locked, the server stays loaded while the factory is kept, whatever COM's unused-library sweep.
+        if (SUCCEEDED(hr)) {
+            hr = factory->LockServer(TRUE);
+            if (FAILED(hr)) factory->Release();
+        }
+        if (FAILED(hr)) return hr;
+        factory_ = factory;
+    }
+    return factory_->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(out));
+}
+
 Backend& adoBackend() {
     static AdoBackend backend;
     return backend;
 }
 
-std::string oleErrorText(const EXCEPINFO& info, HRESULT hr) {
+std::wstring oleErrorText(const EXCEPINFO& info, HRESULT hr) {
     const HRESULT code = info.scode ? info.scode : hr;
-    const std::wstring description =
-        info.bstrDescription ? std::wstring(info.bstrDescription, SysStringLen(info.bstrDescription))
-                             : std::wstring();
-    return errorText(platform::toAnsi(description), static_cast<std::uint32_t>(code));
+    const std::wstring_view description =
+        info.bstrDescription ? std::wstring_view(info.bstrDescription, SysStringLen(info.bstrDescription))
+                             : std::wstring_view();
+    return errorText(description, static_cast<std::uint32_t>(code));
 }
 
 Variant variantFromOle(const VARIANT& v) {

@@ -2,7 +2,6 @@
 
 #include "datasources/Command.h"
 #include "datasources/DataError.h"
-#include "platform/CodePage.h"
 
 #include <cwctype>
 
@@ -49,8 +48,7 @@ void Connection::open() {
         // Another server's provider says only that it cannot reach "SQL Server": name the server.
         const std::wstring server = remoteServer(connectionString_);
         if (server.empty()) throw;
-        throw DataError(std::string(e.what()) + ". Server: " + platform::toAnsi(server), e.code(),
-                        e.description());
+        throw DataError(e.wideText() + L". Server: " + server, e.code(), e.description());
     }
 }
 

@@ -3,6 +3,7 @@
 // test can make the Nth create, write or close fail with a chosen error code.
 #include <array>
 #include <cstddef>
+#include <mutex>
 
 namespace platform::faults {
 
@@ -11,10 +12,17 @@ namespace platform::faults {
 template <class Point> class Table {
   public:
     // The nth call (1-based) at the point from now on fails with code; 0 disarms the point.
-    void arm(Point point, int nth, unsigned long code) { armed_[index(point)] = {nth, 0, code}; }
-    void disarmAll() { armed_ = {}; }
+    void arm(Point point, int nth, unsigned long code) {
+        const std::lock_guard lock(mutex_);
+        armed_[index(point)] = {nth, 0, code};
+    }
+    void disarmAll() {
+        const std::lock_guard lock(mutex_);
+        armed_ = {};
+    }
     // True when this call is to fail, with its code.
     bool shouldFail(Point point, unsigned long& code) {
+        const std::lock_guard lock(mutex_);
         Armed& a = armed_[index(point)];
         ++a.seen;
         if (a.nth == 0 || a.seen != a.nth) return false;
@@ -22,7 +30,10 @@ template <class Point> class Table {
         return true;
     }
     // How many calls reached the point since the last arm/disarm (to size fault loops).
-    int calls(Point point) const { return armed_[index(point)].seen; }
+    int calls(Point point) const {
+        const std::lock_guard lock(mutex_);
+        return armed_[index(point)].seen;
+    }
 
   private:
     struct Armed {
@@ -31,6 +42,8 @@ template <class Point> class Table {
         unsigned long code = 0;
     };
     static std::size_t index(Point point) { return static_cast<std::size_t>(point); }
+    // Calls come from any thread: the stand-in's objects live in their callers' apartments.
+    mutable std::mutex mutex_;
     std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 

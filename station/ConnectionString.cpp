@@ -1,8 +1,8 @@
 #include "station/ConnectionString.h"
 
 #include "datasources/DataError.h"
-#include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "station/Unicode.h"
 
 #include <map>
 
@@ -73,9 +73,9 @@ void unreachable() {
 
 // SQL Server's words, and the file that the stand-in looked for.
 void cannotOpen(std::wstring_view database, const std::string& file) {
-    throw DataError("Cannot open database \"" + platform::toAnsi(database) +
-                    "\" requested by the login. The login failed" +
-                    (file.empty() ? "" : " (no station file " + file + ")"));
+    throw DataError(L"Cannot open database \"" + std::wstring(database) +
+                    L"\" requested by the login. The login failed" +
+                    (file.empty() ? L"" : L" (no station file " + fromUtf8(file) + L")"));
 }
 
 StationSource resolveStationSource(std::wstring_view connectionString) {
@@ -98,8 +98,7 @@ StationSource resolveStationSource(std::wstring_view connectionString) {
     } else if (provider.empty()) {
         throw DataError("The connection string names no provider");
     } else {
-        throw DataError("Provider \"" + platform::toAnsi(provider) +
-                        "\" cannot be found. It may not be properly installed");
+        throw DataError(L"Provider \"" + provider + L"\" cannot be found. It may not be properly installed");
     }
     source.server = serverOfWinCC(value(L"data source"));
     checkDatabaseName(source.database);

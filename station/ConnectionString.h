@@ -18,7 +18,7 @@ StationSource resolveStationSource(std::wstring_view connectionString);
 
 // SQL Server's words for a server that cannot be reached.
 [[noreturn]] void unreachable();
-// SQL Server's words for a database that cannot be opened, with the station file looked for.
+// SQL Server's words for a database that cannot be opened, with the station file looked for (UTF-8).
 [[noreturn]] void cannotOpen(std::wstring_view database, const std::string& file = {});
 
 // ASCII letters in lower case; other characters as they are.

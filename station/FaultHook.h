@@ -16,4 +16,9 @@ long long statementsExecuted();
 // How many IDispatch calls the station's ADO objects have answered; -1 where there is no ADO.
 long long dispatchCalls();
 
+// What keeps TarvelloStation.dll loaded: its COM objects alive (class factories included) and the
+// server locks its clients hold; -1 where there is no ADO.
+long liveObjects();
+long serverLocks();
+
 } // namespace station::hook

@@ -19,5 +19,11 @@ long long statementsExecuted() {
 long long dispatchCalls() {
     return -1;
 }
+long liveObjects() {
+    return -1;
+}
+long serverLocks() {
+    return -1;
+}
 
 } // namespace station::hook

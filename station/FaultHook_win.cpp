@@ -1,6 +1,6 @@
 #include "station/FaultHook.h"
 
-#include "datasources/Unicode.h"
+#include "station/Unicode.h"
 
 #include <windows.h>
 // after windows.h
@@ -28,7 +28,7 @@ HMODULE stationModule() {
             ERROR_SUCCESS)
             throw std::runtime_error("ADODB.Connection has no in-process server");
         const HMODULE m = LoadLibraryW(path);
-        if (!m) throw std::runtime_error("cannot load " + datasources::toUtf8(path));
+        if (!m) throw std::runtime_error("cannot load " + station::toUtf8(path));
         return m;
     }();
     return module;
@@ -57,6 +57,12 @@ long long statementsExecuted() {
 }
 long long dispatchCalls() {
     return exported<long long(WINAPI*)()>("TarvelloStationDispatchCalls")();
+}
+long liveObjects() {
+    return exported<long(WINAPI*)()>("TarvelloStationLiveObjects")();
+}
+long serverLocks() {
+    return exported<long(WINAPI*)()>("TarvelloStationServerLocks")();
 }
 
 } // namespace station::hook

@@ -1,9 +1,9 @@
 #include "station/Fixture.h"
 
-#include "datasources/Unicode.h"
 #include "station/Builder.h"
 #include "station/HostPath.h"
 #include "station/StationBackend.h"
+#include "station/Unicode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,6 @@
 namespace station {
 namespace {
 
-using datasources::toUtf8;
-
 std::optional<std::string> getEnvironment(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);
     return std::nullopt;
@@ -27,8 +25,8 @@ void setEnvironment(const char* name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     _putenv_s(name, value ? value->c_str() : ""); // "" removes it
     // The data layer reads the wide copy of the environment.
-    const std::wstring wideName = datasources::fromUtf8(name);
-    _wputenv_s(wideName.c_str(), value ? datasources::fromUtf8(*value).c_str() : L"");
+    const std::wstring wideName = station::fromUtf8(name);
+    _wputenv_s(wideName.c_str(), value ? station::fromUtf8(*value).c_str() : L"");
 #else
     if (value)
         setenv(name, value->c_str(), 1);

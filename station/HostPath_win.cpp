@@ -1,6 +1,6 @@
 #include "station/HostPath.h"
 
-#include "datasources/Unicode.h"
+#include "station/Unicode.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@ std::string hostPath(const std::filesystem::path& path) {
             return result;
         }
     }
-    std::string result = datasources::toUtf8(absolute);
+    std::string result = station::toUtf8(absolute);
     for (char& c : result)
         if (c == '\\') c = '/';
     return result;
@@ -43,7 +43,7 @@ std::string stationFolderSetting() {
     // The process's own block: the C runtime's copy of a DLL may not see what the program put there.
     wchar_t folder[32768];
     const DWORD n = GetEnvironmentVariableW(L"TARVELLO_STATION", folder, 32768);
-    return n == 0 || n >= 32768 ? std::string() : datasources::toUtf8(std::wstring_view(folder, n));
+    return n == 0 || n >= 32768 ? std::string() : station::toUtf8(std::wstring_view(folder, n));
 }
 
 } // namespace station

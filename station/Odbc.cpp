@@ -1,17 +1,13 @@
 #include "station/Odbc.h"
 
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
-#include "platform/CodePage.h"
+#include "station/Unicode.h"
 
 #include <atomic>
 
 namespace station::odbc {
 
 using datasources::DataError;
-using datasources::fromUtf16;
-using datasources::fromUtf8;
-using datasources::toUtf16;
 namespace {
 
 std::atomic<long long> executed{0};
@@ -32,16 +28,16 @@ SQLWCHAR* sqlText(const std::u16string& text) {
 }
 
 // "[unixODBC][SQLite]no such table: x (1)" -> "no such table: x"
-std::string shorten(std::string text) {
-    while (!text.empty() && text.front() == '[') {
-        const auto close = text.find(']');
-        if (close == std::string::npos) break;
+std::wstring shorten(std::wstring text) {
+    while (!text.empty() && text.front() == L'[') {
+        const auto close = text.find(L']');
+        if (close == std::wstring::npos) break;
         text.erase(0, close + 1);
     }
-    if (!text.empty() && text.back() == ')') {
-        const auto open = text.rfind(" (");
-        if (open != std::string::npos && text.find_first_not_of("-0123456789", open + 2) == text.size() - 1 &&
-            open + 3 < text.size())
+    if (!text.empty() && text.back() == L')') {
+        const auto open = text.rfind(L" (");
+        if (open != std::wstring::npos &&
+            text.find_first_not_of(L"-0123456789", open + 2) == text.size() - 1 && open + 3 < text.size())
             text.erase(open);
     }
     return text;
@@ -49,7 +45,7 @@ std::string shorten(std::string text) {
 
 } // namespace
 
-std::string message(SQLSMALLINT handleType, SQLHANDLE handle) {
+std::wstring message(SQLSMALLINT handleType, SQLHANDLE handle) {
     SQLWCHAR state[6];
     SQLINTEGER native = 0;
     SQLWCHAR text[1024];
@@ -60,13 +56,14 @@ std::string message(SQLSMALLINT handleType, SQLHANDLE handle) {
     if (length > static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]) - 1)
         length = static_cast<SQLSMALLINT>(sizeof text / sizeof text[0]) - 1;
     std::u16string wide(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
-    return shorten(platform::toAnsi(fromUtf16(wide)));
+    return shorten(fromUtf16(wide));
 }
 
 void check(SQLRETURN r, SQLSMALLINT handleType, SQLHANDLE handle, std::string_view what) {
     if (succeeded(r)) return;
-    std::string text = message(handleType, handle);
-    if (text.empty()) text = std::string(what) + " failed (ODBC code " + std::to_string(r) + ")";
+    std::wstring text = message(handleType, handle);
+    if (text.empty())
+        text = std::wstring(what.begin(), what.end()) + L" failed (ODBC code " + std::to_wstring(r) + L")";
     throw DataError(text);
 }
 
@@ -101,9 +98,9 @@ Connection::Connection(const std::wstring& connectionString) {
     const SQLRETURN r =
         SQLDriverConnectW(dbc_, nullptr, sqlText(text), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!succeeded(r)) {
-        std::string why = message(SQL_HANDLE_DBC, dbc_);
+        std::wstring why = message(SQL_HANDLE_DBC, dbc_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        throw DataError(why.empty() ? "the SQLite ODBC driver could not connect" : why);
+        throw DataError(why.empty() ? L"the SQLite ODBC driver could not connect" : why);
     }
 }
 

@@ -14,10 +14,10 @@ namespace station::odbc {
 
 // The driver's message for the last failure on a handle, without the "[vendor]" prefixes and the
 // native code in parentheses that the SQLite driver appends; empty when there is none.
-std::string message(SQLSMALLINT handleType, SQLHANDLE handle);
+std::wstring message(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// Throws a DataError with the driver's message (or what, when the driver says nothing) unless r
-// reports success.
+// Throws a DataError with the driver's message, wide (or what, ASCII, when the driver says nothing),
+// unless r reports success.
 void check(SQLRETURN r, SQLSMALLINT handleType, SQLHANDLE handle, std::string_view what);
 
 inline bool succeeded(SQLRETURN r) {

@@ -1,7 +1,7 @@
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
 #include "station/Db.h"
 #include "station/Odbc.h"
+#include "station/Unicode.h"
 
 #include <map>
 #include <stdexcept>
@@ -10,13 +10,13 @@ namespace station {
 namespace {
 
 std::wstring wide(const std::string& utf8) {
-    return datasources::fromUtf8(utf8);
+    return station::fromUtf8(utf8);
 }
 
 class OdbcStatement : public Statement {
   public:
     OdbcStatement(odbc::Connection& db, const std::string& sql) : statement_(db) {
-        std::u16string text = datasources::toUtf16(wide(sql));
+        std::u16string text = station::toUtf16(wide(sql));
         run(SQLPrepareW(statement_.handle(), reinterpret_cast<SQLWCHAR*>(text.data()),
                         static_cast<SQLINTEGER>(text.size())));
     }
@@ -30,7 +30,7 @@ class OdbcStatement : public Statement {
     }
     void bind(int index, const std::string& text) override {
         Param& p = params_[index];
-        p.text = datasources::toUtf16(wide(text));
+        p.text = station::toUtf16(wide(text));
         p.indicator = static_cast<SQLLEN>(p.text.size() * sizeof(char16_t));
         run(SQLBindParameter(statement_.handle(), static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT,
                              SQL_C_WCHAR, SQL_WVARCHAR, p.text.size() + 1, 0, p.text.data(), p.indicator,

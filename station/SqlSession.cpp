@@ -3,10 +3,10 @@
 #include "station/Provider.h"
 
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
 #include "station/Faults.h"
 #include "station/ProviderValues.h"
 #include "station/StationSql.h"
+#include "station/Unicode.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,7 +14,6 @@
 namespace station {
 
 using datasources::DataError;
-using datasources::fromUtf16;
 using datasources::Variant;
 using datasources::VarType;
 
@@ -96,7 +95,7 @@ class SqlStream : public RowStream {
         try {
             statement_.execute(sql);
         } catch (const DataError& e) {
-            throw DataError(serverMessage(e.what()));
+            throw DataError(serverMessage(e.wideText()));
         }
         SQLSMALLINT columns = 0;
         statement_.check(SQLNumResultCols(statement_.handle(), &columns), "SQLNumResultCols");

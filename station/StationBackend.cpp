@@ -1,11 +1,11 @@
 #include "station/StationBackend.h"
 
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
 #include "station/ConnectionString.h"
 #include "station/ExecuteTime.h"
 #include "station/HostPath.h"
 #include "station/Provider.h"
+#include "station/Unicode.h"
 
 #include <filesystem>
 
@@ -13,7 +13,6 @@ namespace station {
 
 using datasources::DataError;
 using datasources::Session;
-using datasources::toUtf8;
 
 StationSession::StationSession(std::shared_ptr<Provider> provider, datasources::CursorLocation location)
     : provider_(std::move(provider)), location_(location) {}

@@ -1,7 +1,6 @@
 #include "station/StationSql.h"
 
 #include "datasources/DataError.h"
-#include "platform/CodePage.h"
 
 #include <optional>
 #include <string>
@@ -85,8 +84,8 @@ std::vector<Token> tokenize(std::wstring_view sql) {
             ++i;
             for (;;) {
                 if (i >= sql.size())
-                    throw DataError("Unclosed quotation mark after the character string '" +
-                                    platform::toAnsi(sql.substr(start + 1)) + "'");
+                    throw DataError(L"Unclosed quotation mark after the character string '" +
+                                    std::wstring(sql.substr(start + 1)) + L"'");
                 if (sql[i] == L'\'') {
                     if (i + 1 < sql.size() && sql[i + 1] == L'\'') {
                         value.push_back(L'\'');
@@ -109,8 +108,8 @@ std::vector<Token> tokenize(std::wstring_view sql) {
             ++i;
             for (;;) {
                 if (i >= sql.size())
-                    throw DataError("Unclosed quotation mark after the character string '" +
-                                    platform::toAnsi(sql.substr(start + 1)) + "'");
+                    throw DataError(L"Unclosed quotation mark after the character string '" +
+                                    std::wstring(sql.substr(start + 1)) + L"'");
                 if (sql[i] == close) {
                     if (i + 1 < sql.size() && sql[i + 1] == close) {
                         name.push_back(close);
@@ -237,22 +236,38 @@ std::wstring translateSql(std::wstring_view tsql) {
     return out;
 }
 
-std::string serverMessage(const std::string& message) {
-    auto between = [&](const std::string& prefix, const std::string& suffix, std::string& inner) {
-        if (message.size() < prefix.size() + suffix.size() ||
-            message.compare(0, prefix.size(), prefix) != 0 ||
-            message.compare(message.size() - suffix.size(), suffix.size(), suffix) != 0)
+namespace {
+
+// SQLite's words and SQL Server's are ASCII: the same in both kinds of text.
+template <class Char> std::basic_string<Char> ascii(std::string_view text) {
+    return std::basic_string<Char>(text.begin(), text.end());
+}
+
+template <class Char> std::basic_string<Char> inServerWords(const std::basic_string<Char>& message) {
+    std::basic_string<Char> inner;
+    auto between = [&](std::string_view prefix, std::string_view suffix) {
+        const auto p = ascii<Char>(prefix), s = ascii<Char>(suffix);
+        if (message.size() < p.size() + s.size() || !message.starts_with(p) || !message.ends_with(s))
             return false;
-        inner = message.substr(prefix.size(), message.size() - prefix.size() - suffix.size());
+        inner = message.substr(p.size(), message.size() - p.size() - s.size());
         return true;
     };
-    std::string inner;
-    if (between("near \"", "\": syntax error", inner)) return "Incorrect syntax near '" + inner + "'";
-    if (between("unrecognized token: \"", "\"", inner)) return "Incorrect syntax near '" + inner + "'";
-    if (between("no such table: ", "", inner)) return "Invalid object name '" + inner + "'";
-    if (between("no such column: ", "", inner)) return "Invalid column name '" + inner + "'";
-    if (between("incomplete input", "", inner)) return "Incorrect syntax near the end of the statement";
+    if (between("near \"", "\": syntax error") || between("unrecognized token: \"", "\""))
+        return ascii<Char>("Incorrect syntax near '") + inner + Char('\'');
+    if (between("no such table: ", "")) return ascii<Char>("Invalid object name '") + inner + Char('\'');
+    if (between("no such column: ", "")) return ascii<Char>("Invalid column name '") + inner + Char('\'');
+    if (between("incomplete input", "")) return ascii<Char>("Incorrect syntax near the end of the statement");
     return message;
+}
+
+} // namespace
+
+std::string serverMessage(const std::string& message) {
+    return inServerWords(message);
+}
+
+std::wstring serverMessage(const std::wstring& message) {
+    return inServerWords(message);
 }
 
 } // namespace station

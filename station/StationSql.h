@@ -21,5 +21,6 @@ std::wstring likeToGlob(std::wstring_view pattern);
 // SQLite's message for a failed statement, in SQL Server's words where they differ:
 // near "x": syntax error -> Incorrect syntax near 'x'; no such table: t -> Invalid object name 't'.
 std::string serverMessage(const std::string& sqliteMessage);
+std::wstring serverMessage(const std::wstring& sqliteMessage);
 
 } // namespace station

@@ -70,15 +70,28 @@ TEST(AdoBackend, VariantsBecomeValuesOfTheSameType) {
     EXPECT_THROW(variantFromOle(array), DataError);
 }
 
+// The description stays wide: a Cyrillic name is whole whatever the ANSI code page.
 TEST(AdoBackend, ErrorTextIsTheTrimmedDescriptionOrTheCode) {
-    EXCEPINFO info{};
-    info.bstrDescription = SysAllocString(L"Invalid object name 'PDE#TAGs'.\r\n");
-    info.scode = static_cast<SCODE>(0x80040E37);
-    EXPECT_EQ(oleErrorText(info, DISP_E_EXCEPTION), "Invalid object name 'PDE#TAGs'");
-    SysFreeString(info.bstrDescription);
-    info.bstrDescription = nullptr;
-    info.scode = 0;
-    EXPECT_EQ(oleErrorText(info, static_cast<HRESULT>(0xA000BEEF)), "OLE error A000BEEF");
+    const struct {
+        const wchar_t* description; // nullptr: none
+        std::uint32_t scode;
+        std::wstring text;
+    } cases[] = {
+        {L"Invalid object name 'PDE#TAGs'.\r\n", 0x80040E37, L"Invalid object name 'PDE#TAGs'"},
+        {L"Tag \"\u0410\u0440\u0445\u0438\u0432\\\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435\" not "
+         L"found.",
+         0x80004005,
+         L"Tag \"\u0410\u0440\u0445\u0438\u0432\\\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435\" not "
+         L"found"},
+        {nullptr, 0, L"OLE error A000BEEF"},
+    };
+    for (const auto& c : cases) {
+        EXCEPINFO info{};
+        info.bstrDescription = c.description ? SysAllocString(c.description) : nullptr;
+        info.scode = static_cast<SCODE>(c.scode);
+        EXPECT_EQ(oleErrorText(info, c.scode ? DISP_E_EXCEPTION : static_cast<HRESULT>(0xA000BEEF)), c.text);
+        SysFreeString(info.bstrDescription);
+    }
 }
 
 // Wine's ADO cannot open providers: opening must fail with a text, never crash or succeed.

@@ -4,7 +4,6 @@
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
 #include "datasources/Query.h"
-#include "datasources/Unicode.h"
 #include "datasources/tests/ThrownText.h"
 
 #include <gtest/gtest.h>
@@ -193,19 +192,6 @@ TEST(DataError, TextIsTheTrimmedDescriptionThenTheSystemsThenTheCode) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorText(c.description, c.code, c.system), c.text) << c.description;
-}
-
-TEST(Unicode, RoundTripsAndReplacesBrokenSequences) {
-    const std::wstring text = L"A\u00e9\u0416\u20ac\U0001F600";
-    EXPECT_EQ(toUtf8(text), "A\xC3\xA9\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(fromUtf8(toUtf8(text)), text);
-    EXPECT_EQ(toUtf16(text), u"A\u00e9\u0416\u20ac\U0001F600");
-    EXPECT_EQ(fromUtf16(toUtf16(text)), text);
-    EXPECT_EQ(fromUtf8("a\xFF"
-                       "b\xE2\x82"
-                       "c\xC0\x80"),
-              L"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
-    EXPECT_EQ(fromUtf16(u"x\xD800y"), L"x\uFFFDy");
 }
 
 } // namespace

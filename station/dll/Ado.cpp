@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,7 @@ void setValue(VARIANT& out, const Variant& v) {
 }
 
 // Finds an item of a collection by ordinal or by name, without case (the Item property of Fields and
-// Properties). Anything else is adErrItemNotFound.
+// Properties). Any other value is adErrItemNotFound; an array or an object, a type mismatch (Args::at).
 template <typename Names> std::size_t itemIndex(const VARIANT& key, std::size_t count, Names name) {
     if ((key.vt & VT_TYPEMASK) == VT_BSTR) {
         const BSTR text = key.vt & VT_BYREF ? *key.pbstrVal : key.bstrVal;
@@ -111,19 +112,26 @@ class Property : public Object {
         : values_(std::move(values)), index_(index) {}
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {{L"Value", DISPID_VALUE}, {L"Name", 1}};
+    enum : DISPID { kValue = DISPID_VALUE, kName = 1 };
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {{L"Value", kValue, Kind::GetPut}, {L"Name", kName, Kind::Get}};
         return m;
     }
     const wchar_t* source() const override { return L"ADODB.Property"; }
     void call(DISPID id, WORD flags, const Args& args, VARIANT& result) override {
         auto& item = values_->items[index_];
-        if (id == 1) return setText(result, item.first);
-        if (flags & DISPATCH_PROPERTYPUT) {
-            item.second = args.putInteger();
-            return;
+        switch (id) {
+        case kValue:
+            if (flags & DISPATCH_PROPERTYPUT) {
+                item.second = args.putInteger();
+                return;
+            }
+            return setLong(result, item.second);
+        case kName:
+            return setText(result, item.first);
+        default:
+            unknownMember();
         }
-        setLong(result, item.second);
     }
 
   private:
@@ -136,16 +144,29 @@ class Properties : public Object {
     explicit Properties(std::shared_ptr<PropertyValues> values) : values_(std::move(values)) {}
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {{L"Item", DISPID_VALUE, 1}, {L"Count", 1}};
+    enum : DISPID { kItem = DISPID_VALUE, kCount = 1, kNewEnum = DISPID_NEWENUM };
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {{L"Item", kItem, Kind::Get, 1},
+                                       {L"Count", kCount, Kind::Get},
+                                       {L"_NewEnum", kNewEnum, Kind::Method}};
         return m;
     }
     const wchar_t* source() const override { return L"ADODB.Properties"; }
     void call(DISPID id, WORD, const Args& args, VARIANT& result) override {
-        if (id == 1) return setLong(result, static_cast<long>(values_->items.size()));
-        const std::size_t i = itemIndex(args.at(0), values_->items.size(),
-                                        [&](std::size_t k) { return values_->items[k].first; });
-        setObject(result, new Property(values_, i));
+        const std::size_t count = values_->items.size();
+        switch (id) {
+        case kItem: {
+            const std::size_t i =
+                itemIndex(args.at(0), count, [&](std::size_t k) { return values_->items[k].first; });
+            return setObject(result, new Property(values_, i));
+        }
+        case kCount:
+            return setLong(result, static_cast<long>(count));
+        case kNewEnum:
+            return setEnumerator(result, count, [&](std::size_t i) { return new Property(values_, i); });
+        default:
+            unknownMember();
+        }
     }
 
   private:
@@ -176,10 +197,26 @@ class Recordset : public Object {
     }
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {
-            {L"Fields", DISPID_VALUE}, {L"EOF", 1},         {L"BOF", 2},   {L"MoveFirst", 3},
-            {L"MoveNext", 4},          {L"RecordCount", 5}, {L"State", 6}, {L"Close", 7},
+    enum : DISPID {
+        kFields = DISPID_VALUE,
+        kEof = 1,
+        kBof = 2,
+        kMoveFirst = 3,
+        kMoveNext = 4,
+        kRecordCount = 5,
+        kState = 6,
+        kClose = 7,
+    };
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {
+            {L"Fields", kFields, Kind::Get},
+            {L"EOF", kEof, Kind::Get},
+            {L"BOF", kBof, Kind::Get},
+            {L"MoveFirst", kMoveFirst, Kind::Method},
+            {L"MoveNext", kMoveNext, Kind::Method},
+            {L"RecordCount", kRecordCount, Kind::Get},
+            {L"State", kState, Kind::Get},
+            {L"Close", kClose, Kind::Method},
         };
         return m;
     }
@@ -203,8 +240,11 @@ class Fields : public Object {
     ~Fields() override { recordset_->Release(); }
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {{L"Item", DISPID_VALUE, 1}, {L"Count", 1}};
+    enum : DISPID { kItem = DISPID_VALUE, kCount = 1, kNewEnum = DISPID_NEWENUM };
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {{L"Item", kItem, Kind::Get, 1},
+                                       {L"Count", kCount, Kind::Get},
+                                       {L"_NewEnum", kNewEnum, Kind::Method}};
         return m;
     }
     const wchar_t* source() const override { return L"ADODB.Fields"; }
@@ -223,19 +263,24 @@ class Field : public Object {
     ~Field() override { recordset_->Release(); }
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {{L"Value", DISPID_VALUE}, {L"Name", 1}, {L"Type", 2}};
+    enum : DISPID { kValue = DISPID_VALUE, kName = 1, kType = 2 };
+    // The stand-in's recordsets are read-only: Value cannot be set.
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {
+            {L"Value", kValue, Kind::Get}, {L"Name", kName, Kind::Get}, {L"Type", kType, Kind::Get}};
         return m;
     }
     const wchar_t* source() const override { return L"ADODB.Field"; }
     void call(DISPID id, WORD, const Args&, VARIANT& result) override {
         switch (id) {
-        case DISPID_VALUE:
+        case kValue:
             return setValue(result, recordset_->field(index_));
-        case 1:
+        case kName:
             return setText(result, column().name);
-        default:
+        case kType:
             return setLong(result, static_cast<long>(column().type));
+        default:
+            unknownMember();
         }
     }
 
@@ -248,10 +293,19 @@ class Field : public Object {
 
 void Fields::call(DISPID id, WORD, const Args& args, VARIANT& result) {
     const std::vector<Column>& columns = recordset_->open().columns();
-    if (id == 1) return setLong(result, static_cast<long>(columns.size()));
-    const std::size_t i =
-        itemIndex(args.at(0), columns.size(), [&](std::size_t k) { return columns[k].name; });
-    setObject(result, new Field(recordset_, i));
+    switch (id) {
+    case kItem: {
+        const std::size_t i =
+            itemIndex(args.at(0), columns.size(), [&](std::size_t k) { return columns[k].name; });
+        return setObject(result, new Field(recordset_, i));
+    }
+    case kCount:
+        return setLong(result, static_cast<long>(columns.size()));
+    case kNewEnum:
+        return setEnumerator(result, columns.size(), [&](std::size_t i) { return new Field(recordset_, i); });
+    default:
+        unknownMember();
+    }
 }
 
 class Connection : public Object {
@@ -262,17 +316,28 @@ class Connection : public Object {
     void closed(Recordset* r) { std::erase(recordsets_, r); }
 
   protected:
-    const std::vector<Member>& members() const override {
-        static const std::vector<Member> m = {
-            {L"CursorLocation", 1},
-            {L"ConnectionString", 2},
-            {L"ConnectionTimeout", 3},
-            {L"CommandTimeout", 4},
-            {L"Properties", 5},
-            {L"Open", 6, 4},
-            {L"Close", 7},
-            {L"State", 8},
-            {L"Execute", 9, 3},
+    enum : DISPID {
+        kCursorLocation = 1,
+        kConnectionString = 2,
+        kConnectionTimeout = 3,
+        kCommandTimeout = 4,
+        kProperties = 5,
+        kOpen = 6,
+        kClose = 7,
+        kState = 8,
+        kExecute = 9,
+    };
+    std::span<const Member> members() const override {
+        static constexpr Member m[] = {
+            {L"CursorLocation", kCursorLocation, Kind::GetPut},
+            {L"ConnectionString", kConnectionString, Kind::GetPut},
+            {L"ConnectionTimeout", kConnectionTimeout, Kind::GetPut},
+            {L"CommandTimeout", kCommandTimeout, Kind::GetPut},
+            {L"Properties", kProperties, Kind::Get},
+            {L"Open", kOpen, Kind::Method, 4},
+            {L"Close", kClose, Kind::Method},
+            {L"State", kState, Kind::Get},
+            {L"Execute", kExecute, Kind::Method, 3},
         };
         return m;
     }
@@ -281,31 +346,33 @@ class Connection : public Object {
     void call(DISPID id, WORD flags, const Args& args, VARIANT& result) override {
         const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
         switch (id) {
-        case 1:
+        case kCursorLocation:
             return put ? setCursorLocation(args.putInteger()) : setLong(result, cursorLocation_);
-        case 2:
+        case kConnectionString:
             if (!put) return setText(result, connectionString_);
             if (session_) throw objectOpen();
             connectionString_ = args.putText();
             return;
-        case 3:
+        case kConnectionTimeout:
             return put ? setTimeout(connectionTimeout_, args.putInteger())
                        : setLong(result, connectionTimeout_);
-        case 4:
+        case kCommandTimeout:
             return put ? setTimeout(commandTimeout_, args.putInteger()) : setLong(result, commandTimeout_);
-        case 5:
+        case kProperties:
             return setObject(result, new Properties(properties_));
-        case 6:
+        case kOpen:
             return open(args);
-        case 7:
+        case kClose:
             if (!session_) throw objectClosed();
             closeRecordsets();
             session_.reset();
             return;
-        case 8:
+        case kState:
             return setLong(result, session_ ? kStateOpen : kStateClosed);
-        default:
+        case kExecute:
             return execute(args, result);
+        default:
+            unknownMember();
         }
     }
 
@@ -373,27 +440,27 @@ Recordset::~Recordset() {
 }
 
 void Recordset::call(DISPID id, WORD, const Args&, VARIANT& result) {
-    if (id == 6) return setLong(result, rows_ ? kStateOpen : kStateClosed);
+    if (id == kState) return setLong(result, rows_ ? kStateOpen : kStateClosed);
     Rows& rows = open();
     switch (id) {
-    case DISPID_VALUE:
+    case kFields:
         return setObject(result, new Fields(this));
-    case 1:
+    case kEof:
         return setBool(result, rows.atEnd());
-    case 2:
+    case kBof:
         return setBool(result, bof());
-    case 3:
+    case kMoveFirst:
         // An empty recordset (BOF and EOF both True) allows no move:
         // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/movefirst-movelast-movenext-and-moveprevious-methods-ado
         if (bof()) throw noCurrentRecord();
         moved_ = 0;
         return rows.moveFirst(); // a server cursor runs the command again
-    case 4:
+    case kMoveNext:
         if (rows.atEnd()) throw noCurrentRecord();
         rows.moveNext();
         ++moved_;
         return;
-    case 5: {
+    case kRecordCount: {
         // Exact for a client cursor, -1 for a server's forward-only one.
         const std::int64_t count = rows.rowCount();
         if (count >= INT32_MIN && count <= INT32_MAX) return setLong(result, static_cast<long>(count));
@@ -402,10 +469,12 @@ void Recordset::call(DISPID id, WORD, const Args&, VARIANT& result) {
         result.llVal = count;
         return;
     }
-    default:
+    case kClose:
         connection_->closed(this);
         rows_.reset();
         return;
+    default:
+        unknownMember();
     }
 }
 

@@ -1,14 +1,14 @@
 // An ordinary ADO client, VBScript under cscript, reads the stand-in station: the three connection
-// strings of the program, a query or an archive command on each, and ADO's errors for misuse; with
-// both cursor locations, what each costs in time and in memory.
+// strings of the program, a query or an archive command on each, ADO's errors for misuse and For Each
+// over its collections; with both cursor locations, what each costs in time and in memory.
 // (Windows build only: the script reaches TarvelloStation.dll as ADODB.Connection.)
 #ifdef _WIN32
-#include "datasources/Unicode.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
 #include "station/Fixture.h"
 #include "station/RuntimeTables.h"
 #include "station/Tool.h"
+#include "station/Unicode.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,8 +31,7 @@ namespace {
 std::wstring scriptPath(const wchar_t* script) {
     // The source tree is the host's; Wine's drive Z: is the host's root.
     const char* source = std::getenv("TARVELLO_SOURCE_DIR");
-    std::wstring path =
-        L"Z:" + datasources::fromUtf8(source ? source : "") + L"/station/tests/scripts/" + script;
+    std::wstring path = L"Z:" + station::fromUtf8(source ? source : "") + L"/station/tests/scripts/" + script;
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     return path;
@@ -176,6 +175,20 @@ TEST(AdoScript, ReadsTheThreeSourcesWithBothCursorsAndRaisesAdosErrors) {
             EXPECT_EQ(runScript(L"rows.vbs", {c.connectionString, c.command, c.type, location}).lines,
                       expected);
         }
+}
+
+// For Each walks the recordset's fields and the connection's properties.
+TEST(AdoScript, ForEachWalksFieldsAndProperties) {
+    TempStation station({
+        .databases = {},
+        .projects = {{L"CC_Plant_1R",
+                      {{L"TagArchive",
+                        {{L"T1", L"", everySecond(platform::testing::utc(2008, 11, 5, 7), {1.0})}}}}}},
+    });
+    EXPECT_EQ(runScript(L"foreach.vbs",
+                        {kArchive, L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"})
+                  .lines,
+              (std::vector<std::string>{"ValueID TimeStamp RealValue Quality Flags", "Prompt=4"}));
 }
 
 // "execute MS" or "movefirst MS rows N first V" or "error CODE TEXT after MS": the milliseconds.

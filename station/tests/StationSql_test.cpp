@@ -75,6 +75,9 @@ TEST(StationSql, SqliteMessagesInSqlServersWords) {
     EXPECT_EQ(serverMessage("no such table: PDE#TAGs"), "Invalid object name 'PDE#TAGs'");
     EXPECT_EQ(serverMessage("no such column: VARNAM"), "Invalid column name 'VARNAM'");
     EXPECT_EQ(serverMessage("disk I/O error"), "disk I/O error");
+    EXPECT_EQ(
+        serverMessage(std::wstring(L"no such column: \u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435")),
+        L"Invalid column name '\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435'");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "datasources/Unicode.h"
+#include "station/Unicode.h"
 
-namespace datasources {
+namespace station {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -127,4 +127,4 @@ std::wstring fromUtf16(std::u16string_view text) {
     return out;
 }
 
-} // namespace datasources
+} // namespace station
