@@ -69,8 +69,7 @@ char* CsvTimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
 }
 
 CsvWriter::CsvWriter(platform::Separators separators, bool quality, std::size_t bufferSize)
-    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), separators_(separators),
-      separator_(csvSeparator(separators)), quality_(quality) {}
+    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), cells_(separators, quality) {}
 
 void CsvWriter::create(const std::string& path) {
     file_.close();
@@ -80,42 +79,47 @@ void CsvWriter::create(const std::string& path) {
 }
 
 void CsvWriter::writeHeader() {
-    const std::string s(1, separator_);
-    file_.write("Row" + s + "UTC" + s + "Local" + s + "Value" + (quality_ ? s + "Quality" : "") + "\r\n");
+    const std::string s(1, cells_.separator());
+    file_.write("Row" + s + "UTC" + s + "Local" + s + "Value" + (cells_.withQuality() ? s + "Quality" : "") +
+                "\r\n");
 }
 
-std::string_view csvValueField(const datasources::Variant& value, char decimal, char separator, char* number,
-                               std::string& text) {
-    if (char* end = datasources::formatPlain(value, decimal, number))
+CsvCells::CsvCells(platform::Separators separators, bool quality)
+    : decimal_(separators.decimal), separator_(csvSeparator(separators)), quality_(quality) {}
+
+std::string_view CsvCells::cell(const datasources::Variant& v, char* number, std::string& text) const {
+    if (char* end = datasources::formatPlain(v, decimal_, number))
         return {number, static_cast<std::size_t>(end - number)};
-    const std::wstring wide = value.type() == datasources::VarType::WText
-                                  ? value.textValue()
-                                  : platform::fromAnsi(datasources::toTextLenient(value));
+    const std::wstring wide = v.type() == datasources::VarType::WText
+                                  ? v.textValue()
+                                  : platform::fromAnsi(datasources::toTextLenient(v));
     text.clear();
-    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator);
+    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator_);
     return text;
+}
+
+void CsvCells::format(const datasources::Variant& value, const datasources::Variant& quality) {
+    value_ = cell(value, numbers_[0], valueText_);
+    qualityCell_ = quality_ ? cell(quality, numbers_[1], qualityText_) : std::string_view();
 }
 
 void CsvWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                                const datasources::Variant& value, const datasources::Variant& quality) {
-    // Both fields first, so that a conversion error leaves no part of the line behind.
-    char numbers[2][datasources::kNumberTextMax];
-    const char decimal = separators_.decimal;
-    const std::string_view v = csvValueField(value, decimal, separator_, numbers[0], valueText_);
-    const std::string_view q =
-        quality_ ? csvValueField(quality, decimal, separator_, numbers[1], qualityText_) : std::string_view();
+    cells_.format(value, quality);
+    const std::string_view v = cells_.value(), q = cells_.quality();
+    const char separator = cells_.separator();
 
     char* out = file_.room(kLineRoom);
     out = datasources::formatUnsigned(row, out);
-    *out++ = separator_;
+    *out++ = separator;
     out = universal_.format(universal, out);
-    *out++ = separator_;
+    *out++ = separator;
     out = local_.format(local, out);
-    *out++ = separator_;
+    *out++ = separator;
     if (v.size() <= datasources::kNumberTextMax && q.size() <= datasources::kNumberTextMax) {
         out = std::copy(v.begin(), v.end(), out);
-        if (quality_) {
-            *out++ = separator_;
+        if (cells_.withQuality()) {
+            *out++ = separator;
             out = std::copy(q.begin(), q.end(), out);
         }
         *out++ = '\r';
@@ -125,8 +129,8 @@ void CsvWriter::writeValueLine(std::uint64_t row, platform::SysTime universal, p
     }
     file_.commit(out);
     file_.write(v);
-    if (quality_) {
-        file_.write(std::string_view(&separator_, 1));
+    if (cells_.withQuality()) {
+        file_.write(std::string_view(&separator, 1));
         file_.write(q);
     }
     file_.write("\r\n");

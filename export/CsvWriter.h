@@ -3,6 +3,7 @@
 // byte-order mark, CR LF, fields separated by the user's list separator, a header row of column
 // names, times as yyyy-MM-dd HH:mm:ss.fff and values with the user's decimal separator.
 #include "datasources/Variant.h"
+#include "datasources/VariantText.h"
 #include "export/ValueWriter.h"
 #include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
@@ -23,11 +24,29 @@ char csvSeparator(const platform::Separators& separators);
 // quote, CR or LF, as RFC 4180 writes fields.
 void appendCsvField(std::string& out, std::string_view field, char separator);
 
-// A value's field: a number's digits with the decimal separator written at number (room for
-// datasources::kNumberTextMax), or other values' text in UTF-8 in text, quoted as needed. Null and
-// Empty are an empty field.
-std::string_view csvValueField(const datasources::Variant& value, char decimal, char separator, char* number,
-                               std::string& text);
+// A row's value cell and, when asked, its quality cell: numbers with the decimal separator, other
+// values' text in UTF-8 quoted as needed, Null and Empty as empty cells. Both are formatted before
+// either is written, so that a conversion error leaves no part of a row behind.
+class CsvCells {
+  public:
+    CsvCells(platform::Separators separators, bool quality);
+    char separator() const { return separator_; }
+    bool withQuality() const { return quality_; }
+    // The cells stay valid until the next call.
+    void format(const datasources::Variant& value, const datasources::Variant& quality);
+    std::string_view value() const { return value_; }
+    std::string_view quality() const { return qualityCell_; }
+
+  private:
+    std::string_view cell(const datasources::Variant& v, char* number, std::string& text) const;
+
+    char decimal_;
+    char separator_;
+    bool quality_;
+    char numbers_[2][datasources::kNumberTextMax];
+    std::string valueText_, qualityText_;
+    std::string_view value_, qualityCell_;
+};
 
 // The byte-order mark that tells a spreadsheet the file is UTF-8.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -66,13 +85,9 @@ class CsvWriter final : public ValueWriter {
     using ValueWriter::writeValueLine;
 
   private:
-    platform::Separators separators_;
-    char separator_;
-    bool quality_;
+    CsvCells cells_;
     CsvTimeFormatter universal_;
     CsvTimeFormatter local_;
-    std::string valueText_;
-    std::string qualityText_;
 };
 
 } // namespace exporting

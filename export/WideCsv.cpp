@@ -89,8 +89,7 @@ std::string utf8Heading(const std::string& ansi, char separator) {
 } // namespace
 
 SpoolWriter::SpoolWriter(platform::Separators separators, bool quality)
-    : ValueWriter(platform::BufferedFile::kDefaultCapacity), separators_(separators),
-      separator_(csvSeparator(separators)), quality_(quality) {}
+    : ValueWriter(platform::BufferedFile::kDefaultCapacity), cells_(separators, quality) {}
 
 void SpoolWriter::create(const std::string& path) {
     file_.close();
@@ -99,12 +98,10 @@ void SpoolWriter::create(const std::string& path) {
 
 void SpoolWriter::writeValueLine(std::uint64_t, platform::SysTime universal, platform::LocalTime local,
                                  const datasources::Variant& value, const datasources::Variant& quality) {
-    char numbers[2][datasources::kNumberTextMax];
-    const std::string_view v = csvValueField(value, separators_.decimal, separator_, numbers[0], valueText_);
-    const std::string_view q =
-        quality_ ? csvValueField(quality, separators_.decimal, separator_, numbers[1], qualityText_)
-                 : std::string_view();
-    const std::size_t length = v.size() + (quality_ ? 1 + q.size() : 0);
+    cells_.format(value, quality);
+    const std::string_view v = cells_.value(), q = cells_.quality();
+    const bool withQuality = cells_.withQuality();
+    const std::size_t length = v.size() + (withQuality ? 1 + q.size() : 0);
     if (length > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("A value's text is too long");
     char head[kHeadSize];
@@ -115,8 +112,9 @@ void SpoolWriter::writeValueLine(std::uint64_t, platform::SysTime universal, pla
     std::memcpy(head + 16, &n, 4);
     file_.write(std::string_view(head, kHeadSize));
     file_.write(v);
-    if (quality_) {
-        file_.write(std::string_view(&separator_, 1));
+    if (withQuality) {
+        const char separator = cells_.separator();
+        file_.write(std::string_view(&separator, 1));
         file_.write(q);
     }
 }

@@ -2,6 +2,7 @@
 // One CSV file with every entry's values side by side. Each entry's rows go first to a temporary file
 // of its own (a spool), then one pass merges the spools by time stamp: memory stays the same whatever
 // the number of rows.
+#include "export/CsvWriter.h"
 #include "export/ValueWriter.h"
 #include "platform/Regional.h"
 
@@ -24,11 +25,7 @@ class SpoolWriter final : public ValueWriter {
     using ValueWriter::writeValueLine;
 
   private:
-    platform::Separators separators_;
-    char separator_;
-    bool quality_;
-    std::string valueText_;
-    std::string qualityText_;
+    CsvCells cells_;
 };
 
 // One column of the wide file: its heading (an ANSI entry text) and its spool, none when the entry
