@@ -60,8 +60,7 @@ double headlessSeconds(const exporting::TimeWindow& window, const fs::path& fold
 int main() {
     try {
         const bench::AdoThread ado;
-        const std::string host = station::hostPath(bench::benchStation());
-        _putenv_s("TARVELLO_STATION", host.c_str());
+        bench::useStation(station::hostPath(bench::benchStation()));
         const fs::path headlessFolder = "build/bench-console/headless";
         const fs::path programFolder = "build/bench-console/program";
         fs::create_directories(headlessFolder);

@@ -128,8 +128,7 @@ bool completed(app::TForm1& form, const PrintingDialogs& dialogs, std::int64_t r
 int main() {
     try {
         const bench::AdoThread ado;
-        const std::string host = station::hostPath(bench::benchStation());
-        _putenv_s("TARVELLO_STATION", host.c_str());
+        bench::useStation(station::hostPath(bench::benchStation()));
         std::filesystem::create_directories(kFolder);
         PrintingDialogs dialogs;
         ui::setDialogs(&dialogs);

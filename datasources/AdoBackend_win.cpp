@@ -1,6 +1,7 @@
 #include "datasources/AdoBackend.h"
 
 #include "datasources/DataError.h"
+#include "platform/Com_win.h"
 
 #include <utility>
 #include <vector>
@@ -17,29 +18,7 @@ const wchar_t* const kConnectionProgId = L"ADODB.Connection";
 // The innermost AdoScope of this thread: COM objects belong to the apartment that made them.
 thread_local AdoScope* currentScope = nullptr;
 
-class Var {
-  public:
-    Var() { VariantInit(&v); }
-    explicit Var(long n) : Var() {
-        v.vt = VT_I4;
-        v.lVal = n;
-    }
-    explicit Var(const std::wstring& text) : Var() {
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    }
-    static Var missing() {
-        Var m;
-        m.v.vt = VT_ERROR;
-        m.v.scode = DISP_E_PARAMNOTFOUND;
-        return m;
-    }
-    ~Var() { VariantClear(&v); }
-    Var(const Var&) = delete;
-    Var& operator=(const Var&) = delete;
-    Var(Var&& o) noexcept : v(o.v) { VariantInit(&o.v); }
-    VARIANT v;
-};
+using Var = platform::ComVariant;
 
 [[noreturn]] void fail(HRESULT hr, EXCEPINFO& info) {
     const std::wstring text = oleErrorText(info, hr);
@@ -54,17 +33,7 @@ class Dispatch {
   public:
     Dispatch() = default;
     explicit Dispatch(IDispatch* p) : p_(p) {} // takes the reference
-    ~Dispatch() {
-        if (p_) p_->Release();
-    }
-    Dispatch(Dispatch&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    Dispatch& operator=(Dispatch&& o) noexcept {
-        std::swap(p_, o.p_);
-        return *this;
-    }
-    Dispatch(const Dispatch&) = delete;
-    Dispatch& operator=(const Dispatch&) = delete;
-    explicit operator bool() const { return p_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(p_); }
 
     // A new ADODB.Connection: through the class factory that the thread's AdoScope keeps, else by
     // CoCreateInstance. COM must have started on this thread.
@@ -141,7 +110,7 @@ class Dispatch {
     }
 
   private:
-    IDispatch* p_ = nullptr;
+    platform::ComRef<IDispatch> p_;
 };
 
 // An ADO recordset: with a client-side cursor static, fully fetched, its count exact; with the

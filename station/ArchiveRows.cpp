@@ -2,7 +2,6 @@
 #include "station/Provider.h"
 
 #include "datasources/DataError.h"
-#include "datasources/Unicode.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "station/Aggregates.h"
@@ -11,6 +10,7 @@
 #include "station/ProviderValues.h"
 #include "station/RuntimeTables.h"
 #include "station/StationSql.h"
+#include "station/Unicode.h"
 
 #include <bit>
 #include <cstdint>
@@ -19,16 +19,11 @@
 namespace station {
 
 using datasources::DataError;
-using datasources::fromUtf8;
 using datasources::Variant;
 using runtime::Tags;
 using runtime::Vals;
 
 namespace {
-
-std::string ansi(std::wstring_view text) {
-    return platform::toAnsi(text);
-}
 
 // The archive provider's columns.
 const std::vector<Column>& archiveColumns() {
@@ -213,8 +208,8 @@ class ArchiveProvider : public Provider {
         injectedFault(faults::Point::Query);
         const ArchiveReadParse parsed = parseArchiveRead(text);
         if (!parsed.read)
-            throw DataError("Invalid archive command at position " + std::to_string(parsed.position) + ": " +
-                            parsed.error + " (" + ansi(text) + ")");
+            throw DataError(L"Invalid archive command at position " + std::to_wstring(parsed.position) +
+                            L": " + fromUtf8(parsed.error) + L" (" + text + L")");
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
         waitForExecute(slowSetting(folder_), timeout);
@@ -235,12 +230,12 @@ class ArchiveProvider : public Provider {
                       sameName(Tags::archive, read.archive) + L" AND " + sameName(Tags::name, read.tag) +
                       L" LIMIT 1");
         } catch (const DataError& e) {
-            throw DataError(serverMessage(e.what()));
+            throw DataError(serverMessage(e.wideText()));
         }
         const SQLRETURN r = SQLFetch(q.handle());
         if (r == SQL_NO_DATA)
-            throw DataError("Tag \"" + ansi(read.archive) + "\\" + ansi(read.tag) +
-                            "\" not found in project " + ansi(project_));
+            throw DataError(L"Tag \"" + read.archive + L"\\" + read.tag + L"\" not found in project " +
+                            project_);
         q.check(r, "SQLFetch");
         SQLBIGINT id = 0;
         SQLLEN indicator = 0;

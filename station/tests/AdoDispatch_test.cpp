@@ -25,6 +25,8 @@ namespace {
 
 using testing::Automation;
 using testing::Outcome;
+using testing::arrayVar;
+using testing::objectVar;
 using testing::Var;
 using testing::vars;
 
@@ -174,7 +176,7 @@ TEST_F(AdoDispatch, AnArrayOrAnObjectWhereAValueIsDueIsATypeMismatch) {
     const Automation field = fields.object(L"Item", Var(0L));
     const Automation properties = connection.object(L"Properties");
     const Automation property = properties.object(L"Item", Var(0L));
-    Var byReference = Var::object(field.get());
+    Var byReference = objectVar(field.get());
     const auto pointing = [&] {
         Var v;
         v.v.vt = VT_BYREF | VT_VARIANT;
@@ -189,23 +191,23 @@ TEST_F(AdoDispatch, AnArrayOrAnObjectWhereAValueIsDueIsATypeMismatch) {
         std::function<std::vector<Var>()> args;
         UINT blamed;
     } cases[] = {
-        {"Fields(texts)", fields, L"Item", kGet, [] { return vars(Var::array(VT_BSTR, 2)); }, 0},
-        {"Fields(numbers)", fields, L"Item", kGet, [] { return vars(Var::array(VT_I4, 1)); }, 0},
-        {"Fields(a field)", fields, L"Item", kGet, [&] { return vars(Var::object(field.get())); }, 0},
+        {"Fields(texts)", fields, L"Item", kGet, [] { return vars(arrayVar(VT_BSTR, 2)); }, 0},
+        {"Fields(numbers)", fields, L"Item", kGet, [] { return vars(arrayVar(VT_I4, 1)); }, 0},
+        {"Fields(a field)", fields, L"Item", kGet, [&] { return vars(objectVar(field.get())); }, 0},
         {"Properties(an object)", properties, L"Item", kGet,
-         [&] { return vars(Var::object(connection.get(), VT_UNKNOWN)); }, 0},
+         [&] { return vars(objectVar(connection.get(), VT_UNKNOWN)); }, 0},
         {"Execute(an array)", connection, L"Execute", DISPATCH_METHOD,
-         [] { return vars(Var::array(VT_BSTR, 1)); }, 0},
+         [] { return vars(arrayVar(VT_BSTR, 1)); }, 0},
         {"Execute(an object, , 8)", connection, L"Execute", DISPATCH_METHOD,
-         [&] { return vars(Var::object(field.get()), Var::missing(), Var(8L)); }, 2},
+         [&] { return vars(objectVar(field.get()), Var::missing(), Var(8L)); }, 2},
         {"Execute(text, , an array)", connection, L"Execute", DISPATCH_METHOD,
-         [&] { return vars(Var(kRead), Var::missing(), Var::array(VT_I4, 1)); }, 0},
-        {"Open(an object)", closed, L"Open", DISPATCH_METHOD, [&] { return vars(Var::object(field.get())); },
+         [&] { return vars(Var(kRead), Var::missing(), arrayVar(VT_I4, 1)); }, 0},
+        {"Open(an object)", closed, L"Open", DISPATCH_METHOD, [&] { return vars(objectVar(field.get())); },
          0},
         {"ConnectionString = an object", closed, L"ConnectionString", DISPATCH_PROPERTYPUT,
-         [&] { return vars(Var::object(field.get())); }, 0},
+         [&] { return vars(objectVar(field.get())); }, 0},
         {"CommandTimeout = an array", connection, L"CommandTimeout", DISPATCH_PROPERTYPUT,
-         [] { return vars(Var::array(VT_I4, 1)); }, 0},
+         [] { return vars(arrayVar(VT_I4, 1)); }, 0},
         {"Value = an object by reference", property, L"Value", DISPATCH_PROPERTYPUT,
          [&] { return vars(pointing()); }, 0},
     };
@@ -346,6 +348,10 @@ TEST_F(AdoDispatch, ACyrillicNameReachesTheErrorDescriptionWhole) {
          L"Unclosed quotation mark after the character string '" + kCyrillicTag + L"'"},
         {"a column that does not exist", kConfiguration, L"select " + kCyrillicTag + L" from PDE#TAGs",
          L"Invalid column name '" + kCyrillicTag + L"'"},
+        {"a tag that does not exist", kArchive,
+         L"TAG:R,'" + kCyrillicArchive + L"\\" + kCyrillicTag +
+             L"',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000",
+         L"Tag \"" + kCyrillicArchive + L"\\" + kCyrillicTag + L"\" not found in project CC_Plant_1R"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 #pragma once
 // Calls on the stand-in's ADO objects as an automation client makes them, through IDispatch: members
 // by name, the arguments in the order of the call, and everything Invoke reports. (Windows build only.)
+#include "platform/Com_win.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h
@@ -14,51 +16,24 @@
 
 namespace station::testing {
 
-// A VARIANT that frees what it holds.
-struct Var {
-    Var() { VariantInit(&v); }
-    explicit Var(long n) : Var() {
-        v.vt = VT_I4;
-        v.lVal = n;
-    }
-    explicit Var(const std::wstring& text) : Var() {
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    }
-    ~Var() { VariantClear(&v); }
-    Var(Var&& o) noexcept : v(o.v) { VariantInit(&o.v); }
-    Var& operator=(Var&& o) noexcept {
-        std::swap(v, o.v);
-        return *this;
-    }
-    Var(const Var&) = delete;
-    Var& operator=(const Var&) = delete;
+using Var = platform::ComVariant;
 
-    // An optional argument left out.
-    static Var missing() {
-        Var m;
-        m.v.vt = VT_ERROR;
-        m.v.scode = DISP_E_PARAMNOTFOUND;
-        return m;
-    }
-    // A one-dimensional array of n elements of type vt.
-    static Var array(VARTYPE vt, ULONG n) {
-        Var a;
-        a.v.vt = static_cast<VARTYPE>(VT_ARRAY | vt);
-        a.v.parray = SafeArrayCreateVector(vt, 0, n);
-        return a;
-    }
-    // An object, with a reference of its own.
-    static Var object(IUnknown* p, VARTYPE vt = VT_DISPATCH) {
-        Var o;
-        o.v.vt = vt;
-        o.v.punkVal = p;
-        p->AddRef();
-        return o;
-    }
+// A one-dimensional array of n elements of type vt.
+inline Var arrayVar(VARTYPE vt, ULONG n) {
+    Var a;
+    a.v.vt = static_cast<VARTYPE>(VT_ARRAY | vt);
+    a.v.parray = SafeArrayCreateVector(vt, 0, n);
+    return a;
+}
 
-    VARIANT v;
-};
+// An object, with a reference of its own.
+inline Var objectVar(IUnknown* p, VARTYPE vt = VT_DISPATCH) {
+    Var o;
+    o.v.vt = vt;
+    o.v.punkVal = p;
+    p->AddRef();
+    return o;
+}
 
 // Arguments in the order of the call.
 template <class... A> std::vector<Var> vars(A&&... args) {
@@ -80,16 +55,6 @@ class Automation {
   public:
     Automation() = default;
     explicit Automation(IDispatch* p) : p_(p) {} // takes the reference
-    ~Automation() {
-        if (p_) p_->Release();
-    }
-    Automation(Automation&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    Automation& operator=(Automation&& o) noexcept {
-        std::swap(p_, o.p_);
-        return *this;
-    }
-    Automation(const Automation&) = delete;
-    Automation& operator=(const Automation&) = delete;
 
     // A new object of the class that progId names.
     static Automation create(const wchar_t* progId) {
@@ -112,8 +77,8 @@ class Automation {
         return Automation(std::exchange(o.result.v.pdispVal, nullptr));
     }
 
-    explicit operator bool() const { return p_ != nullptr; }
-    IDispatch* get() const { return p_; }
+    explicit operator bool() const { return static_cast<bool>(p_); }
+    IDispatch* get() const { return p_.get(); }
 
     DISPID id(const wchar_t* name) const {
         DISPID id = DISPID_UNKNOWN;
@@ -169,7 +134,7 @@ class Automation {
         return std::move(o.result);
     }
 
-    IDispatch* p_ = nullptr;
+    platform::ComRef<IDispatch> p_;
 };
 
 } // namespace station::testing
