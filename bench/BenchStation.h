@@ -137,4 +137,11 @@ inline std::filesystem::path benchStation() {
     return folder;
 }
 
+// What a benchmark's main holds while it runs on the bench station: COM and ADO on this thread under
+// Wine, and the data layer pointed at the station.
+struct OnBenchStation {
+    AdoThread ado;
+    OnBenchStation() { useStation(station::hostPath(benchStation())); }
+};
+
 } // namespace bench

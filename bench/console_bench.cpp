@@ -59,8 +59,7 @@ double headlessSeconds(const exporting::TimeWindow& window, const fs::path& fold
 
 int main() {
     try {
-        const bench::AdoThread ado;
-        bench::useStation(station::hostPath(bench::benchStation()));
+        const bench::OnBenchStation onStation;
         const fs::path headlessFolder = "build/bench-console/headless";
         const fs::path programFolder = "build/bench-console/program";
         fs::create_directories(headlessFolder);

@@ -27,8 +27,7 @@ struct CountingBackend : datasources::Backend {
 
 int main() {
     try {
-        const bench::AdoThread ado;
-        bench::useStation(station::hostPath(bench::benchStation()));
+        const bench::OnBenchStation onStation;
         std::filesystem::remove_all(kFolder);
         std::filesystem::create_directories(kFolder);
 

@@ -92,8 +92,7 @@ Export exportWith(datasources::CursorLocation location) {
 
 int main() {
     try {
-        const bench::AdoThread ado;
-        bench::useStation(station::hostPath(bench::benchStation()));
+        const bench::OnBenchStation onStation;
 
         const Rates read = readRate();
         const Export forward = exportWith(datasources::CursorLocation::Server);

@@ -53,7 +53,7 @@ Run exportAs(const char* project, std::vector<std::string> entries, exporting::F
 
 int main() {
     try {
-        bench::useStation(station::hostPath(bench::benchStation()));
+        const bench::OnBenchStation onStation;
         const std::vector<std::string> ten(10, "Million\\Tag1 - bench");
 
         const Run wide = exportAs(bench::kMillionProject, ten, exporting::FileFormat::WideCsv);

@@ -127,8 +127,7 @@ bool completed(app::TForm1& form, const PrintingDialogs& dialogs, std::int64_t r
 
 int main() {
     try {
-        const bench::AdoThread ado;
-        bench::useStation(station::hostPath(bench::benchStation()));
+        const bench::OnBenchStation onStation;
         std::filesystem::create_directories(kFolder);
         PrintingDialogs dialogs;
         ui::setDialogs(&dialogs);
