@@ -184,8 +184,8 @@ struct Run {
         }
     }
 
-    std::int64_t written = 0;        // value lines of the entry
-    std::vector<WideColumn> columns; // the wide file's, one per entry begun
+    std::int64_t written = 0;             // value lines of the entry
+    std::vector<WideColumn> columns = {}; // the wide file's, one per entry begun
 };
 
 // The spools go when the run ends, however it ends.

@@ -163,8 +163,10 @@ TEST(Usage, StepAndAggregateGiveTheProvidersAggregation) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Arguments a = parseArguments(args);
         ASSERT_EQ(a.aggregation.has_value(), c.aggregation.has_value());
-        if (c.aggregation) EXPECT_EQ(a.aggregation->code(), c.aggregation->code());
-        if (c.aggregation) EXPECT_EQ(a.aggregation->seconds, c.aggregation->seconds);
+        if (c.aggregation) {
+            EXPECT_EQ(a.aggregation->code(), c.aggregation->code());
+            EXPECT_EQ(a.aggregation->seconds, c.aggregation->seconds);
+        }
         EXPECT_EQ(a.format, c.format);
         EXPECT_EQ(a.quality, c.quality);
     }

@@ -299,7 +299,9 @@ TEST_F(ConsoleRun, FormatQualityAndStepShapeTheFiles) {
         const std::vector<std::string> got = lines(c.file);
         for (std::size_t i = 0; i < c.lines.size() && i < got.size(); ++i)
             EXPECT_EQ(got[i], c.lines[i]);
-        if (!c.ending.empty()) EXPECT_TRUE(got[1].ends_with(c.ending)) << got[1];
+        if (!c.ending.empty()) {
+            EXPECT_TRUE(got[1].ends_with(c.ending)) << got[1];
+        }
     }
     // The averages of the quarter hours, one line each.
     const std::vector<std::string> quarters = lines("Arc#T1 - c.txt");
