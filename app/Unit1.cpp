@@ -254,6 +254,9 @@ void TForm1::RadioButton_ValuesClick() {
 void TForm1::Button_ExportClick() {
     const int count = ListBox_Selected_Tags.count();
     if (count == 0) return;
+
+    // A close request, even one that comes while the save dialog is open, waits for the run's end.
+    Busy busy(*this);
     // The one side-by-side file is named before anything starts: Cancel starts nothing.
     std::string widePath;
     if (chosenFormat(*this) == exporting::FileFormat::WideCsv) {
@@ -261,8 +264,7 @@ void TForm1::Button_ExportClick() {
         if (widePath.empty()) return;
     }
 
-    // A close request waits for the run's end. Error, stop or not, the window returns to Expanded.
-    Busy busy(*this);
+    // Error, stop or not, the window returns to Expanded.
     setState(State::Exporting);
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);

@@ -229,5 +229,32 @@ TEST_F(SideBySide, TheRunWritesTheChosenFileAndCancelStartsNothing) {
     EXPECT_EQ(dialogs_.saves.size(), 2u);
 }
 
+// Answers the save dialog as a user who closes the window meanwhile: the close request comes while the
+// dialog runs its own message loop.
+struct ClosingWhileSaving : ui::testing::RecordingDialogs {
+    TForm1* form = nullptr;
+    bool closedMeanwhile = false;
+    std::wstring saveFile(HWND owner, const ui::SaveFile& file) override {
+        PostMessageW(form->handle(), WM_CLOSE, 0, 0);
+        ui::testing::pump();
+        closedMeanwhile = form->closed();
+        return RecordingDialogs::saveFile(owner, file);
+    }
+};
+
+TEST_F(SideBySide, ACloseRequestWhileTheFileIsChosenWaitsForTheRunsEnd) {
+    setWindow(local(2008, 10, 25, 9), std::nullopt, 1);
+    ClosingWhileSaving closing;
+    closing.form = &form_;
+    closing.saveAnswer = (folder_.path() / "all.csv").wstring();
+    ui::testing::click(form_.Button_Export);
+    ASSERT_EQ(closing.saves.size(), 1u);
+    EXPECT_FALSE(closing.closedMeanwhile);
+    EXPECT_TRUE(closing.boxes.empty());
+    EXPECT_EQ(files(), std::vector<std::string>{"all.csv"}) << "the run went on to its end";
+    EXPECT_TRUE(form_.closed());
+    EXPECT_TRUE(ui::terminated());
+}
+
 } // namespace
 } // namespace app
