@@ -1,10 +1,14 @@
 #include "app/ExportView.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <variant>
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 namespace app {
 
@@ -16,10 +20,8 @@ std::array<ui::Control*, 4> coveredRow(TForm1& form) {
             &form.CheckBox_SplitFiles};
 }
 
-} // namespace
-
-exporting::ExportRequest exportRequest(TForm1& form) {
-    // The time group's controls, as its pickers, radio buttons, spin edit and combo box hold them.
+// The time group's controls, as its pickers, radio buttons, spin edit and combo box hold them.
+exporting::TimeWindow timeWindow(TForm1& form) {
     exporting::TimeControls controls;
     controls.pickers.startDate = form.DateTimePicker_Start_Date.value();
     controls.pickers.startTime = form.DateTimePicker_Start_Time.value();
@@ -28,7 +30,60 @@ exporting::ExportRequest exportRequest(TForm1& form) {
     controls.endTimeChecked = form.RadioButton_EndTime.checked();
     controls.spanText = platform::toAnsi(form.SpinEdit_x_Factor.text());
     controls.rangeTypeIndex = form.ComboBox_Range_Type.selected();
-    exporting::ExportRequest request{.window = exporting::readTimeWindow(controls, form.zone())};
+    return exporting::readTimeWindow(controls, form.zone());
+}
+
+// "Every": one value per step, the spin edit's count of the chosen unit, computed by the provider with
+// the chosen aggregate. "All": every archived value.
+std::optional<exporting::Aggregation> chosenAggregation(TForm1& form) {
+    if (!form.RadioButton_Step.checked()) return std::nullopt;
+    using K = exporting::Aggregation::Kind;
+    // In the order of the lists' items.
+    constexpr std::array<std::int64_t, 4> unitSeconds = {1, 60, 3600, 86400};
+    constexpr std::array<K, 7> kinds = {K::First, K::Last, K::Min, K::Max, K::Avg, K::Sum, K::Count};
+    // Text typed out of the range counts as the spin edit makes it once it loses the focus.
+    const ui::SpinEdit& step = form.SpinEdit_Step;
+    const int count = std::clamp(step.value(), step.minimum(), step.maximum());
+    return exporting::Aggregation{count *
+                                      unitSeconds.at(static_cast<size_t>(form.ComboBox_Step_Unit.selected())),
+                                  kinds.at(static_cast<size_t>(form.ComboBox_Aggregate.selected())),
+                                  form.CheckBox_Interpolated.checked()};
+}
+
+// yyyy-MM-dd HH-mm: a local time as a file name may hold it.
+std::wstring fileNameTime(platform::LocalTime t) {
+    const platform::CivilFields c = platform::civilFields(t);
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d-%02d", c.year, c.month, c.day, c.hour,
+                  c.minute);
+    return text;
+}
+
+} // namespace
+
+exporting::FileFormat chosenFormat(TForm1& form) {
+    constexpr std::array<exporting::FileFormat, 3> formats = {
+        exporting::FileFormat::Text, exporting::FileFormat::Csv, exporting::FileFormat::WideCsv};
+    return formats.at(static_cast<size_t>(form.ComboBox_Format.selected()));
+}
+
+std::wstring chooseWideFile(TForm1& form) {
+    const exporting::TimeWindow window = timeWindow(form);
+    // A span's end as the run reaches it: its length after the start, in universal time.
+    const platform::LocalTime end = std::holds_alternative<platform::LocalTime>(window.end())
+                                        ? std::get<platform::LocalTime>(window.end())
+                                        : exporting::ZoneClock(window.zone()).toLocal(window.universalEnd());
+    const std::wstring name =
+        L"Tarvello " + fileNameTime(window.start()) + L" to " + fileNameTime(end) + L".csv";
+    return ui::dialogs().saveFile(form.handle(), ui::SaveFile{.title = L"Export into one CSV file",
+                                                              .folder = form.Edit_Export_Path.text(),
+                                                              .name = name,
+                                                              .typeName = L"CSV files",
+                                                              .extension = L"csv"});
+}
+
+exporting::ExportRequest exportRequest(TForm1& form, std::string widePath) {
+    exporting::ExportRequest request{.window = timeWindow(form)};
     request.project = platform::toAnsi(form.ComboBox_Arcives.text());
     const int count = form.ListBox_Selected_Tags.count();
     request.entries.reserve(static_cast<size_t>(count));
@@ -37,6 +92,10 @@ exporting::ExportRequest exportRequest(TForm1& form) {
     request.exportPath = platform::toAnsi(form.Edit_Export_Path.text());
     request.splitFiles = form.CheckBox_SplitFiles.checked();
     request.server = form.server();
+    request.format = chosenFormat(form);
+    request.aggregation = chosenAggregation(form);
+    request.quality = form.CheckBox_Quality.checked();
+    request.widePath = std::move(widePath);
     return request;
 }
 

@@ -11,8 +11,16 @@ namespace app {
 class TForm1;
 
 // The run's request as the controls hold it: the project, the selected tags, the export path, the time
-// window in the form's zone, and the split check box.
-exporting::ExportRequest exportRequest(TForm1& form);
+// window in the form's zone, the split check box, the format, the values and the quality; and for the
+// side-by-side file the path chosen for it.
+exporting::ExportRequest exportRequest(TForm1& form, std::string widePath = {});
+
+// The format that the format list holds.
+exporting::FileFormat chosenFormat(TForm1& form);
+
+// Asks the save dialog for the side-by-side file, proposing "Tarvello <start> to <end>.csv" (local
+// times as yyyy-MM-dd HH-mm) in the export folder. The chosen full path; empty on Cancel.
+std::wstring chooseWideFile(TForm1& form);
 
 class FormExportView : public exporting::ExportProgress {
   public:

@@ -18,9 +18,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 436, L"MS Sans Serif", 8};
+// 511: room for the output group below the export row. GroupBox1 and the status bar keep their rows:
+// the form aligns them to its client area.
+constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 511, L"MS Sans Serif", 8};
 constexpr int kCollapsedHeight = 78;
-constexpr int kExpandedHeight = 463;
+constexpr int kExpandedHeight = 538;
 constexpr int kSelectedTagsExtent = 500;
 
 } // namespace
@@ -116,6 +118,28 @@ void TForm1::buildControls() {
          {}},
     {StatusBar,                   K::StatusBar,   *this,           "StatusBar",                   {0, 417, 526, 19},    L"",
          {.align = Align::Bottom, .hidden = true, .panels = {50, 50, 300}, .centred = true}},
+    {GroupBox_Output,             K::GroupBox,    GroupBox1,       "GroupBox_Output",             {8, 363, 513, 74},    L" Files and values ",
+         {}, 8},
+    {Label_Format,                K::Label,       GroupBox_Output, "Label_Format",                {12, 20, 48, 13},     L"Format:",
+         {.bold = true}},
+    {ComboBox_Format,             K::ComboBox,    GroupBox_Output, "ComboBox_Format",             {72, 17, 193, 21},    L"",
+         {.items = {L"Text files", L"CSV files", L"One CSV file, tags side by side"}, .selected = 0}, 0},
+    {CheckBox_Quality,            K::CheckBox,    GroupBox_Output, "CheckBox_Quality",            {280, 19, 113, 17},   L"Quality codes",
+         {.bold = true, .hint = L"Each value's quality code after it"}, 1},
+    {Label_Values,                K::Label,       GroupBox_Output, "Label_Values",                {12, 48, 48, 13},     L"Values:",
+         {.bold = true}},
+    {RadioButton_AllValues,       K::RadioButton, GroupBox_Output, "RadioButton_AllValues",       {72, 47, 41, 17},     L"All",
+         {.bold = true, .checked = true}, 2, {.click = &F::RadioButton_ValuesClick}},
+    {RadioButton_Step,            K::RadioButton, GroupBox_Output, "RadioButton_Step",            {118, 47, 58, 17},    L"Every",
+         {.bold = true}, 3, {.click = &F::RadioButton_ValuesClick}},
+    {SpinEdit_Step,               K::SpinEdit,    GroupBox_Output, "SpinEdit_Step",               {180, 45, 49, 22},    L"1",
+         {.minValue = 1, .maxValue = 999, .maxLength = 3}, 4},
+    {ComboBox_Step_Unit,          K::ComboBox,    GroupBox_Output, "ComboBox_Step_Unit",          {233, 45, 72, 21},    L"",
+         {.items = {L"Seconds", L"Minutes", L"Hours", L"Days"}, .selected = 2}, 5},
+    {ComboBox_Aggregate,          K::ComboBox,    GroupBox_Output, "ComboBox_Aggregate",          {310, 45, 77, 21},    L"",
+         {.items = {L"First", L"Last", L"Minimum", L"Maximum", L"Average", L"Sum", L"Count"}, .selected = 4}, 6},
+    {CheckBox_Interpolated,       K::CheckBox,    GroupBox_Output, "CheckBox_Interpolated",       {396, 47, 105, 17},   L"Interpolated",
+         {.bold = true, .hint = L"Over the line through the values, a value for every period"}, 7},
     };
     // clang-format on
     build(*this, std::span<const ui::Row<TForm1>>(rows));
@@ -137,11 +161,13 @@ void TForm1::setState(State state) {
     TreeView_Tag_Logging.setEnabled(!exporting);
     ListBox_Selected_Tags.setEnabled(!exporting);
     GroupBox_TZ.setEnabled(!exporting);
+    GroupBox_Output.setEnabled(!exporting);
 }
 
 void TForm1::FormCreate() {
     // Long entries can be scrolled sideways.
     ListBox_Selected_Tags.setHorizontalExtent(scale(kSelectedTagsExtent));
+    RadioButton_ValuesClick();
 }
 
 void TForm1::FormShow() {
@@ -217,12 +243,28 @@ void TForm1::SpeedButton_SelecrDirectoryClick() {
     if (!folder.empty()) Edit_Export_Path.setText(folder);
 }
 
+void TForm1::RadioButton_ValuesClick() {
+    const bool step = RadioButton_Step.checked();
+    for (ui::Control* c :
+         {static_cast<ui::Control*>(&SpinEdit_Step), static_cast<ui::Control*>(&ComboBox_Step_Unit),
+          static_cast<ui::Control*>(&ComboBox_Aggregate), static_cast<ui::Control*>(&CheckBox_Interpolated)})
+        c->setEnabled(step);
+}
+
 void TForm1::Button_ExportClick() {
     const int count = ListBox_Selected_Tags.count();
     if (count == 0) return;
 
-    // A close request waits for the run's end. Error, stop or not, the window returns to Expanded.
+    // A close request, even one that comes while the save dialog is open, waits for the run's end.
     Busy busy(*this);
+    // The one side-by-side file is named before anything starts: Cancel starts nothing.
+    std::string widePath;
+    if (chosenFormat(*this) == exporting::FileFormat::WideCsv) {
+        widePath = platform::toAnsi(chooseWideFile(*this));
+        if (widePath.empty()) return;
+    }
+
+    // Error, stop or not, the window returns to Expanded.
     setState(State::Exporting);
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);
@@ -230,7 +272,7 @@ void TForm1::Button_ExportClick() {
     try {
         CoveredExportRow row(*this);
         // Read once: until the run ends, every control that sets the request is disabled or covered.
-        const exporting::ExportRequest request = exportRequest(*this);
+        const exporting::ExportRequest request = exportRequest(*this, widePath);
         FormExportView view(*this);
         exporting::runExport(request, ADOConnection_ArchiveData, view);
     } catch (...) {

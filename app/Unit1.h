@@ -49,6 +49,17 @@ class TForm1 : public ui::Form {
     ui::ProgressBar ProgressBar1;
     ui::ProgressBar ProgressBar2;
     ui::StatusBar StatusBar;
+    ui::GroupBox GroupBox_Output;
+    ui::Label Label_Format;
+    ui::ComboBox ComboBox_Format;
+    ui::CheckBox CheckBox_Quality;
+    ui::Label Label_Values;
+    ui::RadioButton RadioButton_AllValues;
+    ui::RadioButton RadioButton_Step;
+    ui::SpinEdit SpinEdit_Step;
+    ui::ComboBox ComboBox_Step_Unit;
+    ui::ComboBox ComboBox_Aggregate;
+    ui::CheckBox CheckBox_Interpolated;
 
     // Data components: the catalogue's (its connections, each with its one command and a data set),
     // and the archive connection, which the export run drives itself.
@@ -76,6 +87,8 @@ class TForm1 : public ui::Form {
     void ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift);
     void SpeedButton_SelecrDirectoryClick();
     void Button_ExportClick();
+    // "All" or "Every": the step, the aggregate and "Interpolated" are usable with "Every" only.
+    void RadioButton_ValuesClick();
     // Keys pressed anywhere in the window, before the control with the focus: during an export run,
     // Escape asks whether to stop it. True when the key was taken.
     bool FormKeyPreview(unsigned key, ui::Shift shift);

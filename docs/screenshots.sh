@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the real window under Wine in Xvfb: collapsed after start, and
-# expanded after "Connect" (docs/screenshot-session.sh sets up Xvfb and the prefix).
+# Takes the README's screenshots of the real window under Wine in Xvfb: collapsed after start, expanded
+# after "Connect", and with an archive's tags and some output choices made (docs/screenshot-session.sh
+# sets up Xvfb and the prefix).
 #   bash docs/screenshots.sh [Tarvello.exe] [station folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,4 +22,20 @@ import -window "$window" "$root/docs/window-collapsed.png"
 xdotool windowfocus --sync "$window" key Tab key space
 sleep 1.5
 import -window "$window" "$root/docs/window-expanded.png"
-echo "screenshots: docs/window-collapsed.png and docs/window-expanded.png"
+
+# The second archive's tags (Down, Enter in the tree), then CSV files, quality codes and one value every
+# hour. Clicks are at places of the window's own frame: Wine draws it 3 pixels wide with a 21-pixel
+# caption, so the client area starts at 3, 24.
+click() { xdotool mousemove --window "$window" $((3 + $1)) $((24 + $2)) click 1; sleep 0.3; }
+xdotool key Down key Return
+sleep 0.5
+click 176 439 # the format list, where Down and Enter take the next item
+xdotool key Down key Return
+sleep 0.3
+click 294 439 # Quality codes
+click 155 467 # Every
+click 150 390 # the export path, to leave no choice with the focus rectangle
+xdotool mousemove --window "$window" 1000 1000
+sleep 1
+import -window "$window" "$root/docs/window.png"
+echo "screenshots: docs/window-collapsed.png, docs/window-expanded.png and docs/window.png"

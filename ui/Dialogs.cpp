@@ -1,10 +1,16 @@
 #include "ui/Dialogs.h"
 
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
+#include <stdexcept>
+#include <string>
 
+#include "platform/Com_win.h"
+#include "platform/SysError.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
@@ -124,10 +130,61 @@ class SystemDialogs : public Dialogs {
     }
 };
 
+void checkSaveDialog(HRESULT hr) {
+    if (SUCCEEDED(hr)) return;
+    char code[16];
+    std::snprintf(code, sizeof code, "%.8lX", static_cast<unsigned long>(hr));
+    const std::string text = platform::systemErrorText(static_cast<unsigned long>(hr));
+    throw std::runtime_error("The save dialog cannot be shown: " + (text.empty() ? "error" : text) + " (" +
+                             code + ")");
+}
+
 SystemDialogs g_system;
 Dialogs* g_dialogs = &g_system;
 
 } // namespace
+
+std::wstring Dialogs::saveFile(HWND owner, const SaveFile& file) {
+    // The Common Item Dialog: unlike GetSaveFileName's, it opens in the folder it is given even after
+    // the user chose another one before. COM is the program's, held by its entry point.
+    IFileSaveDialog* created = nullptr;
+    checkSaveDialog(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                     reinterpret_cast<void**>(&created)));
+    const platform::ComRef<IFileSaveDialog> dialog(created);
+    FILEOPENDIALOGOPTIONS options = 0;
+    checkSaveDialog(dialog->GetOptions(&options));
+    checkSaveDialog(dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM |
+                                       FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR));
+    const std::wstring pattern = L"*." + file.extension;
+    const COMDLG_FILTERSPEC types[] = {{file.typeName.c_str(), pattern.c_str()}};
+    checkSaveDialog(dialog->SetFileTypes(1, types));
+    checkSaveDialog(dialog->SetDefaultExtension(file.extension.c_str()));
+    checkSaveDialog(dialog->SetTitle(file.title.c_str()));
+    checkSaveDialog(dialog->SetFileName(file.name.c_str()));
+    // The shell is loaded when first needed, as for the folder browser. A folder that does not exist
+    // leaves the dialog where the system opens it.
+    if (HMODULE shell = file.folder.empty() ? nullptr : LoadLibraryW(L"shell32.dll")) {
+        const auto itemOf =
+            procedure<decltype(&SHCreateItemFromParsingName)>(shell, "SHCreateItemFromParsingName");
+        IShellItem* folder = nullptr;
+        if (itemOf && SUCCEEDED(itemOf(file.folder.c_str(), nullptr, IID_IShellItem,
+                                       reinterpret_cast<void**>(&folder)))) {
+            const platform::ComRef<IShellItem> held(folder);
+            dialog->SetFolder(folder);
+        }
+    }
+    const HRESULT shown = dialog->Show(owner);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return {};
+    checkSaveDialog(shown);
+    IShellItem* result = nullptr;
+    checkSaveDialog(dialog->GetResult(&result));
+    const platform::ComRef<IShellItem> chosen(result);
+    PWSTR path = nullptr;
+    checkSaveDialog(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path));
+    std::wstring text(path);
+    CoTaskMemFree(path);
+    return text;
+}
 
 Dialogs& dialogs() {
     return *g_dialogs;

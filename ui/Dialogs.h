@@ -1,6 +1,6 @@
 #pragma once
-// The modal boxes and the shell's folder browser, behind one seam: a test puts its own Dialogs in
-// place, answers what is asked and records it.
+// The modal boxes and the shell's folder browser and save dialog, behind one seam: a test puts its own
+// Dialogs in place, answers what is asked and records it.
 #include <windows.h>
 
 #include <string>
@@ -16,6 +16,15 @@ struct StopBox {
     bool quiet = false;
 };
 
+// What the save dialog asks for: one file of one type.
+struct SaveFile {
+    std::wstring title;
+    std::wstring folder;    // where it opens, whatever folder was chosen before; ignored when no folder
+    std::wstring name;      // the name it proposes
+    std::wstring typeName;  // e.g. "CSV files"
+    std::wstring extension; // without the dot: the one type offered, and added to a name typed without it
+};
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -25,6 +34,10 @@ class Dialogs {
     virtual std::wstring browseFolder(HWND owner, const std::wstring& instruction) = 0;
     // The system's modal box with the question icon and the buttons Yes and No. True for Yes.
     virtual bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) = 0;
+    // The shell's save dialog, modal over owner; it asks before replacing a file. The chosen file's full
+    // path; empty on Cancel. Throws when the dialog cannot be shown. Dialogs that do not answer it
+    // themselves show the system's.
+    virtual std::wstring saveFile(HWND owner, const SaveFile& file);
 };
 
 Dialogs& dialogs();

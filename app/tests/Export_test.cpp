@@ -78,16 +78,16 @@ class ExportClick : public ::testing::Test {
     }
     const fs::path& dir() const { return folder_.path(); }
 
-    // Expanded again: the progress panel hidden, the tree, the list, the time group and the export row
-    // usable.
+    // Expanded again: the progress panel hidden, the tree, the list, the time and output groups and the
+    // export row usable.
     void expectIdle() {
         TForm1& f = *form_;
-        EXPECT_EQ(f.outerHeight(), 463);
+        EXPECT_EQ(f.outerHeight(), 538);
         EXPECT_FALSE(f.GroupBox_Export.visible());
         for (ui::Control* c :
              {static_cast<ui::Control*>(&f.TreeView_Tag_Logging),
               static_cast<ui::Control*>(&f.ListBox_Selected_Tags), static_cast<ui::Control*>(&f.GroupBox_TZ),
-              static_cast<ui::Control*>(&f.Edit_Export_Path),
+              static_cast<ui::Control*>(&f.GroupBox_Output), static_cast<ui::Control*>(&f.Edit_Export_Path),
               static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
               static_cast<ui::Control*>(&f.Button_Export),
               static_cast<ui::Control*>(&f.CheckBox_SplitFiles)}) {
@@ -143,6 +143,10 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
              &f.SpeedButton_SelecrDirectory, &f.DateTimePicker_Start_Date, &f.DateTimePicker_Start_Time,
              &f.RadioButton_EndTime, &f.DateTimePicker_End_Date, &f.DateTimePicker_End_Time,
              &f.RadioButton_TimeRange, &f.SpinEdit_x_Factor, &f.ComboBox_Range_Type, &f.CheckBox_SplitFiles})
+        d.requestOutOfReach = d.requestOutOfReach && !reachable(*c);
+    for (const ui::Control* c : std::initializer_list<const ui::Control*>{
+             &f.ComboBox_Format, &f.CheckBox_Quality, &f.RadioButton_AllValues, &f.RadioButton_Step,
+             &f.SpinEdit_Step, &f.ComboBox_Step_Unit, &f.ComboBox_Aggregate, &f.CheckBox_Interpolated})
         d.requestOutOfReach = d.requestOutOfReach && !reachable(*c);
     const HWND target = focus ? focus : f.handle();
     PostMessageW(target, WM_KEYDOWN, VK_TAB, 1);

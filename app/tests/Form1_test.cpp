@@ -74,6 +74,7 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         bool bold;
         DWORD styleMask;
         DWORD styleBits;
+        bool enabled = true;
     } design[] = {
         // clang-format off
         {"GroupBox2", L"TarvelloGroupBox", nullptr, {0, 0, 526, 49}, L"", true, false, 0, 0},
@@ -106,6 +107,18 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         {"ProgressBar1", L"msctls_progress32", "GroupBox_Export", {8, 13, 497, 17}, L"", true, false, 0, 0},
         {"ProgressBar2", L"msctls_progress32", "GroupBox_Export", {8, 33, 497, 12}, L"", true, false, 0, 0},
         {"StatusBar", L"msctls_statusbar32", nullptr, {0, 417, 526, 19}, nullptr, false, false, SBARS_SIZEGRIP, 0},
+        {"GroupBox_Output", L"TarvelloGroupBox", "GroupBox1", {8, 363, 513, 74}, L" Files and values ", true, false, 0, 0},
+        {"Label_Format", L"Static", "GroupBox_Output", {12, 20, 48, 13}, L"Format:", true, true, 0, 0},
+        {"ComboBox_Format", L"ComboBox", "GroupBox_Output", {72, 17, 193, 21}, L"Text files", true, false, CBS_DROPDOWNLIST | CBS_SORT, CBS_DROPDOWNLIST},
+        {"CheckBox_Quality", L"Button", "GroupBox_Output", {280, 19, 113, 17}, L"Quality codes", true, true, BS_TYPEMASK, BS_AUTOCHECKBOX},
+        {"Label_Values", L"Static", "GroupBox_Output", {12, 48, 48, 13}, L"Values:", true, true, 0, 0},
+        {"RadioButton_AllValues", L"Button", "GroupBox_Output", {72, 47, 41, 17}, L"All", true, true, BS_TYPEMASK, BS_AUTORADIOBUTTON},
+        {"RadioButton_Step", L"Button", "GroupBox_Output", {118, 47, 58, 17}, L"Every", true, true, BS_TYPEMASK, BS_AUTORADIOBUTTON},
+        // Usable with "Every" only.
+        {"SpinEdit_Step", L"Edit", "GroupBox_Output", {180, 45, 49, 22}, L"1", true, false, 0, 0, false},
+        {"ComboBox_Step_Unit", L"ComboBox", "GroupBox_Output", {233, 45, 72, 21}, L"Hours", true, false, CBS_DROPDOWNLIST | CBS_SORT, CBS_DROPDOWNLIST, false},
+        {"ComboBox_Aggregate", L"ComboBox", "GroupBox_Output", {310, 45, 77, 21}, L"Average", true, false, CBS_DROPDOWNLIST | CBS_SORT, CBS_DROPDOWNLIST, false},
+        {"CheckBox_Interpolated", L"Button", "GroupBox_Output", {396, 47, 105, 17}, L"Interpolated", true, true, BS_TYPEMASK, BS_AUTOCHECKBOX, false},
         // clang-format on
     };
     ASSERT_EQ(form.controls().size(), std::size(design));
@@ -131,7 +144,7 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
             EXPECT_EQ(c.text(), d.text) << platform::toAnsi(c.text());
         }
         EXPECT_EQ((style(h) & WS_VISIBLE) != 0, d.visible);
-        EXPECT_TRUE(c.enabled());
+        EXPECT_EQ(c.enabled(), d.enabled);
         EXPECT_EQ(style(h) & d.styleMask, d.styleBits);
         const LOGFONTW font = fontOf(h);
         EXPECT_EQ(font.lfWeight >= FW_BOLD, d.bold);
@@ -162,6 +175,37 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
     EXPECT_EQ(form.SpinEdit_x_Factor.maximum(), 99);
     // FormCreate: entries can be scrolled sideways up to 500 pixels.
     EXPECT_EQ(form.ListBox_Selected_Tags.horizontalExtent(), 500);
+
+    // The output group: what a user who never touches it had before, text files of every value.
+    const struct {
+        const ui::ComboBox& list;
+        std::vector<std::wstring> items;
+        int selected;
+    } lists[] = {
+        {form.ComboBox_Format, {L"Text files", L"CSV files", L"One CSV file, tags side by side"}, 0},
+        {form.ComboBox_Step_Unit, {L"Seconds", L"Minutes", L"Hours", L"Days"}, 2},
+        {form.ComboBox_Aggregate,
+         {L"First", L"Last", L"Minimum", L"Maximum", L"Average", L"Sum", L"Count"},
+         4},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list.name());
+        std::vector<std::wstring> items;
+        for (int i = 0; i < l.list.count(); ++i)
+            items.push_back(l.list.item(i));
+        EXPECT_EQ(items, l.items);
+        EXPECT_EQ(l.list.selected(), l.selected);
+    }
+    EXPECT_TRUE(form.RadioButton_AllValues.checked());
+    EXPECT_FALSE(form.RadioButton_Step.checked());
+    EXPECT_FALSE(form.CheckBox_Quality.checked());
+    EXPECT_FALSE(form.CheckBox_Interpolated.checked());
+    EXPECT_EQ(form.CheckBox_Quality.hint(), L"Each value's quality code after it");
+    EXPECT_EQ(form.CheckBox_Interpolated.hint(),
+              L"Over the line through the values, a value for every period");
+    EXPECT_EQ(SendMessageW(form.SpinEdit_Step.handle(), EM_GETLIMITTEXT, 0, 0), 3);
+    EXPECT_EQ(form.SpinEdit_Step.minimum(), 1);
+    EXPECT_EQ(form.SpinEdit_Step.maximum(), 999);
 }
 
 TEST_F(Form1Test, TheWindowHasAFixedBorderAndItsDesignSize) {
@@ -175,7 +219,7 @@ TEST_F(Form1Test, TheWindowHasAFixedBorderAndItsDesignSize) {
     GetClientRect(h, &client);
     GetWindowRect(h, &outer);
     EXPECT_EQ(client.right, 526);
-    EXPECT_EQ(client.bottom, 436);
+    EXPECT_EQ(client.bottom, 511);
     EXPECT_EQ(outer.left, 589);
     EXPECT_EQ(outer.top, 173);
     // Face colour of buttons.
@@ -207,12 +251,12 @@ TEST_F(Form1Test, TheThreeStates) {
         TForm1::State state;
         int outerHeight;
         bool main, statusBar, exportPanel; // shown
-        bool projectRow, treeListTime;     // enabled
+        bool projectRow, settings; // enabled; settings: the tree, the list, the time and output groups
     } states[] = {
         {TForm1::State::Collapsed, 78, false, false, false, true, true},
-        {TForm1::State::Expanded, 463, true, true, false, false, true},
-        {TForm1::State::Exporting, 463, true, true, true, false, false},
-        {TForm1::State::Expanded, 463, true, true, false, false, true},
+        {TForm1::State::Expanded, 538, true, true, false, false, true},
+        {TForm1::State::Exporting, 538, true, true, true, false, false},
+        {TForm1::State::Expanded, 538, true, true, false, false, true},
     };
     for (const auto& s : states) {
         SCOPED_TRACE(static_cast<int>(s.state));
@@ -225,11 +269,13 @@ TEST_F(Form1Test, TheThreeStates) {
         EXPECT_EQ(form.GroupBox_Export.visible(), s.exportPanel);
         EXPECT_EQ(form.ComboBox_Arcives.enabled(), s.projectRow);
         EXPECT_EQ(form.Button_Connect.enabled(), s.projectRow);
-        EXPECT_EQ(form.TreeView_Tag_Logging.enabled(), s.treeListTime);
-        EXPECT_EQ(form.ListBox_Selected_Tags.enabled(), s.treeListTime);
-        EXPECT_EQ(form.GroupBox_TZ.enabled(), s.treeListTime);
-        // Disabling the time group leaves its controls looking as usual.
+        EXPECT_EQ(form.TreeView_Tag_Logging.enabled(), s.settings);
+        EXPECT_EQ(form.ListBox_Selected_Tags.enabled(), s.settings);
+        EXPECT_EQ(form.GroupBox_TZ.enabled(), s.settings);
+        EXPECT_EQ(form.GroupBox_Output.enabled(), s.settings);
+        // Disabling the time and output groups leaves their controls looking as usual.
         EXPECT_TRUE(form.SpinEdit_x_Factor.enabled());
+        EXPECT_TRUE(form.ComboBox_Format.enabled());
     }
 
     // Expanded, the status bar lies along the bottom and the main group fills what is above it.
@@ -341,9 +387,18 @@ TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
         "DateTimePicker_End_Date",   "RadioButton_TimeRange",
         "ComboBox_Range_Type",       "DateTimePicker_Start_Time",
         "DateTimePicker_End_Time",   "SpinEdit_x_Factor",
-        "CheckBox_SplitFiles",
+        "CheckBox_SplitFiles",       "ComboBox_Format",
+        "CheckBox_Quality",          "RadioButton_AllValues",
+        "RadioButton_Step",
     };
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
+
+    // With "Every" the step, the unit, the aggregate and "Interpolated" follow in their turn.
+    ui::testing::click(form.RadioButton_Step);
+    std::vector<std::string> withStep = expanded;
+    withStep.insert(withStep.end(),
+                    {"SpinEdit_Step", "ComboBox_Step_Unit", "ComboBox_Aggregate", "CheckBox_Interpolated"});
+    EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), withStep);
 }
 
 // Between a label and a control beside it on its line there are at least 2 pixels (scaled), on a
@@ -368,7 +423,7 @@ TEST(Form1Labels, NoLabelTouchesTheControlBesideIt) {
                 EXPECT_GE(gap, form.scale(2)) << label->name() << " and " << other->name();
             }
         }
-        EXPECT_EQ(labels, 6);
+        EXPECT_EQ(labels, 8);
     }
 }
 
@@ -415,7 +470,7 @@ TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
     RECT client;
     GetClientRect(form.handle(), &client);
     EXPECT_EQ(client.right, 789);
-    EXPECT_EQ(client.bottom, 654);
+    EXPECT_EQ(client.bottom, 767);
     EXPECT_EQ(form.Button_Connect.bounds(), (ui::Rect{669, 24, 113, 30}));
     EXPECT_EQ(form.SpinEdit_x_Factor.bounds(), (ui::Rect{168, 104, 98, 33}));
     EXPECT_EQ(form.ComboBox_Arcives.bounds().height, 32);

@@ -1,10 +1,15 @@
-// The system's side of the seam: the quiet stop box of our own, answered by the keyboard.
+// The system's side of the seam: the quiet stop box of our own, answered by the keyboard, and the
+// shell's save dialog, answered by its buttons.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/tests/TempFolder.h"
 
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -128,6 +133,100 @@ TEST(QuietBox, ALongTextBreaksIntoLinesNoWiderThanFourInches) {
     const RECT& r = g_seen.textPlace;
     EXPECT_LE(r.right - r.left, 4 * screenDpi());
     EXPECT_GT(r.bottom - r.top, (r.right - r.left) / 10) << "several lines";
+}
+
+// The save dialog as the user meets it, and how the test answers it: with the name as proposed, with
+// another name typed in its place, or Cancel.
+struct SaveSeen {
+    HWND owner = nullptr;
+    std::wstring typed; // empty: the proposed name stays
+    bool cancel = false;
+    bool found = false;
+    std::wstring title;
+    std::wstring proposed; // the file name box's text when it came up
+    int ticks = 0;
+};
+SaveSeen g_save;
+
+BOOL CALLBACK ownedDialog(HWND hwnd, LPARAM found) {
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (wcscmp(cls, L"#32770") != 0 || GetWindow(hwnd, GW_OWNER) != g_save.owner || !IsWindowVisible(hwnd))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK nameBox(HWND child, LPARAM found) {
+    wchar_t cls[16] = {};
+    wchar_t text[MAX_PATH] = {};
+    GetClassNameW(child, cls, 16);
+    GetWindowTextW(child, text, MAX_PATH);
+    if (_wcsicmp(cls, L"Edit") != 0 || std::wstring(text).find(L".csv") == std::wstring::npos) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// Runs inside the dialog's own message loop; gives up after 20 seconds by cancelling what it finds.
+void CALLBACK answerSave(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), ownedDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    HWND name = nullptr;
+    EnumChildWindows(dialog, nameBox, reinterpret_cast<LPARAM>(&name));
+    if (!name && ++g_save.ticks < 400) return; // the box is filled in once the folder is shown
+    KillTimer(nullptr, id);
+    g_save.found = name != nullptr;
+    wchar_t text[MAX_PATH] = {};
+    GetWindowTextW(dialog, text, MAX_PATH);
+    g_save.title = text;
+    if (name) {
+        GetWindowTextW(name, text, MAX_PATH);
+        g_save.proposed = text;
+        if (!g_save.typed.empty()) SetWindowTextW(name, g_save.typed.c_str());
+    }
+    const int button = g_save.cancel || !name ? IDCANCEL : IDOK;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
+// The system's save dialog opens in the folder it is given with the name it proposes, adds the
+// extension to a name typed without it, and answers Cancel with nothing.
+TEST(SaveDialog, OpensInTheFolderWithTheNameProposedAndGivesTheChosenPath) {
+    platform::testing::TempFolder folder;
+    testing::TestForm window;
+    window.showNow();
+    const std::wstring dir = folder.path().wstring();
+    const struct {
+        std::wstring typed;
+        bool cancel;
+        std::wstring chosen;
+    } cases[] = {
+        {L"", false, dir + L"\\Tarvello 2008-11-05 10-00 to 2008-11-06 10-00.csv"},
+        {L"Plant 7", false, dir + L"\\Plant 7.csv"},
+        {L"", true, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "typed \"" << platform::toAnsi(c.typed) << "\"" << (c.cancel ? ", Cancel" : ""));
+        g_save = SaveSeen{};
+        g_save.owner = window.handle();
+        g_save.typed = c.typed;
+        g_save.cancel = c.cancel;
+        SetTimer(nullptr, 0, 50, answerSave);
+        const std::wstring chosen = dialogs().saveFile(
+            window.handle(), SaveFile{.title = L"Save test",
+                                      .folder = dir,
+                                      .name = L"Tarvello 2008-11-05 10-00 to 2008-11-06 10-00.csv",
+                                      .typeName = L"CSV files",
+                                      .extension = L"csv"});
+        EXPECT_TRUE(g_save.found) << "no file name box with the proposed name";
+        EXPECT_EQ(g_save.title, L"Save test");
+        EXPECT_EQ(g_save.proposed, L"Tarvello 2008-11-05 10-00 to 2008-11-06 10-00.csv");
+        EXPECT_EQ(_wcsicmp(chosen.c_str(), c.chosen.c_str()), 0) << platform::toAnsi(chosen);
+        EXPECT_TRUE(IsWindowEnabled(window.handle())) << "the owner is usable again";
+    }
+    EXPECT_TRUE(platform::testing::fileNames(folder.path()).empty()) << "the dialog only names the file";
 }
 
 } // namespace

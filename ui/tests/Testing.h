@@ -33,6 +33,12 @@ class RecordingDialogs : public Dialogs {
     };
     std::vector<Question> questions; // of each Yes/No box
     bool answerYes = false;          // what the Yes/No box answers
+    struct Saved {
+        HWND owner;
+        SaveFile file;
+    };
+    std::vector<Saved> saves; // what each save dialog was asked
+    std::wstring saveAnswer;  // the path the save dialog answers; empty for Cancel
 
     RecordingDialogs() { setDialogs(this); }
     ~RecordingDialogs() override { setDialogs(nullptr); }
@@ -48,6 +54,10 @@ class RecordingDialogs : public Dialogs {
     bool askYesNo(HWND owner, const std::wstring& text, const std::wstring& title) override {
         questions.push_back({owner, text, title});
         return answerYes;
+    }
+    std::wstring saveFile(HWND owner, const SaveFile& file) override {
+        saves.push_back({owner, file});
+        return saveAnswer;
     }
 };
 
