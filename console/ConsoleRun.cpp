@@ -182,9 +182,12 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
         console.out(fromAnsi(kVersionText) + L"\n");
         return kDone;
     }
-    if (window && !platform::isFolder(exportFolder(parsed))) {
-        error(console, L"The export folder does not exist: " + fromAnsi(exportFolder(parsed)));
-        return kFailed;
+    if (window) {
+        const std::string folder = exportFolder(parsed);
+        if (!platform::isFolder(folder)) {
+            error(console, L"The export folder does not exist: " + fromAnsi(folder));
+            return kFailed;
+        }
     }
     try {
         return parsed.list ? list(parsed, console) : exportTags(parsed, console, *window, options);

@@ -122,6 +122,7 @@ struct Run {
     void exportEntry(int number) {
         const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
         EntryFiles files(request, caption, entry, number);
+        if (request.format == FileFormat::WideCsv) columns.push_back({entry, std::nullopt});
         written = 0;
         try {
             const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
@@ -145,6 +146,8 @@ struct Run {
         ZoneClock clock(request.window.zone());
         WindowShare share(request.window);
         std::int64_t inFile = 0; // value lines in the file being written
+        // The wide file is one file, however many values it holds.
+        const bool split = request.splitFiles && request.format != FileFormat::WideCsv;
         files.openFirst();
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         do {
@@ -152,7 +155,7 @@ struct Run {
                 platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
             const datasources::Variant value = rows.field(2);
             const datasources::Variant quality = request.quality ? rows.field(3) : datasources::Variant();
-            if (request.splitFiles && request.format != FileFormat::WideCsv && inFile >= kValuesPerFile) {
+            if (split && inFile >= kValuesPerFile) {
                 inFile = 0;
                 files.openNext();
             }
@@ -216,8 +219,6 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     const int count = static_cast<int>(request.entries.size());
     try {
         for (int number = 1; number <= count; ++number) {
-            if (request.format == FileFormat::WideCsv)
-                run.columns.push_back({request.entries[static_cast<std::size_t>(number - 1)], std::nullopt});
             run.exportEntry(number);
             progress.processMessages();
             // After the last entry every file is whole: the run has completed all the same.
