@@ -5,7 +5,7 @@
 namespace station {
 namespace {
 
-enum Aggregate { kFirst = 1, kLast, kMin, kMax, kAvg, kSum, kCount };
+using enum TimeStep::Aggregate;
 
 // The line through two values, at t.
 double line(const ArchivePoint& from, const ArchivePoint& to, std::int64_t t) {
@@ -23,6 +23,10 @@ double area(std::int64_t t0, double v0, std::int64_t t1, double v1) {
 bool isAggregate(int code) {
     const int base = code > TimeStep::kInterpolated ? code - TimeStep::kInterpolated : code;
     return base >= kFirst && base <= kCount;
+}
+
+std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step) {
+    return end < begin ? 0 : std::max<std::int64_t>(1, (end - begin + step - 1) / step);
 }
 
 struct Aggregator::Period {
@@ -48,8 +52,7 @@ struct Aggregator::Period {
 };
 
 Aggregator::Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points)
-    : begin_(begin), end_(end), step_(step.seconds * 1000),
-      periods_(end < begin ? 0 : std::max<std::int64_t>(1, (end - begin + step_ - 1) / step_)),
+    : begin_(begin), end_(end), step_(step.seconds * 1000), periods_(periodCount(begin, end, step_)),
       aggregate_(step.aggregate % TimeStep::kInterpolated),
       interpolate_(step.aggregate > TimeStep::kInterpolated), points_(points) {}
 

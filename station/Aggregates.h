@@ -10,6 +10,7 @@ namespace station {
 // 1 FIRST, 2 LAST, 3 MIN, 4 MAX, 5 AVG, 6 SUM, 7 COUNT; plus kInterpolated for the same over the line
 // through the values.
 struct TimeStep {
+    enum Aggregate { kFirst = 1, kLast, kMin, kMax, kAvg, kSum, kCount };
     static constexpr int kInterpolated = 256;
     std::int64_t seconds = 0;
     int aggregate = 0;
@@ -37,13 +38,24 @@ struct AggregateRow {
     std::optional<double> value; // nothing where the line does not reach the period
 };
 
-class Aggregator {
+// How many periods of step milliseconds [begin, end] holds: the last may be shorter, a window of
+// length 0 is one period, and an end before the begin has none.
+std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step);
+
+// Where the provider's rows come from: the results of one command, period by period.
+class AggregateRows {
+  public:
+    virtual ~AggregateRows() = default;
+    // The next result; false when there is none. Without interpolation an empty period has none.
+    virtual bool next(AggregateRow& row) = 0;
+};
+
+class Aggregator : public AggregateRows {
   public:
     // Periods [begin + k x, begin + (k + 1) x) up to end, which the last one includes.
     Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points);
 
-    // The next result; false when there is none. Without interpolation an empty period has none.
-    bool next(AggregateRow& row);
+    bool next(AggregateRow& row) override;
 
   private:
     struct Period; // the values inside one period, summed up as they pass

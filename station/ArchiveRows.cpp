@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "station/Aggregates.h"
 #include "station/ArchiveRead.h"
+#include "station/ExactReal.h"
 #include "station/ExecuteTime.h"
 #include "station/ProviderValues.h"
 #include "station/RuntimeTables.h"
@@ -14,6 +15,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace station {
@@ -154,14 +158,133 @@ class ArchiveStream : public RowStream, public PointReader {
     SQLLEN indicators_[kColumns][kBlock];
 };
 
+// The aggregates of a tag's values as they stream past.
+class StreamedAggregates : public AggregateRows {
+  public:
+    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
+                       std::int64_t end, TimeStep step)
+        : values_(std::move(db), tag, runtime::fromStoredTime(begin), runtime::fromStoredTime(end)),
+          aggregator_(begin, end, step, values_) {}
+
+    bool next(AggregateRow& row) override { return aggregator_.next(row); }
+
+  private:
+    ArchiveStream values_;
+    Aggregator aggregator_;
+};
+
+// The plain aggregates (1 to 7) computed by SQLite over the values' real column, so that one row per
+// period crosses the driver instead of every value. One statement steps from each period that holds a
+// value straight to the next one that does.
+//
+// The driver hands reals over as 15-digit text, so each result comes as text that keeps it exact: a bit
+// pattern or a count as an integer, a sum or a mean as "m e" for m·2^e. "x" marks a period that SQL
+// cannot settle as the streamed values would (a NaN among them, a sum that is not finite, a mean too
+// small to carry this way): that period is aggregated from its values as they stream.
+class SqlAggregates : public AggregateRows {
+  public:
+    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
+                  std::int64_t end, TimeStep step)
+        : db_(std::move(db)), periods_(*db_), tag_(tag), begin_(begin), end_(end),
+          stepMs_(step.seconds * 1000), step_(step) {
+        periods_.execute(fromUtf8(statement()));
+    }
+
+    bool next(AggregateRow& row) override {
+        for (;;) {
+            const SQLHSTMT h = periods_.handle();
+            const SQLRETURN r = SQLFetch(h);
+            if (r == SQL_NO_DATA) return false;
+            periods_.check(r, "SQLFetch");
+            SQLBIGINT k = 0;
+            SQLLEN indicator = 0;
+            char text[64] = {};
+            periods_.check(SQLGetData(h, 1, SQL_C_SBIGINT, &k, 0, &indicator), "SQLGetData");
+            periods_.check(SQLGetData(h, 2, SQL_C_CHAR, text, sizeof text, &indicator), "SQLGetData");
+            row.period = k;
+            row.start = begin_ + k * stepMs_;
+            row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
+            if (row.value) return true;
+        }
+    }
+
+  private:
+    std::string statement() const {
+        using std::to_string;
+        const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(end_),
+                          x = to_string(stepMs_), last = to_string(periodCount(begin_, end_, stepMs_) - 1);
+        const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
+                                       tag + " AND " + Vals::time + " BETWEEN ";
+        // The period of the first value at or after from.
+        const auto periodFrom = [&](const std::string& from) {
+            return std::string("(SELECT min(") + last + ", (" + Vals::time + " - " + b + ") / " + x + ")" +
+                   valuesFrom + from + " AND " + e + " AND " + Vals::value + " IS NOT NULL ORDER BY " +
+                   Vals::time + " LIMIT 1)";
+        };
+        const std::string inPeriod = valuesFrom + b + " + k * " + x + " AND CASE WHEN k = " + last +
+                                     " THEN " + e + " ELSE " + b + " + (k + 1) * " + x + " - 1 END";
+        return "WITH RECURSIVE p(k) AS (SELECT " + periodFrom(b) + " UNION ALL SELECT " +
+               periodFrom(b + " + (k + 1) * " + x) + " FROM p WHERE k < " + last + ") SELECT k, " +
+               aggregate(inPeriod) + " FROM p WHERE k IS NOT NULL";
+    }
+
+    // What the statement computes over one period's rows.
+    std::string aggregate(const std::string& inPeriod) const {
+        const std::string value = Vals::value, real = Vals::real;
+        // Without a NaN every value that is not Null has its real.
+        const std::string settled = "(SELECT CASE WHEN count(" + value + ") <> count(" + real + ") THEN 'x' ";
+        switch (step_.aggregate) {
+        case TimeStep::kFirst:
+        case TimeStep::kLast:
+            return "(SELECT " + value + inPeriod + " AND " + value + " IS NOT NULL ORDER BY " + Vals::time +
+                   (step_.aggregate == TimeStep::kLast ? " DESC" : "") + " LIMIT 1)";
+        case TimeStep::kMin:
+        case TimeStep::kMax: // value is that of the row that min() or max() chose: SQLite's bare column
+            return settled + "WHEN " + (step_.aggregate == TimeStep::kMin ? "min(" : "max(") + real +
+                   ") IS NULL THEN 'x' ELSE " + value + " END" + inPeriod + ")";
+        case TimeStep::kAvg:
+        case TimeStep::kSum:
+            return settled + "ELSE " +
+                   sqlExactText((step_.aggregate == TimeStep::kAvg ? "avg(" : "sum(") + real + ")") + " END" +
+                   inPeriod + ")";
+        default:
+            return "(SELECT count(" + value + ")" + inPeriod + ")";
+        }
+    }
+
+    std::optional<double> fromText(const char* text) const {
+        switch (step_.aggregate) {
+        case TimeStep::kAvg:
+        case TimeStep::kSum:
+            return realFromExactText(text);
+        case TimeStep::kCount:
+            return static_cast<double>(std::strtoll(text, nullptr, 10));
+        default:
+            return std::bit_cast<double>(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+        }
+    }
+
+    // The period's aggregate from its values as they stream.
+    std::optional<double> streamed(std::int64_t k) const {
+        const std::int64_t a = begin_ + k * stepMs_;
+        const std::int64_t b = k == periodCount(begin_, end_, stepMs_) - 1 ? end_ : a + stepMs_ - 1;
+        StreamedAggregates period(db_, tag_, a, b, step_);
+        AggregateRow row;
+        return period.next(row) ? row.value : std::nullopt;
+    }
+
+    std::shared_ptr<odbc::Connection> db_;
+    odbc::Statement periods_;
+    std::int64_t tag_, begin_, end_, stepMs_;
+    TimeStep step_;
+};
+
 // One row per period, as the aggregate of a tag's values asks: the period's number, its start, the
 // aggregate as a real, and the quality good (128), or bad (0) where the aggregate is Null.
 class AggregateStream : public RowStream {
   public:
-    AggregateStream(std::unique_ptr<ArchiveStream> values, const ArchiveRead& read)
-        : values_(std::move(values)),
-          aggregator_(runtime::storedTime(read.begin), runtime::storedTime(read.end), *read.step, *values_) {
-        has_ = aggregator_.next(row_);
+    explicit AggregateStream(std::unique_ptr<AggregateRows> rows) : rows_(std::move(rows)) {
+        has_ = rows_->next(row_);
     }
 
     const std::vector<Column>& columns() const override { return archiveColumns(); }
@@ -187,12 +310,11 @@ class AggregateStream : public RowStream {
     void moveNext() override {
         if (atEnd()) noCurrentRow();
         injectedFault(faults::Point::Fetch);
-        has_ = aggregator_.next(row_);
+        has_ = rows_->next(row_);
     }
 
   private:
-    std::unique_ptr<ArchiveStream> values_;
-    Aggregator aggregator_;
+    std::unique_ptr<AggregateRows> rows_;
     AggregateRow row_;
     bool has_ = false;
 };
@@ -213,12 +335,35 @@ class ArchiveProvider : public Provider {
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
         waitForExecute(slowSetting(folder_), timeout);
-        auto values = std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
-        if (!read.step) return values;
-        return std::make_unique<AggregateStream>(std::move(values), read);
+        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
+        const std::int64_t begin = runtime::storedTime(read.begin), end = runtime::storedTime(read.end);
+        if (inSql(*read.step))
+            return std::make_unique<AggregateStream>(
+                std::make_unique<SqlAggregates>(db_, tag, begin, end, *read.step));
+        return std::make_unique<AggregateStream>(
+            std::make_unique<StreamedAggregates>(db_, tag, begin, end, *read.step));
     }
 
   private:
+    // SQL pays a statement step or two per period and saves the driver's cost per value: measured over
+    // 10 million values a second, it is seven times faster at 60-second periods and slower at 1-second
+    // ones, where each period holds a value or two. Periods of at least 10 seconds go to SQL; the
+    // interpolated aggregates, which need the values around each period, always stream.
+    bool inSql(const TimeStep& step) {
+        if (step.aggregate > TimeStep::kInterpolated || step.seconds < 10) return false;
+        if (!hasReal_) {
+            odbc::Statement q(*db_);
+            q.execute(fromUtf8(std::string("SELECT count(*) FROM pragma_table_xinfo('") + Vals::table +
+                               "') WHERE name = '" + Vals::real + "'"));
+            q.check(SQLFetch(q.handle()), "SQLFetch");
+            SQLBIGINT n = 0;
+            SQLLEN indicator = 0;
+            q.check(SQLGetData(q.handle(), 1, SQL_C_SBIGINT, &n, 0, &indicator), "SQLGetData");
+            hasReal_ = n > 0;
+        }
+        return *hasReal_;
+    }
+
     // Names compare as SQL Server compares them: trailing blanks do not count.
     std::int64_t tagId(const ArchiveRead& read) {
         odbc::Statement q(*db_);
@@ -246,6 +391,7 @@ class ArchiveProvider : public Provider {
     std::shared_ptr<odbc::Connection> db_;
     std::wstring project_;
     std::string folder_;
+    std::optional<bool> hasReal_; // whether the station's values have their real column
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "station/ExactReal.h"
 
 namespace station::runtime {
 
@@ -33,12 +34,15 @@ struct Vals {
     static constexpr const char* value = "value"; // the double's bit pattern; Null for Null
     static constexpr const char* quality = "quality";
     static constexpr const char* flags = "flags";
+    // The same value as a real that SQL can add up and compare, written by SQLite from value: Null for
+    // Null and for a NaN, which a real column cannot hold. Stations made before it have no such column.
+    static constexpr const char* real = "value_real";
 
-    static std::string create(const std::string& schema) {
-        return "CREATE TABLE IF NOT EXISTS " + schema + "." + table + " (" + tag + " INTEGER NOT NULL, " +
+    static std::string create(const std::string& schema, const char* name = table) {
+        return "CREATE TABLE IF NOT EXISTS " + schema + "." + name + " (" + tag + " INTEGER NOT NULL, " +
                time + " INTEGER NOT NULL, " + id + " INTEGER NOT NULL, " + value + " INTEGER, " + quality +
-               " INTEGER NOT NULL, " + flags + " INTEGER NOT NULL, PRIMARY KEY (" + tag + ", " + time +
-               ")) WITHOUT ROWID";
+               " INTEGER NOT NULL, " + flags + " INTEGER NOT NULL, " + real + " REAL GENERATED ALWAYS AS (" +
+               sqlRealFromBits(value) + ") STORED, PRIMARY KEY (" + tag + ", " + time + ")) WITHOUT ROWID";
     }
 };
 
