@@ -25,7 +25,7 @@ if [ -e "$million" ]; then
   best=
   for _ in 1 2 3; do
     start=$(date +%s.%N)
-    sqlite3 "$million" ".mode list" "select * from vals" >build/bench-dump.txt
+    sqlite3 "$million" ".mode list" "select tag, t, id, value, quality, flags from vals" >build/bench-dump.txt
     s=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
     if [ -z "$best" ] || awk -v s="$s" -v b="$best" 'BEGIN { exit !(s < b) }'; then best=$s; fi
   done

@@ -82,6 +82,10 @@ void dropRealColumn(const TempStation& station) {
     db->exec(std::string("ALTER TABLE old RENAME TO ") + Vals::table);
 }
 
+std::optional<std::uint64_t> bitsOf(std::optional<double> v) {
+    return v ? std::optional(std::bit_cast<std::uint64_t>(*v)) : std::nullopt;
+}
+
 struct Result {
     std::int64_t period;
     SysTime start;
@@ -97,9 +101,9 @@ std::vector<Result> aggregates(const std::wstring& command) {
     const auto data = connection.execute(command, CommandType::Unknown);
     for (; !data->atEnd(); data->moveNext()) {
         const datasources::Variant value = data->field(2);
-        out.push_back(
-            {data->field(0).signedValue(), platform::fromDayCount<SysTime>(data->field(1).realValue()),
-             value.isNull() ? std::nullopt : std::optional(std::bit_cast<std::uint64_t>(value.realValue()))});
+        out.push_back({data->field(0).signedValue(),
+                       platform::fromDayCount<SysTime>(data->field(1).realValue()),
+                       bitsOf(value.isNull() ? std::nullopt : std::optional(value.realValue()))});
     }
     return out;
 }
@@ -215,10 +219,8 @@ TEST(AggregatesInSql, TheRealColumnHoldsEachValueExactly) {
                     ? std::nullopt
                     : std::optional(d == 0 ? 0.0 : d);
             const std::optional<double> got = realFromExactText(text);
-            if (got.has_value() != expected.has_value() ||
-                (got && std::bit_cast<std::uint64_t>(*got) != std::bit_cast<std::uint64_t>(*expected))) {
-                if (++mismatches <= 5) ADD_FAILURE() << std::hex << bits << ": " << text;
-            }
+            if (bitsOf(got) != bitsOf(expected) && ++mismatches <= 5)
+                ADD_FAILURE() << std::hex << bits << ": " << text;
         }
         EXPECT_EQ(rows, 20000);
         EXPECT_EQ(mismatches, 0);
