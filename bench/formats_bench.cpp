@@ -1,7 +1,8 @@
 // The export's formats against the text files: CSV files of the bench station's 10 million values
 // against the text file of the same values (at least 0.9 x its rate), and one wide CSV of ten tags of
 // a million values each against their ten text files (at most 1.5 x their time, peak memory under
-// 64 MB). The wide file is measured first, so that the peak is its own.
+// 64 MB). The wide file is measured first, so that the peak is its own. Each pair runs in turn three
+// times and keeps the best of each, so that a busy moment of the machine does not decide the ratio.
 #include "bench/BenchStation.h"
 #include "bench/HeadlessView.h"
 #include "datasources/Connection.h"
@@ -49,6 +50,17 @@ Run exportAs(const char* project, std::vector<std::string> entries, exporting::F
     return r;
 }
 
+// The best of three turns of a and b, run one after the other.
+template <class A, class B> std::pair<Run, Run> bestOfThree(A a, B b) {
+    Run bestA = a(), bestB = b();
+    for (int turn = 1; turn < 3; ++turn) {
+        const Run ra = a(), rb = b();
+        if (ra.seconds < bestA.seconds) bestA = ra;
+        if (rb.seconds < bestB.seconds) bestB = rb;
+    }
+    return {bestA, bestB};
+}
+
 } // namespace
 
 int main() {
@@ -56,17 +68,23 @@ int main() {
         const bench::OnBenchStation onStation;
         const std::vector<std::string> ten(10, "Million\\Tag1 - bench");
 
-        const Run wide = exportAs(bench::kMillionProject, ten, exporting::FileFormat::WideCsv);
-        const double widePeak = bench::peakMegabytes();
-        const Run tenTexts = exportAs(bench::kMillionProject, ten, exporting::FileFormat::Text);
+        double widePeak = 0;
+        const auto [wide, tenTexts] = bestOfThree(
+            [&] {
+                const Run r = exportAs(bench::kMillionProject, ten, exporting::FileFormat::WideCsv);
+                if (widePeak == 0) widePeak = bench::peakMegabytes();
+                return r;
+            },
+            [&] { return exportAs(bench::kMillionProject, ten, exporting::FileFormat::Text); });
         std::printf(
             "formats_bench: 10 tags x 1 million values: one wide CSV %.2f s (%.0f MB), ten text files "
             "%.2f s: %.2f x their time (at most 1.5 x); peak memory %.1f MB (under 64 MB)\n",
             wide.seconds, static_cast<double>(wide.rows) / 1e6, tenTexts.seconds,
             wide.seconds / tenTexts.seconds, widePeak);
 
-        const Run text = exportAs(bench::kProject, {"Bench\\Tag1 - bench"}, exporting::FileFormat::Text);
-        const Run csv = exportAs(bench::kProject, {"Bench\\Tag1 - bench"}, exporting::FileFormat::Csv);
+        const auto [text, csv] = bestOfThree(
+            [] { return exportAs(bench::kProject, {"Bench\\Tag1 - bench"}, exporting::FileFormat::Text); },
+            [] { return exportAs(bench::kProject, {"Bench\\Tag1 - bench"}, exporting::FileFormat::Csv); });
         const double rows = static_cast<double>(bench::kRows);
         std::printf(
             "formats_bench: 10 million values: text %.2f million rows/s (%.2f per CPU second), CSV %.2f "
