@@ -201,6 +201,7 @@ class SqlAggregates : public AggregateRows {
             char text[64] = {};
             periods_.check(SQLGetData(h, 1, SQL_C_SBIGINT, &k, 0, &indicator), "SQLGetData");
             periods_.check(SQLGetData(h, 2, SQL_C_CHAR, text, sizeof text, &indicator), "SQLGetData");
+            if (indicator == SQL_NULL_DATA) continue; // its values went while the statement ran
             row.period = k;
             row.start = begin_ + k * stepMs_;
             row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
