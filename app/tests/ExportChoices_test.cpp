@@ -11,6 +11,7 @@
 
 #include "app/ExportView.h"
 #include "app/Unit1.h"
+#include "app/tests/FormOnStation.h"
 #include "export/TimeWindow.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
@@ -125,16 +126,15 @@ TEST(ExportChoices, TheStepsSettingsAreUsableWithEveryOnly) {
 
 // The side-by-side file on a stand-in station: its name is asked for at the click, proposed from the
 // time window in the export folder, and the run writes the one file there. Cancel starts nothing.
-class SideBySide : public ::testing::Test {
+class SideBySide : public testing::FormOnStation {
   protected:
     SideBySide()
-        : station_({.databases = {},
-                    .projects = {{L"CC_P_1R",
-                                  {{L"Arc",
-                                    {{L"T1", L"c", station::everySecond(utc(2008, 10, 25, 8), {1.5, 2.5})},
-                                     {L"T2", L"d", station::everySecond(utc(2008, 10, 25, 8), {7.0})}}}}}}}) {
-        form_.setZone(*zone_);
-        form_.show();
+        : FormOnStation(
+              {.databases = {},
+               .projects = {{L"CC_P_1R",
+                             {{L"Arc",
+                               {{L"T1", L"c", station::everySecond(utc(2008, 10, 25, 8), {1.5, 2.5})},
+                                {L"T2", L"d", station::everySecond(utc(2008, 10, 25, 8), {7.0})}}}}}}}) {
         form_.setState(TForm1::State::Expanded);
         form_.Edit_Export_Path.setText(folder_.path().wstring());
         form_.ListBox_Selected_Tags.add(L"Arc\\T1 - c");
@@ -142,28 +142,7 @@ class SideBySide : public ::testing::Test {
         form_.ComboBox_Format.setSelected(2);
         ui::testing::pump();
     }
-    void setWindow(platform::LocalTime start, std::optional<platform::LocalTime> end, int days = 0) {
-        form_.DateTimePicker_Start_Date.setValue(platform::dayOf(start));
-        form_.DateTimePicker_Start_Time.setValue(exporting::kTimePickerDay +
-                                                 (start - platform::dayOf(start)));
-        form_.RadioButton_EndTime.setChecked(end.has_value());
-        form_.RadioButton_TimeRange.setChecked(!end);
-        if (end) {
-            form_.DateTimePicker_End_Date.setValue(platform::dayOf(*end));
-            form_.DateTimePicker_End_Time.setValue(exporting::kTimePickerDay +
-                                                   (*end - platform::dayOf(*end)));
-        }
-        form_.SpinEdit_x_Factor.setValue(days);
-        form_.ComboBox_Range_Type.setSelected(2);
-    }
     std::vector<std::string> files() const { return platform::testing::fileNames(folder_.path()); }
-
-    // Central Europe: the clocks go back from 03:00 to 02:00 on 26 October 2008.
-    std::unique_ptr<platform::Zone> zone_ = platform::zoneFromPosixRule("CET-1CEST,M3.5.0,M10.5.0/3");
-    platform::testing::TempFolder folder_;
-    station::TempStation station_;
-    ui::testing::RecordingDialogs dialogs_;
-    TForm1 form_{96};
 };
 
 TEST_F(SideBySide, TheSaveDialogProposesANameFromTheTimeWindowInTheExportFolder) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/tests/FormOnStation.h"
 #include "console/ConsoleRun.h"
 #include "console/tests/FakeConsole.h"
 #include "export/TimeWindow.h"
@@ -66,33 +67,26 @@ struct Step {
     bool interpolated = false;
 };
 
-class SameFilesAsTheCommandLine : public ::testing::Test {
+class SameFilesAsTheCommandLine : public testing::FormOnStation {
   protected:
     // Project CC_P_1R, archive TagArchive: a plain comment, one with a colon and Cyrillic, a Null one, and
     // a tag without values.
     SameFilesAsTheCommandLine()
-        : station_({.databases = {},
-                    .projects = {
-                        {L"CC_P_1R",
-                         {{L"TagArchive",
-                           {{L"T1", L"Boiler temperature", values(0)},
-                            {L"T2", L"\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435: max", values(0.125)},
-                            {L"T3", std::nullopt, values(-7)},
-                            {L"T4", L"no values", {}}}}}}}}) {
-        form_.setZone(*zone_);
-        form_.show();
+        : FormOnStation(
+              {.databases = {},
+               .projects = {
+                   {L"CC_P_1R",
+                    {{L"TagArchive",
+                      {{L"T1", L"Boiler temperature", values(0)},
+                       {L"T2", L"\u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435: max", values(0.125)},
+                       {L"T3", std::nullopt, values(-7)},
+                       {L"T4", L"no values", {}}}}}}}}) {
         ui::testing::click(form_.Button_Connect);
         // A double-click on the archive: its four tags, in tree order, as --tag TagArchive takes them.
         ui::TreeView& tree = form_.TreeView_Tag_Logging;
         tree.select(tree.firstChild({}));
         form_.TreeView_Tag_LoggingDblClick();
-        // 25 October 2008 09:00 local, for two days.
-        form_.DateTimePicker_Start_Date.setValue(local(2008, 10, 25));
-        form_.DateTimePicker_Start_Time.setValue(exporting::kTimePickerDay + std::chrono::hours{9});
-        form_.RadioButton_TimeRange.setChecked(true);
-        form_.RadioButton_EndTime.setChecked(false);
-        form_.SpinEdit_x_Factor.setValue(2);
-        form_.ComboBox_Range_Type.setSelected(2);
+        setWindow(local(2008, 10, 25, 9), std::nullopt, 2); // 25 October 2008 09:00 local, for two days
     }
 
     void choose(int format, bool quality, const std::optional<Step>& step) {
@@ -105,12 +99,6 @@ class SameFilesAsTheCommandLine : public ::testing::Test {
         form_.ComboBox_Aggregate.setSelected(step->aggregate);
         form_.CheckBox_Interpolated.setChecked(step->interpolated);
     }
-
-    std::unique_ptr<platform::Zone> zone_ = platform::zoneFromPosixRule("CET-1CEST,M3.5.0,M10.5.0/3");
-    platform::testing::TempFolder folder_;
-    station::TempStation station_;
-    ui::testing::RecordingDialogs dialogs_;
-    TForm1 form_{96};
 };
 
 TEST_F(SameFilesAsTheCommandLine, ForEveryFormatQualityAndStep) {
