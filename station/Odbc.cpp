@@ -129,6 +129,21 @@ void Statement::execute(std::wstring_view sql) {
     check(SQLExecDirectW(stmt_, sqlText(text), static_cast<SQLINTEGER>(text.size())), "SQLExecDirect");
 }
 
+bool Statement::fetch() {
+    const SQLRETURN r = SQLFetch(stmt_);
+    if (r == SQL_NO_DATA) return false;
+    check(r, "SQLFetch");
+    return true;
+}
+
+std::optional<std::int64_t> Statement::integer(SQLUSMALLINT column) {
+    SQLBIGINT v = 0;
+    SQLLEN indicator = 0;
+    check(SQLGetData(stmt_, column, SQL_C_SBIGINT, &v, 0, &indicator), "SQLGetData");
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    return v;
+}
+
 void Statement::close() {
     SQLFreeStmt(stmt_, SQL_CLOSE);
 }

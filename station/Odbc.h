@@ -7,6 +7,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +54,10 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
     SQLHSTMT handle() const { return stmt_; }
 
-    void execute(std::wstring_view sql); // throws DataError
-    void close();                        // ends the current result, keeps the handle
+    void execute(std::wstring_view sql);                      // throws DataError
+    bool fetch();                                             // the next row; false after the last
+    std::optional<std::int64_t> integer(SQLUSMALLINT column); // of the current row; nothing for Null
+    void close();                                             // ends the current result, keeps the handle
     void check(SQLRETURN r, std::string_view what) const { odbc::check(r, SQL_HANDLE_STMT, stmt_, what); }
 
   private:

@@ -27,12 +27,10 @@ Variant readColumn(odbc::Statement& statement, SQLUSMALLINT column, SQLSMALLINT 
     case SQL_INTEGER:
     case SQL_BIGINT:
     case SQL_BIT: {
-        SQLBIGINT v = 0;
-        statement.check(SQLGetData(statement.handle(), column, SQL_C_SBIGINT, &v, 0, &indicator),
-                        "SQLGetData");
-        if (indicator == SQL_NULL_DATA) return Variant::null();
-        if (sqlType == SQL_SMALLINT || sqlType == SQL_TINYINT) return Variant::fromSigned(VarType::Int16, v);
-        return integer(v);
+        const std::optional<std::int64_t> v = statement.integer(column);
+        if (!v) return Variant::null();
+        if (sqlType == SQL_SMALLINT || sqlType == SQL_TINYINT) return Variant::fromSigned(VarType::Int16, *v);
+        return integer(*v);
     }
     case SQL_REAL:
     case SQL_FLOAT:
@@ -130,12 +128,10 @@ class SqlStream : public RowStream {
   private:
     void fetch() {
         row_.clear();
-        const SQLRETURN r = SQLFetch(statement_.handle());
-        if (r == SQL_NO_DATA) {
+        if (!statement_.fetch()) {
             end_ = true;
             return;
         }
-        statement_.check(r, "SQLFetch");
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(types_.size()); ++c)
             row_.push_back(readColumn(statement_, c, types_[c - 1]));
     }
