@@ -186,34 +186,31 @@ class SqlAggregates : public AggregateRows {
     SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
                   std::int64_t end, TimeStep step)
         : db_(std::move(db)), periods_(*db_), tag_(tag), begin_(begin), end_(end),
-          stepMs_(step.seconds * 1000), step_(step) {
+          stepMs_(step.seconds * 1000), last_(periodCount(begin, end, stepMs_) - 1), step_(step) {
         periods_.execute(fromUtf8(statement()));
     }
 
     bool next(AggregateRow& row) override {
-        for (;;) {
-            const SQLHSTMT h = periods_.handle();
-            const SQLRETURN r = SQLFetch(h);
-            if (r == SQL_NO_DATA) return false;
-            periods_.check(r, "SQLFetch");
-            SQLBIGINT k = 0;
-            SQLLEN indicator = 0;
+        while (periods_.fetch()) {
+            const std::int64_t k = *periods_.integer(1);
             char text[64] = {};
-            periods_.check(SQLGetData(h, 1, SQL_C_SBIGINT, &k, 0, &indicator), "SQLGetData");
-            periods_.check(SQLGetData(h, 2, SQL_C_CHAR, text, sizeof text, &indicator), "SQLGetData");
+            SQLLEN indicator = 0;
+            periods_.check(SQLGetData(periods_.handle(), 2, SQL_C_CHAR, text, sizeof text, &indicator),
+                           "SQLGetData");
             if (indicator == SQL_NULL_DATA) continue; // its values went while the statement ran
             row.period = k;
             row.start = begin_ + k * stepMs_;
             row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
             if (row.value) return true;
         }
+        return false;
     }
 
   private:
     std::string statement() const {
         using std::to_string;
         const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(end_),
-                          x = to_string(stepMs_), last = to_string(periodCount(begin_, end_, stepMs_) - 1);
+                          x = to_string(stepMs_), last = to_string(last_);
         const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
                                        tag + " AND " + Vals::time + " BETWEEN ";
         // The period of the first value at or after from.
@@ -268,7 +265,7 @@ class SqlAggregates : public AggregateRows {
     // The period's aggregate from its values as they stream.
     std::optional<double> streamed(std::int64_t k) const {
         const std::int64_t a = begin_ + k * stepMs_;
-        const std::int64_t b = k == periodCount(begin_, end_, stepMs_) - 1 ? end_ : a + stepMs_ - 1;
+        const std::int64_t b = k == last_ ? end_ : a + stepMs_ - 1;
         StreamedAggregates period(db_, tag_, a, b, step_);
         AggregateRow row;
         return period.next(row) ? row.value : std::nullopt;
@@ -277,6 +274,7 @@ class SqlAggregates : public AggregateRows {
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement periods_;
     std::int64_t tag_, begin_, end_, stepMs_;
+    std::int64_t last_; // the last period's number
     TimeStep step_;
 };
 
@@ -354,13 +352,8 @@ class ArchiveProvider : public Provider {
         if (step.aggregate > TimeStep::kInterpolated || step.seconds < 10) return false;
         if (!hasReal_) {
             odbc::Statement q(*db_);
-            q.execute(fromUtf8(std::string("SELECT count(*) FROM pragma_table_xinfo('") + Vals::table +
-                               "') WHERE name = '" + Vals::real + "'"));
-            q.check(SQLFetch(q.handle()), "SQLFetch");
-            SQLBIGINT n = 0;
-            SQLLEN indicator = 0;
-            q.check(SQLGetData(q.handle(), 1, SQL_C_SBIGINT, &n, 0, &indicator), "SQLGetData");
-            hasReal_ = n > 0;
+            q.execute(fromUtf8(Vals::countRealColumn("main")));
+            hasReal_ = q.fetch() && q.integer(1) > 0;
         }
         return *hasReal_;
     }
@@ -378,15 +371,10 @@ class ArchiveProvider : public Provider {
         } catch (const DataError& e) {
             throw DataError(serverMessage(e.wideText()));
         }
-        const SQLRETURN r = SQLFetch(q.handle());
-        if (r == SQL_NO_DATA)
+        if (!q.fetch())
             throw DataError(L"Tag \"" + read.archive + L"\\" + read.tag + L"\" not found in project " +
                             project_);
-        q.check(r, "SQLFetch");
-        SQLBIGINT id = 0;
-        SQLLEN indicator = 0;
-        q.check(SQLGetData(q.handle(), 1, SQL_C_SBIGINT, &id, 0, &indicator), "SQLGetData");
-        return id;
+        return q.integer(1).value_or(0);
     }
 
     std::shared_ptr<odbc::Connection> db_;

@@ -115,14 +115,12 @@ Builder::~Builder() {
 // only to a new table, so the values move to one.
 void Builder::addRealColumn() {
     {
-        auto present = db_->prepare(std::string("SELECT count(*) FROM pragma_table_xinfo('") + Vals::table +
-                                    "', 'rt') WHERE name = '" + Vals::real + "'");
+        auto present = db_->prepare(Vals::countRealColumn("rt"));
         present->step();
         if (present->columnInt(0) > 0) return;
     } // a statement still open would lock the table against DROP
     const std::string moved = std::string(Vals::table) + "_moved";
-    const std::string columns = std::string(Vals::tag) + ", " + Vals::time + ", " + Vals::id + ", " +
-                                Vals::value + ", " + Vals::quality + ", " + Vals::flags;
+    const std::string columns = Vals::written();
     db_->exec(Vals::create("rt", moved.c_str()));
     db_->exec("INSERT INTO rt." + moved + " (" + columns + ") SELECT " + columns + " FROM rt." + Vals::table);
     db_->exec(std::string("DROP TABLE rt.") + Vals::table);
@@ -202,9 +200,8 @@ Builder::Values Builder::values(const std::string& archive, const std::string& t
     values.nextId_ = last->columnInt(0) + 1;
     if (last->columnInt(1) > 0) values.lastTime_ = runtime::fromStoredTime(last->columnInt(2));
     // The markers in the order that Values::add binds them.
-    values.insert_ = db_->prepare(std::string("INSERT INTO rt.") + Vals::table + " (" + Vals::tag + ", " +
-                                  Vals::time + ", " + Vals::id + ", " + Vals::value + ", " + Vals::quality +
-                                  ", " + Vals::flags + ") VALUES (?, ?, ?, ?, ?, ?)");
+    values.insert_ = db_->prepare(std::string("INSERT INTO rt.") + Vals::table + " (" + Vals::written() +
+                                  ") VALUES (?, ?, ?, ?, ?, ?)");
     return values;
 }
 

@@ -38,6 +38,17 @@ struct Vals {
     // Null and for a NaN, which a real column cannot hold. Stations made before it have no such column.
     static constexpr const char* real = "value_real";
 
+    // The columns that a station writes, without the one SQLite computes.
+    static std::string written() {
+        return std::string(tag) + ", " + time + ", " + id + ", " + value + ", " + quality + ", " + flags;
+    }
+
+    // SQL: 1 when the table in schema has the real column, 0 when it was made before it.
+    static std::string countRealColumn(const std::string& schema) {
+        return std::string("SELECT count(*) FROM pragma_table_xinfo('") + table + "', '" + schema +
+               "') WHERE name = '" + real + "'";
+    }
+
     static std::string create(const std::string& schema, const char* name = table) {
         return "CREATE TABLE IF NOT EXISTS " + schema + "." + name + " (" + tag + " INTEGER NOT NULL, " +
                time + " INTEGER NOT NULL, " + id + " INTEGER NOT NULL, " + value + " INTEGER, " + quality +

@@ -72,14 +72,18 @@ std::string runtimeFile(const TempStation& station) {
     return station.stationPath() + "/" + toUtf8(kProject) + ".sqlite";
 }
 
+// The station's values in a plain table of the written columns and realColumn (SQL, or nothing).
+void replaceValues(const TempStation& station, const std::string& realColumn = {}) {
+    auto db = openDb(runtimeFile(station));
+    db->exec("CREATE TABLE replaced AS SELECT " + Vals::written() +
+             (realColumn.empty() ? "" : ", " + realColumn + " AS " + Vals::real) + " FROM " + Vals::table);
+    db->exec(std::string("DROP TABLE ") + Vals::table);
+    db->exec(std::string("ALTER TABLE replaced RENAME TO ") + Vals::table);
+}
+
 // The station as it was before its values had a real column.
 void dropRealColumn(const TempStation& station) {
-    const std::string columns = std::string(Vals::tag) + ", " + Vals::time + ", " + Vals::id + ", " +
-                                Vals::value + ", " + Vals::quality + ", " + Vals::flags;
-    auto db = openDb(runtimeFile(station));
-    db->exec("CREATE TABLE old AS SELECT " + columns + " FROM " + Vals::table);
-    db->exec(std::string("DROP TABLE ") + Vals::table);
-    db->exec(std::string("ALTER TABLE old RENAME TO ") + Vals::table);
+    replaceValues(station);
 }
 
 std::optional<std::uint64_t> bitsOf(std::optional<double> v) {
@@ -146,15 +150,7 @@ TEST(AggregatesInSql, EqualThoseOfTheStreamedValues) {
 // A station whose real column says otherwise than its bit patterns shows where each answer comes from.
 TEST(AggregatesInSql, OnlyPlainAggregatesOfPeriodsOfTenSecondsOrMoreComeFromTheRealColumn) {
     TempStation station(sumsStation({at(0, 1.0), at(1000, 2.0), at(60000, 3.0)}));
-    {
-        const std::string columns = std::string(Vals::tag) + ", " + Vals::time + ", " + Vals::id + ", " +
-                                    Vals::value + ", " + Vals::quality + ", " + Vals::flags;
-        auto db = openDb(runtimeFile(station));
-        db->exec("CREATE TABLE planted AS SELECT " + columns + ", 10 * " + Vals::real + " AS " + Vals::real +
-                 " FROM " + Vals::table);
-        db->exec(std::string("DROP TABLE ") + Vals::table);
-        db->exec(std::string("ALTER TABLE planted RENAME TO ") + Vals::table);
-    }
+    replaceValues(station, std::string("10 * ") + Vals::real);
     const struct {
         const wchar_t* argument;
         double first; // the first period's result
