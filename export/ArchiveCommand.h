@@ -36,4 +36,11 @@ std::string archiveCommand(std::string_view entry, platform::SysTime start, cons
 std::string archiveCommand(std::string_view entry, const TimeWindow& window,
                            const std::optional<Aggregation>& aggregation = std::nullopt);
 
+// The command for an entry over a half-open window, whose start and end are whole seconds. The
+// provider's manual does not say whether its end is included: the command asks past it (up to the end
+// for values, one second past it for aggregates, so that the window's last period is a whole one like
+// any other), and the caller drops the rows from the end on.
+std::string archiveCommand(std::string_view entry, const HalfOpenWindow& window,
+                           const std::optional<Aggregation>& aggregation);
+
 } // namespace exporting

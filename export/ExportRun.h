@@ -4,6 +4,7 @@
 // most 65000 value lines when asked.
 #include "datasources/Server.h"
 #include "export/ArchiveCommand.h"
+#include "export/Output.h"
 #include "export/TimeWindow.h"
 
 #include <cstdint>
@@ -17,12 +18,6 @@ class Connection;
 } // namespace datasources
 
 namespace exporting {
-
-constexpr std::int64_t kValuesPerFile = 65000;
-
-// Text: the export files of old, which their users' scripts read. Csv: files that a spreadsheet opens,
-// one per entry. WideCsv: one such file with every entry's values side by side.
-enum class FileFormat { Text, Csv, WideCsv };
 
 // What one run exports, read once when it starts: from the window, which keeps every control that
 // sets these out of reach until the run ends, or from the command line.
@@ -38,6 +33,9 @@ struct ExportRequest {
     std::optional<Aggregation> aggregation = {}; // none: every archived value
     bool quality = false;                        // each value's quality code after it
     std::string widePath = {};                   // FileFormat::WideCsv: the one file's full path
+    // An incremental export: a window of its own for each entry, in list order, in place of the times
+    // of `window` (whose zone the files still write). Its start goes into the entry's file names.
+    std::vector<HalfOpenWindow> entryWindows = {};
 };
 
 // How far an entry has come: the share of its time window that its rows have passed, in steps.
@@ -56,6 +54,9 @@ class ExportProgress {
     virtual void processMessages() = 0;
     // Whether the user asked, while messages were processed, to stop the run.
     virtual bool stopRequested() { return false; }
+    // The entry's files have their final names: values lines in files (none for an entry without
+    // values).
+    virtual void entryFinished(int /*number*/, std::int64_t /*values*/, int /*files*/) {}
 };
 
 // An error that ended a run, naming the entry and the file it was writing.
@@ -74,11 +75,12 @@ enum class RunEnd { Completed, Stopped };
 
 // Runs the export over the archive connection, which it sets to the request's project, opens once for
 // the first entry, reads every entry's rows through forward-only, and closes at the end whatever the
-// end. On an error the file being written is closed and deleted, files closed before it stay, and an
-// ExportError names the cause, the file (being written, or due when the entry's query failed) and the
-// entry. A stop that the progress asks for after a pass
-// of the message loop ends the run the same way, after the row just written, but quietly: the run
-// returns Stopped.
+// end. Every file is written under a temporary name and takes its final name when it is whole, an
+// entry's files together once its last row is written. On an error the entry's files are deleted, an
+// earlier file of their names stays as it was, the entries finished before stay, and an ExportError
+// names the cause, the file (being written, or due when the entry's query failed) and the entry. A stop
+// that the progress asks for after a pass of the message loop ends the run the same way, after the row
+// just written, but quietly: the run returns Stopped.
 RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,
                  const ExportOptions& options = {});
 

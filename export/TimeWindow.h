@@ -114,6 +114,14 @@ class TimeWindow {
     platform::SysTime universalEnd_;
 };
 
+// A window that holds its start and not its end: windows one after the other hold each instant once.
+struct HalfOpenWindow {
+    platform::SysTime start;
+    platform::SysTime end;
+    bool holds(platform::SysTime t) const { return t >= start && t < end; }
+    friend bool operator==(const HalfOpenWindow&, const HalfOpenWindow&) = default;
+};
+
 // The window that the time group's controls hold, in a zone.
 TimeWindow readTimeWindow(const TimeControls& controls, const platform::Zone& zone);
 

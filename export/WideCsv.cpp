@@ -120,7 +120,8 @@ void SpoolWriter::writeValueLine(std::uint64_t, platform::SysTime universal, pla
 }
 
 bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
-               platform::Separators separators, bool quality, const std::function<bool()>& keepUp) {
+               platform::Separators separators, bool quality, const std::function<bool()>& keepUp,
+               platform::Staging& staging) {
     const char separator = csvSeparator(separators);
     const std::string_view sep(&separator, 1);
     // Buffers that together stay near 8 MB, however many columns there are.
@@ -130,9 +131,10 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
     for (const WideColumn& c : columns)
         spools.push_back(std::make_unique<SpoolReader>(c.spool, bufferSize));
 
-    platform::BufferedFile out;
     checkPathLength(path);
-    out.create(path);
+    platform::StagedFiles staged(staging);
+    platform::BufferedFile out;
+    out.create(staged.add(path));
     try {
         std::string header(kUtf8ByteOrderMark);
         header += "UTC" + std::string(sep) + "Local";
@@ -170,12 +172,57 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
                 return false;
             }
         }
-        out.close();
+        out.closeToDisk();
+        staged.publish();
     } catch (...) {
         out.abandon();
         throw;
     }
     return true;
+}
+
+// One entry's rows, into its spool. The first row creates the spool.
+class WideOutput::Spool final : public EntrySink {
+  public:
+    Spool(WideOutput& output, std::size_t column)
+        : output_(output), column_(column), writer_(output.separators_, output.quality_) {}
+    ~Spool() override { writer_.abandon(); }
+
+    void write(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+               const datasources::Variant& value, const datasources::Variant& quality) override {
+        if (!writer_.isOpen()) {
+            const std::string spool = output_.spools_.add(output_.path_);
+            writer_.create(spool);
+            output_.columns_[column_].spool = spool;
+        }
+        writer_.writeValueLine(row, universal, local, value, quality);
+    }
+
+    // The spool is read back by this run alone: it need not reach the disk.
+    int finish() override {
+        writer_.close();
+        return 0;
+    }
+
+    const std::string& path() const override { return output_.path_; }
+
+  private:
+    WideOutput& output_;
+    std::size_t column_;
+    SpoolWriter writer_;
+};
+
+std::unique_ptr<EntrySink> WideOutput::entry(const EntryInfo& entry) {
+    columns_.push_back({entry.text, std::nullopt});
+    return std::make_unique<Spool>(*this, columns_.size() - 1);
+}
+
+bool WideOutput::finish(const std::function<bool()>& keepUp) {
+    try {
+        return mergeWide(path_, columns_, separators_, quality_, keepUp, staging_);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + ". File: " + path_);
+    }
 }
 
 } // namespace exporting

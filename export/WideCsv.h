@@ -3,8 +3,10 @@
 // of its own (a spool), then one pass merges the spools by time stamp: memory stays the same whatever
 // the number of rows.
 #include "export/CsvWriter.h"
+#include "export/Output.h"
 #include "export/ValueWriter.h"
 #include "platform/Regional.h"
+#include "platform/Staging.h"
 
 #include <functional>
 #include <optional>
@@ -37,9 +39,32 @@ struct WideColumn {
 
 // Writes the wide file at path: UTC, Local, then a column per entry (and a Quality column after each
 // when quality), one row per distinct time stamp in ascending order, a cell empty where the entry has
-// no value then. keepUp runs every few thousand rows; when it returns false the merge stops, deletes
-// the file and returns false. A failure deletes the file too.
+// no value then. The file is written under a temporary name of the staging and takes its name when
+// whole. keepUp runs every few thousand rows; when it returns false the merge stops and returns false.
+// On a stop or a failure no file of that name is touched.
 bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
-               platform::Separators separators, bool quality, const std::function<bool()>& keepUp);
+               platform::Separators separators, bool quality, const std::function<bool()>& keepUp,
+               platform::Staging& staging);
+
+// The wide file as a run's output: each entry's rows go to a spool of its own beside the file, and
+// finish() merges them. The spools go with the output, however the run ends.
+class WideOutput final : public Output {
+  public:
+    WideOutput(std::string path, platform::Separators separators, bool quality, platform::Staging& staging)
+        : path_(std::move(path)), separators_(separators), quality_(quality), staging_(staging),
+          spools_(staging) {}
+
+    std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
+    bool finish(const std::function<bool()>& keepUp) override;
+
+  private:
+    class Spool;
+    std::string path_;
+    platform::Separators separators_;
+    bool quality_;
+    platform::Staging& staging_;
+    platform::StagedFiles spools_; // never published: removed with the output
+    std::vector<WideColumn> columns_;
+};
 
 } // namespace exporting

@@ -49,6 +49,14 @@ void BufferedFile::close() {
     closed_ = true;
 }
 
+void BufferedFile::closeToDisk() {
+    if (!file_.isOpen()) return;
+    flush();
+    file_.flushToDisk();
+    file_.close();
+    closed_ = true;
+}
+
 void BufferedFile::abandon() {
     if (closed_) return;
     used_ = 0;

@@ -40,6 +40,8 @@ class BufferedFile {
     void flush();
     // Writes what is buffered and closes the file; nothing happens when none is open.
     void close();
+    // As close(), and returns only once the file's bytes are on the disk.
+    void closeToDisk();
     // Gives up a file that close() has not completed: closes it without writing what is buffered,
     // ignoring errors, and deletes it, so that no partial file stays. After a completed close(), or
     // before any create(), nothing happens.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <string>
 
 namespace platform::faults {
 
@@ -47,10 +48,17 @@ template <class Point> class Table {
     std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 
-enum class Point { FileCreate, FileWrite, FileClose, FileOpen, FileRead, Count };
+enum class Point { FileCreate, FileWrite, FileClose, FileOpen, FileRead, FileFlush, FileRename, Count };
 
 void arm(Point point, int nth, unsigned long code);
 void disarmAll();
+
+// For tests that kill a program at a chosen point, with no chance to clean up: the nth call at the
+// point creates the file `marker`, then waits for ever. disarmAll() does not undo it.
+void stallAt(Point point, int nth, const std::string& marker);
+// Arms the stall that TARVELLO_STALL=<point>:<n>:<marker> asks for, the point one of create, write,
+// flush, close, rename, open, read. False when the variable is set but malformed.
+bool stallFromEnvironment();
 // Called by the seam: true when this call is to fail, with its code.
 bool shouldFail(Point point, unsigned long& code);
 int calls(Point point);

@@ -3,9 +3,11 @@
 // them. Every failure is a FileError with the Windows error code of the cause.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +41,8 @@ class OutFile {
 
     void write(const char* data, std::size_t size);
     void write(std::string_view text) { write(text.data(), text.size()); }
+    // Waits until what was written is on the disk, not only in the system's cache.
+    void flushToDisk();
     void close(); // nothing happens when no file is open
     bool isOpen() const { return handle_ != kNone; }
     const std::string& path() const { return path_; }
@@ -79,5 +83,49 @@ bool removeFile(const std::string& path);
 
 // Whether an ANSI path names an existing folder.
 bool isFolder(const std::string& path);
+
+// Whether a file or folder of that name exists.
+bool exists(const std::string& path);
+
+// Gives the file `from` the name `to`, replacing a file of that name in one step, and returns once the
+// change is on the disk. Both lie in one folder. A failure is a FileError naming `to`.
+void replaceFile(const std::string& from, const std::string& to);
+
+// Throws the FileError that writing to an existing file would meet now (held open by another
+// program, read-only, a folder); nothing when the file is missing or may be written. The file stays
+// as it is.
+void checkReplaceable(const std::string& path);
+
+// The names of the files in a folder that begin with prefix. folder is a path prefix as the export
+// path makes it: "" for the current folder, "C:" for that drive's, else ending in a separator.
+std::vector<std::string> filesIn(const std::string& folder, std::string_view prefix);
+
+// Appends text to a file, creating it when missing, in one write: lines that several processes
+// append do not mix.
+void appendToFile(const std::string& path, std::string_view text);
+
+// A file that one process at a time holds. The system lets it go when the process ends, however it
+// ends, so a process that dies holding it blocks nobody.
+class FileLock {
+  public:
+    FileLock() = default;
+    // Takes the file at path, creating it when missing; nothing when another process holds it.
+    static std::optional<FileLock> tryTake(const std::string& path);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Lets the file go.
+    void release() noexcept;
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kNone;
+};
+
+// This process's id, as the system numbers processes.
+unsigned long processId();
 
 } // namespace platform

@@ -4,7 +4,9 @@
 #include "platform/Faults.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -60,6 +62,12 @@ void OutFile::write(const char* data, std::size_t size) {
     }
 }
 
+void OutFile::flushToDisk() {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileFlush, code)) throw FileError(code, path_);
+    if (::fsync(static_cast<int>(handle_)) != 0) throw FileError(windowsCode(errno), path_);
+}
+
 void OutFile::close() {
     if (!isOpen()) return;
     const int fd = static_cast<int>(std::exchange(handle_, kNone));
@@ -98,6 +106,88 @@ bool removeFile(const std::string& path) {
 bool isFolder(const std::string& path) {
     struct stat status {};
     return ::stat(nativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return ::stat(nativePath(path).c_str(), &status) == 0;
+}
+
+namespace {
+
+std::string folderOf(const std::string& nativeFile) {
+    const std::size_t slash = nativeFile.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : nativeFile.substr(0, slash);
+}
+
+} // namespace
+
+void replaceFile(const std::string& from, const std::string& to) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileRename, code)) throw FileError(code, to);
+    const std::string target = nativePath(to);
+    if (::rename(nativePath(from).c_str(), target.c_str()) != 0) throw FileError(windowsCode(errno), to);
+    // The new name is on the disk once the folder is.
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) throw FileError(windowsCode(errno), to);
+    const bool synced = ::fsync(folder) == 0;
+    const int error = errno;
+    ::close(folder);
+    if (!synced) throw FileError(windowsCode(error), to);
+}
+
+void checkReplaceable(const std::string& path) {
+    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != ENOENT) throw FileError(windowsCode(errno), path);
+}
+
+std::vector<std::string> filesIn(const std::string& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    const std::string native = folder.empty() ? "." : nativePath(folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) == prefix && entry->d_type != DT_DIR) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void appendToFile(const std::string& path, std::string_view text) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
+    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError(windowsCode(errno), path);
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    const int error = errno;
+    ::close(fd);
+    if (written < 0) throw FileError(windowsCode(error), path);
+    if (static_cast<std::size_t>(written) != text.size()) throw FileError(112, path);
+}
+
+std::optional<FileLock> FileLock::tryTake(const std::string& path) {
+    const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError(windowsCode(errno), path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return std::nullopt;
+        throw FileError(windowsCode(error), path);
+    }
+    return FileLock(fd);
+}
+
+void FileLock::release() noexcept {
+    if (handle_ != kNone) ::close(static_cast<int>(std::exchange(handle_, kNone)));
+}
+
+unsigned long processId() {
+    return static_cast<unsigned long>(::getpid());
 }
 
 } // namespace platform

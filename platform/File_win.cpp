@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include "platform/CodePage.h"
 #include "platform/Faults.h"
 
 #include <windows.h>
@@ -35,6 +36,12 @@ void OutFile::write(const char* data, std::size_t size) {
         data += written;
         size -= written;
     }
+}
+
+void OutFile::flushToDisk() {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileFlush, code)) throw FileError(code, path_);
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle_))) throw FileError(GetLastError(), path_);
 }
 
 void OutFile::close() {
@@ -76,6 +83,78 @@ bool removeFile(const std::string& path) {
 bool isFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void replaceFile(const std::string& from, const std::string& to) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileRename, code)) throw FileError(code, to);
+    // Wide names: MoveFileExA would read them in the same code page, but only the W form is documented
+    // to take MOVEFILE_WRITE_THROUGH for a rename within one volume.
+    if (!MoveFileExW(fromAnsi(from).c_str(), fromAnsi(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw FileError(GetLastError(), to);
+}
+
+void checkReplaceable(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) throw FileError(error, path);
+}
+
+std::vector<std::string> filesIn(const std::string& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE h = FindFirstFileA((folder + std::string(prefix) + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
+}
+
+void appendToFile(const std::string& path, std::string_view text) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
+    const HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw FileError(GetLastError(), path);
+    DWORD written = 0;
+    const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    const DWORD error = ok ? 0 : GetLastError();
+    CloseHandle(h);
+    if (!ok) throw FileError(error ? error : ERROR_DISK_FULL, path);
+}
+
+std::optional<FileLock> FileLock::tryTake(const std::string& path) {
+    // No sharing at all: another open of the file fails until the holder's handle closes, which the
+    // system does when the holder's process ends.
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;
+        throw FileError(error, path);
+    }
+    return FileLock(reinterpret_cast<std::intptr_t>(h));
+}
+
+void FileLock::release() noexcept {
+    if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, kNone)));
+}
+
+unsigned long processId() {
+    return GetCurrentProcessId();
 }
 
 } // namespace platform

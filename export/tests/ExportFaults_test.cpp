@@ -1,6 +1,8 @@
-// Fault loops over a whole export run: the 1st, 2nd, ... create, write, close and fetch fails in turn
-// until the run goes through untouched. After every failure the files on disk are byte-identical to a
-// clean run's or missing, never partial, and the error names the cause, the file and the entry.
+// Fault loops over a whole export run: the 1st, 2nd, ... create, write, flush, close, rename and fetch
+// fails in turn until the run goes through untouched. Every run writes into a folder that holds an
+// earlier export's files of the same names. After every failure the entries finished before hold the
+// clean run's bytes, the others the earlier bytes, untouched; no other file is left; and the error
+// names the cause, the file and the entry.
 #include "datasources/DataError.h"
 #include "export/ExportRun.h"
 #include "export/tests/ExportHarness.h"
@@ -12,6 +14,7 @@
 #include "station/Fixture.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -58,6 +61,9 @@ std::vector<std::string> panelUpTo(int last) {
     return panel;
 }
 
+const Point kFilePoints[] = {Point::FileCreate, Point::FileWrite, Point::FileFlush, Point::FileClose,
+                             Point::FileRename};
+
 class ExportFaults : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -78,7 +84,7 @@ class ExportFaults : public testing::Test {
     void SetUp() override {
         disarmAll();
         reference_ = cleanRun();
-        for (Point point : {Point::FileCreate, Point::FileWrite, Point::FileClose})
+        for (Point point : kFilePoints)
             cleanCalls_[point] = platform::faults::calls(point);
         cleanFetches_ = station::hook::calls(station::faults::Point::Fetch);
     }
@@ -89,10 +95,16 @@ class ExportFaults : public testing::Test {
         station::hook::disarmAll();
     }
 
-    // Runs the export into an emptied folder; returns the error text, empty when the run completed.
-    // Every run starts its entries in list order and announces their count.
+    // The bytes of an earlier export's file.
+    static std::string earlier(const std::string& name) { return "earlier " + name + "\r\n"; }
+
+    // Runs the export into a folder that holds only an earlier export's files; returns the error text,
+    // empty when the run completed. Every run starts its entries in list order and announces their count.
     std::string run(RecordingView& view) {
         folder_.clear();
+        for (const Entry& e : kEntries)
+            for (const std::string& name : e.files)
+                std::ofstream(folder_.path() / name, std::ios::binary) << earlier(name);
         view.path = folder_.path().string();
         view.window = exporting::testing::daysFrom(kStart, 9);
         std::vector<std::string> entries;
@@ -122,8 +134,8 @@ class ExportFaults : public testing::Test {
     }
 
     // Checks one failed run: the error names the cause, one of the failing entry's files and that entry;
-    // the entries after it were not started; every file on disk is whole; only the failing entry's
-    // files may be missing.
+    // the entries after it were not started; the entries before it hold the clean run's bytes, those
+    // after it the earlier export's; every file is whole, and nothing else is left.
     void checkFailure(const RecordingView& view, const std::string& error, const std::string& cause) {
         ASSERT_FALSE(view.panel.empty()) << error;
         const int failing = static_cast<int>(view.panel.size()) - 1; // run() checked the order
@@ -136,18 +148,21 @@ class ExportFaults : public testing::Test {
         EXPECT_TRUE(named) << error;
 
         const Files files = onDisk();
-        for (const auto& [name, bytes] : files) {
-            const auto ref = reference_.find(name);
-            ASSERT_NE(ref, reference_.end()) << "unexpected file " << name;
-            EXPECT_TRUE(bytes == ref->second)
-                << name << " is partial: " << bytes.size() << " of " << ref->second.size() << " bytes";
-        }
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(reference_.count(name)) << "left behind: " << name;
         for (int i = 0; i < static_cast<int>(kEntries.size()); ++i)
             for (const std::string& name : kEntries[static_cast<size_t>(i)].files) {
+                const auto got = files.find(name);
+                ASSERT_NE(got, files.end()) << name << " was lost";
+                const bool clean = got->second == reference_.at(name), old = got->second == earlier(name);
                 if (i < failing) {
-                    EXPECT_TRUE(files.count(name)) << name << " was lost";
+                    EXPECT_TRUE(clean) << name << " is not the clean run's";
                 } else if (i > failing) {
-                    EXPECT_FALSE(files.count(name)) << name << " written after the error";
+                    EXPECT_TRUE(old) << name << " is not the earlier export's";
+                } else {
+                    // The failing entry's files take their names one by one: a rename can fail
+                    // between two, leaving each file whole.
+                    EXPECT_TRUE(clean || old) << name << " is partial: " << got->second.size() << " bytes";
                 }
             }
     }
@@ -183,9 +198,9 @@ class ExportFaults : public testing::Test {
 // Codes 5 and 32 and 112 as a station meets them, and one without a text of its own.
 const unsigned long kFileCodes[] = {5, 32, 112, 1117};
 
-TEST_F(ExportFaults, EveryFileCreateWriteAndCloseFailureLeavesOnlyWholeFiles) {
+TEST_F(ExportFaults, EveryFileFailureLeavesOnlyWholeFilesAndTheEarlierOnesAsTheyWere) {
     int tried = 0;
-    for (Point point : {Point::FileCreate, Point::FileWrite, Point::FileClose})
+    for (Point point : kFilePoints)
         for (unsigned long code : kFileCodes) {
             SCOPED_TRACE("point " + std::to_string(static_cast<int>(point)));
             tried += loop(point, code, platform::fileErrorText(code));
@@ -244,7 +259,8 @@ TEST_F(ExportFaults, AFetchErrorRemovesThePartialFileWithoutWritingItsBufferedLi
     const int writes = platform::faults::calls(Point::FileWrite);
     disarmAll();
     checkFailure(view, error, datasources::errorText("", code));
-    EXPECT_TRUE(onDisk().empty()) << "a partial file stayed";
+    for (const auto& [name, bytes] : onDisk())
+        EXPECT_EQ(bytes, earlier(name)) << "a partial file stayed";
     EXPECT_EQ(writes, 0) << "the abandoned file's buffered lines were written";
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "datasources/tests/ScriptedBackend.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
@@ -7,7 +8,6 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
-#include "datasources/tests/ScriptedBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,8 @@ TEST_F(ExportRunTest, AStopEndsTheRunAfterTheCurrentRowKeepingOnlyWholeFiles) {
         {0, exporting::RunEnd::Completed, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 3, 10},
         {1, exporting::RunEnd::Stopped, {"Arc#A - a.txt"}, 1, 10},
         {2, exporting::RunEnd::Stopped, {"Arc#A - a.txt"}, 2, 256},
-        {256, exporting::RunEnd::Stopped, {"Arc#A - a.txt", "Arc#B - b.txt"}, 2, 65280},
+        // B's first file is whole, but B's values are not: none of its files takes its name.
+        {256, exporting::RunEnd::Stopped, {"Arc#A - a.txt"}, 2, 65280},
         {257, exporting::RunEnd::Stopped, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 2, 65300},
         // Asked after the last entry, when every file is whole: the run has completed.
         {258, exporting::RunEnd::Completed, {"Arc#A - a.txt", "Arc#B - b#_1.txt", "Arc#B - b.txt"}, 3, 10},
@@ -256,6 +257,7 @@ TEST_F(ExportRunTest, AStopEndsTheRunAfterTheCurrentRowKeepingOnlyWholeFiles) {
         EXPECT_EQ(lines("Arc#A - a.txt").size(), 11u);
         if (c.files.size() > 1) {
             EXPECT_EQ(lines("Arc#B - b.txt").size(), 65001u);
+            EXPECT_EQ(lines("Arc#B - b#_1.txt").size(), 301u);
         }
     }
 }
@@ -273,8 +275,9 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
 
 class ExportRunFault : public ExportRunTest, public testing::WithParamInterface<FaultCase> {};
 
-// Two entries: the first completes, the second fails. Files closed before the error stay whole; the
-// file being written is removed; the error names the cause, the file and the entry.
+// Two entries: the first completes, the second fails. The first entry's file stays whole; none of the
+// failing entry's files takes its name, though its first part was whole when its continuation failed;
+// the error names the cause, the file and the entry.
 TEST_P(ExportRunFault, EndsTheRunNamesTheFileAndLeavesNoPartialFile) {
     const FaultCase c = GetParam();
     makeStation({{L"A", L"first", valuesFrom(kStart, 10)}, {L"B", L"second", valuesFrom(kStart, 65001)}});
@@ -283,9 +286,7 @@ TEST_P(ExportRunFault, EndsTheRunNamesTheFileAndLeavesNoPartialFile) {
     EXPECT_EQ(run({"Arc\\A - first", "Arc\\B - second", "Arc\\A - first"}, view_),
               std::string(c.cause) + ". File: " + exported(failed) + ". Entry: Arc\\B - second")
         << "the run did not fail as it should";
-    std::vector<std::string> want = {"Arc#A - first.txt"};
-    if (c.nth == 3) want.push_back("Arc#B - second.txt"); // the continuation failed: the first part stays
-    EXPECT_EQ(files(), want);
+    EXPECT_EQ(files(), std::vector<std::string>{"Arc#A - first.txt"});
     EXPECT_EQ(lines("Arc#A - first.txt").size(), 11u);
     EXPECT_EQ(view_.panel.size(), 2u) << "the entries after the failing one are not exported";
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The export files of old and their CSV twins: each entry's rows go to files of its own, named after
+// the entry, split into files of at most kValuesPerFile value lines when asked.
+#include "export/Output.h"
+#include "platform/Regional.h"
+#include "platform/Staging.h"
+
+#include <string>
+
+namespace exporting {
+
+class EntryFilesOutput final : public Output {
+  public:
+    struct Settings {
+        std::string exportPath; // the export path's text
+        FileFormat format = FileFormat::Text;
+        bool split = false;
+        bool quality = false;
+        std::string caption; // the time zone's, for the text files' header
+        platform::Separators separators;
+    };
+
+    // The files are written under temporary names of the staging and given their final names when
+    // an entry's last file is whole, all together.
+    EntryFilesOutput(Settings settings, platform::Staging& staging)
+        : settings_(std::move(settings)), staging_(staging) {}
+
+    std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
+    bool finish(const std::function<bool()>&) override { return true; }
+
+  private:
+    Settings settings_;
+    platform::Staging& staging_;
+};
+
+// The file name of an incremental window's start: yyyyMMddTHHmmssZ, universal time.
+std::string fileNameTime(platform::SysTime start);
+
+} // namespace exporting

@@ -1,0 +1,54 @@
+#pragma once
+// Where an export run's rows go: the run asks the output for each entry's sink and hands it the rows,
+// whatever the files' format.
+#include "datasources/Variant.h"
+#include "platform/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace exporting {
+
+// Text: the export files of old, which their users' scripts read. Csv: files that a spreadsheet opens,
+// one per entry. WideCsv: one such file with every entry's values side by side.
+enum class FileFormat { Text, Csv, WideCsv };
+
+// The most value lines of one file when an entry's files are split.
+constexpr std::int64_t kValuesPerFile = 65000;
+
+// What the run knows of the entry whose rows come.
+struct EntryInfo {
+    const std::string& text; // the selection entry
+    int number;              // in list order, from 1
+    // An incremental window's start, which the entry's file names carry; none for a plain run.
+    std::optional<platform::SysTime> nameStart;
+};
+
+// One entry's rows.
+class EntrySink {
+  public:
+    // Gives up what the entry wrote unless finish() completed: its files do not replace any.
+    virtual ~EntrySink() = default;
+    // row counts from 1.
+    virtual void write(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
+                       const datasources::Variant& value, const datasources::Variant& quality) = 0;
+    // Every row has come: the entry's files are whole (for an entry without rows there are none).
+    // Returns how many files the entry gave.
+    virtual int finish() = 0;
+    // The file being written, or due to be: what an error names.
+    virtual const std::string& path() const = 0;
+};
+
+class Output {
+  public:
+    virtual ~Output() = default;
+    virtual std::unique_ptr<EntrySink> entry(const EntryInfo& entry) = 0;
+    // After the last entry. keepUp runs now and then; when it answers false the output stops, leaves
+    // no file, and returns false. Errors name the file.
+    virtual bool finish(const std::function<bool()>& keepUp) = 0;
+};
+
+} // namespace exporting

@@ -1,0 +1,115 @@
+// Files written under temporary names: nothing under a final name before it is whole, an earlier file
+// of that name untouched until then, and what dead runs left removed by the next run into the folder,
+// while the files of a run that is alive stay.
+#include "platform/BufferedFile.h"
+#include "platform/File.h"
+#include "platform/Staging.h"
+#include "platform/tests/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::testing::fileNames;
+using platform::testing::readFile;
+
+class StagingTest : public testing::Test {
+  protected:
+    std::string path(const std::string& name) const { return folder_.file(name); }
+    // The folder as the export path makes it: with its separator.
+    std::string folder() const { return path(""); }
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(folder_.path() / name, std::ios::binary) << bytes;
+    }
+    void write(const std::string& at, const std::string& bytes) const {
+        platform::BufferedFile f;
+        f.create(at);
+        f.write(bytes);
+        f.closeToDisk();
+    }
+    platform::testing::TempFolder folder_;
+};
+
+TEST_F(StagingTest, AFileTakesItsNameOnlyWhenPublishedAndAnEarlierOneStaysUntilThen) {
+    put("a.txt", "earlier");
+    platform::Staging staging;
+    {
+        platform::StagedFiles files(staging);
+        const std::string a = files.add(path("a.txt")), b = files.add(path("b.txt"));
+        write(a, "new a");
+        write(b, "new b");
+        EXPECT_EQ(readFile(path("a.txt")), "earlier");
+        EXPECT_FALSE(platform::exists(path("b.txt")));
+        files.publish();
+    }
+    EXPECT_EQ(readFile(path("a.txt")), "new a");
+    EXPECT_EQ(readFile(path("b.txt")), "new b");
+    {
+        platform::StagedFiles files(staging);
+        write(files.add(path("a.txt")), "given up");
+    }
+    EXPECT_EQ(readFile(path("a.txt")), "new a");
+    // Only the run's mark is left while the run lives, and nothing once it has ended.
+    EXPECT_EQ(fileNames(folder_.path()).size(), 3u);
+}
+
+TEST_F(StagingTest, TheNextRunRemovesWhatDeadRunsLeftAndNothingOfALiveOne) {
+    // A run that died after its first file, one that died while setting its mark, and a live one.
+    put("~Tarvello-dead1.lock", "");
+    put("~Tarvello-dead1-1.tmp", "cut off");
+    put("~Tarvello-dead1-2.tmp", "whole");
+    put("~Tarvello-dead2.lock", "");
+    std::optional<platform::FileLock> alive = platform::FileLock::tryTake(path("~Tarvello-alive.lock"));
+    ASSERT_TRUE(alive);
+    put("~Tarvello-alive-1.tmp", "being written");
+    put("data.txt", "the user's");
+
+    EXPECT_FALSE(platform::FileLock::tryTake(path("~Tarvello-alive.lock"))) << "a held mark was taken";
+    EXPECT_EQ(platform::removeDeadRunsFiles(folder()), 2);
+    EXPECT_EQ(fileNames(folder_.path()),
+              (std::vector<std::string>{"data.txt", "~Tarvello-alive-1.tmp", "~Tarvello-alive.lock"}));
+
+    alive.reset(); // the process holding it ended
+    {
+        platform::Staging staging;
+        platform::StagedFiles files(staging);
+        write(files.add(path("b.txt")), "b");
+        files.publish();
+    }
+    EXPECT_EQ(fileNames(folder_.path()), (std::vector<std::string>{"b.txt", "data.txt"}));
+}
+
+TEST_F(StagingTest, AFileThatCannotBeReplacedFailsBeforeAnythingIsWritten) {
+    platform::Staging staging;
+    platform::StagedFiles files(staging);
+    try {
+        files.add(path("missing/a.txt"));
+        FAIL() << "staged a file in a missing folder";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.code(), 3u);
+        EXPECT_EQ(e.path(), path("missing/a.txt"));
+    }
+    std::filesystem::create_directory(folder_.path() / "folder.txt");
+    try {
+        files.add(path("folder.txt"));
+        FAIL() << "staged a file over a folder";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.code(), 5u);
+    }
+}
+
+TEST_F(StagingTest, FolderOfAPathAsTheExportPathsMakeThem) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"D:\\Data\\a.txt", "D:\\Data\\"},
+                 {"C:\\a.txt", "C:\\"},
+                 {"C:a.txt", "C:"},
+                 {"a.txt", ""},
+                 {"/tmp/x/a", "/tmp/x/"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::folderOf(c.path), c.folder) << c.path;
+}
+
+} // namespace
