@@ -18,6 +18,7 @@ const char* const kUsage =
     "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] {--out DIR | --wide FILE}\n"
     "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
     "                 [--format text|csv] [--quality] [--step N{s|m|h|d} [--aggregate A] [--interpolated]]\n"
+    "                 [--incremental [--lag N{s|m|h}]] [--log FILE]\n"
     "\n"
     "Options:\n"
     "  --project NAME   the runtime database, as --list shows it; the first one listed by default\n"
@@ -36,6 +37,12 @@ const char* const kUsage =
     "                   the archive provider from the window's start\n"
     "  --aggregate A    with --step: first, last, min, max, avg (the default), sum or count\n"
     "  --interpolated   with --step: over the line through the values, a value for every period\n"
+    "  --incremental    each tag from where the last run into --out ended (TarvelloExport.state there\n"
+    "                   keeps it; --from for a tag it does not know yet) up to the run's start less --lag;\n"
+    "                   the files' names carry the start, as TAG 20261212T000000Z.txt (UTC)\n"
+    "  --lag N{s|m|h}   with --incremental: leave the last N seconds, minutes or hours, which the archive\n"
+    "                   may not have made readable yet, to the next run; 15m by default\n"
+    "  --log FILE       append a line about the run to FILE: its start, window, tags, values, files, status\n"
     "  --help           this text\n"
     "  --version        the program's name and version\n"
     "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
@@ -51,7 +58,9 @@ const char* const kUsage =
     "\"TagArchive\\T2\"\n"
     "                 --from \"2024-03-01 06:00\" --to \"2024-03-01 14:00\" --out D:\\Export --split\n"
     "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n"
-    "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --span 1d --out D:\\Plant2\n";
+    "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --span 1d --out D:\\Plant2\n"
+    "  TarvelloExport --tag TagArchive --incremental --from 2026-12-01 --out D:\\Export --log "
+    "D:\\Export\\runs.log\n";
 
 namespace {
 
@@ -148,6 +157,22 @@ std::int64_t parseStep(std::string_view text) {
     return n * unitSeconds;
 }
 
+std::chrono::seconds parseLag(std::string_view text) {
+    std::int64_t n = 0;
+    const char* const end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, n);
+    const int unitSeconds = rest + 1 != end ? 0
+                            : *rest == 's'  ? 1
+                            : *rest == 'm'  ? 60
+                            : *rest == 'h'  ? 3600
+                                            : 0;
+    if (error != std::errc() || rest == text.data() || text[0] == '+' || n < 0 || unitSeconds == 0 ||
+        n > 999 * 3600 / unitSeconds)
+        throw UsageError("not a lag of a whole number of seconds, minutes or hours: \"" + std::string(text) +
+                         "\"");
+    return std::chrono::seconds{n * unitSeconds};
+}
+
 static exporting::Aggregation::Kind parseAggregate(std::string_view text) {
     using K = exporting::Aggregation::Kind;
     const std::pair<const char*, K> names[] = {{"first", K::First}, {"last", K::Last}, {"min", K::Min},
@@ -194,6 +219,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     std::optional<std::int64_t> step;
     std::optional<exporting::Aggregation::Kind> aggregate;
     std::optional<std::string> format;
+    std::optional<std::chrono::seconds> lag;
     bool interpolated = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
@@ -224,6 +250,13 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             flag(a.quality);
         } else if (option == "--interpolated") {
             flag(interpolated);
+        } else if (option == "--incremental") {
+            flag(a.incremental);
+        } else if (option == "--lag") {
+            once(lag, parseLag(value()), option);
+        } else if (option == "--log") {
+            once(a.log, value(), option);
+            if (a.log->empty()) throw UsageError("--log needs a file name");
         } else if (option == "--step") {
             once(step, parseStep(value()), option);
         } else if (option == "--aggregate") {
@@ -269,11 +302,19 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (step)
         a.aggregation =
             exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg), interpolated};
+    if (lag && !a.incremental) throw UsageError("--lag needs --incremental");
+    if (lag) a.lag = *lag;
     if (a.list) {
         if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.wide || a.split || format ||
-            a.quality || step)
+            a.quality || step || a.incremental || a.log)
             throw UsageError("--list takes no other option than --project and --server");
         return a;
+    }
+    if (a.incremental) {
+        if (a.to || a.span)
+            throw UsageError("--incremental ends each window at the run's start less --lag: no " +
+                             std::string(a.to ? "--to" : "--span"));
+        if (a.wide) throw UsageError("--incremental writes files into --out: no --wide");
     }
     if (a.tags.empty()) throw UsageError("no --tag given");
     if (a.wide) {

@@ -7,6 +7,7 @@
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,10 @@ struct Arguments {
     exporting::FileFormat format = exporting::FileFormat::Text;
     std::optional<exporting::Aggregation> aggregation; // --step, with --aggregate and --interpolated
     bool quality = false;
+    // --incremental: each entry's window from where the last run into --out ended, to a lag before now.
+    bool incremental = false;
+    std::chrono::seconds lag{15 * 60};
+    std::optional<std::string> log; // --log: a line per run appended to this file
 };
 
 // Reads the arguments after the program's name. Throws UsageError.
@@ -62,6 +67,8 @@ Moment parseMoment(std::string_view text); // throws UsageError
 Span parseSpan(std::string_view text);     // throws UsageError
 // N{s|m|h|d} in seconds, N a whole number from 1. Throws UsageError.
 std::int64_t parseStep(std::string_view text);
+// N{s|m|h}, N a whole number from 0, up to 999 hours. Throws UsageError.
+std::chrono::seconds parseLag(std::string_view text);
 
 // The local time that a moment names, now being the local time of the run's start.
 platform::LocalTime resolve(const Moment& moment, platform::LocalTime now);

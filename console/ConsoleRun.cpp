@@ -4,12 +4,15 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
 #include "console/CommandLine.h"
+#include "console/Incremental.h"
 #include "datasources/Connection.h"
+#include "export/ExportFormat.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -31,11 +34,28 @@ std::optional<std::string> chooseProject(const Arguments& args, catalogue::DataM
     throw std::runtime_error("Project not found: " + *args.project);
 }
 
+// What a run did, for its line in the log.
+struct RunReport {
+    std::optional<exporting::HalfOpenWindow> window; // from the earliest start to the latest end
+    int entries = 0;
+    std::int64_t values = 0;
+    int files = 0;
+    std::wstring error;
+
+    void cover(const exporting::HalfOpenWindow& w) {
+        window =
+            window ? exporting::HalfOpenWindow{std::min(window->start, w.start), std::max(window->end, w.end)}
+                   : w;
+    }
+};
+
 // The export run's progress on standard error.
 class ConsoleProgress : public exporting::ExportProgress {
   public:
-    ConsoleProgress(Console& console, const std::vector<std::string>& entries)
-        : console_(console), entries_(entries), shown_(console.showsProgress()) {}
+    ConsoleProgress(Console& console, const std::vector<std::string>& entries, RunReport& report,
+                    std::function<void(int)> onFinished)
+        : console_(console), entries_(entries), shown_(console.showsProgress()), report_(report),
+          onFinished_(std::move(onFinished)) {}
 
     void entryStarted(int number, int count) override {
         endLine();
@@ -47,6 +67,11 @@ class ConsoleProgress : public exporting::ExportProgress {
     void processMessages() override {}
     // Ctrl+C takes the run's own way to stop: after the row being written, its file deleted.
     bool stopRequested() override { return console_.stopRequested(); }
+    void entryFinished(int number, std::int64_t values, int files) override {
+        report_.values += values;
+        report_.files += files;
+        if (onFinished_) onFinished_(number);
+    }
     // Ends the progress line, if one is shown.
     void endLine() {
         if (percent_ >= 0) console_.err(L"\n");
@@ -66,13 +91,16 @@ class ConsoleProgress : public exporting::ExportProgress {
     Console& console_;
     const std::vector<std::string>& entries_;
     bool shown_;
+    RunReport& report_;
+    std::function<void(int)> onFinished_; // the entry's files have their final names
     int number_ = 0;
     int count_ = 0;
     int percent_ = -1;
 };
 
 // An error on standard error, every line headed by the program's name, as scheduled tasks log it.
-void error(Console& console, std::wstring_view text) {
+void error(Console& console, std::wstring_view text, RunReport& report) {
+    report.error = text;
     std::wstring lines;
     for (size_t at = 0; at < text.size();) {
         const size_t end = std::min(text.find(L'\n', at), text.size());
@@ -84,22 +112,22 @@ void error(Console& console, std::wstring_view text) {
     console.err(lines);
 }
 
-int noProject(Console& console) {
-    error(console, catalogue::kNoProjectMessage);
+int noProject(Console& console, RunReport& report) {
+    error(console, catalogue::kNoProjectMessage, report);
     return kFailed;
 }
 
-int list(const Arguments& args, Console& console) {
+int list(const Arguments& args, Console& console, RunReport& report) {
     catalogue::DataModule data(args.server.value_or(datasources::Server()));
     if (!args.project) {
         const std::vector<std::string> projects = data.projects();
-        if (projects.empty()) return noProject(console);
+        if (projects.empty()) return noProject(console, report);
         for (const std::string& p : projects)
             console.out(fromAnsi(p) + L"\n");
         return kDone;
     }
     const std::optional<std::string> project = chooseProject(args, data);
-    if (!project) return noProject(console);
+    if (!project) return noProject(console, report);
     // The names as the station holds them: a console shows them whatever its code page.
     std::wstring text;
     for (const auto& [name, labels] : data.readHeldTexts(*project)) {
@@ -111,12 +139,66 @@ int list(const Arguments& args, Console& console) {
     return kDone;
 }
 
+// An incremental run into a folder: its lock, held for the whole run so that a second run into the
+// folder stops at once, and its state, rewritten after each entry.
+class IncrementalRun {
+  public:
+    // Takes the lock and reads the state; throws std::runtime_error when another run holds the lock,
+    // StateError when the state cannot be read.
+    explicit IncrementalRun(const std::string& folder)
+        : statePath_(exporting::exportDirectory(folder) + kStateFileName) {
+        const std::string lockPath = exporting::exportDirectory(folder) + kLockFileName;
+        std::optional<platform::FileLock> lock = platform::FileLock::tryTake(lockPath);
+        if (!lock) throw std::runtime_error("Another incremental run is exporting into " + folder);
+        lock_ = std::move(*lock);
+        state_ = ExportState::read(statePath_);
+    }
+
+    bool knowsNothing() const { return state_.empty(); }
+
+    // Gives each entry of the request its window, from its end in the state or from `from`; leaves out
+    // the entries with nothing new. Throws UsageError for an entry the state does not know without from.
+    void plan(exporting::ExportRequest& request, std::optional<platform::SysTime> from,
+              platform::SysTime runStart, std::chrono::seconds lag, RunReport& report) {
+        std::vector<std::string> entries;
+        for (const std::string& entry : request.entries) {
+            EntryKey key{request.server.name(), request.project, entry};
+            const std::optional<platform::SysTime> start = state_.end(key) ? state_.end(key) : from;
+            if (!start)
+                throw UsageError("--from is needed for a tag that " + statePath_ +
+                                 " does not know: " + entry);
+            const auto window = nextWindow(*start, runStart, lag, request.aggregation);
+            if (!window) continue;
+            report.cover(*window);
+            entries.push_back(entry);
+            request.entryWindows.push_back(*window);
+            keys_.push_back(std::move(key));
+        }
+        request.entries = std::move(entries);
+    }
+
+    // The entry's files have their final names: the next run starts where its window ended.
+    void entryFinished(const exporting::ExportRequest& request, int number) {
+        const auto i = static_cast<std::size_t>(number - 1);
+        state_.setEnd(keys_[i], request.entryWindows[i].end);
+        state_.write(statePath_, staging_);
+    }
+
+  private:
+    std::string statePath_;
+    platform::FileLock lock_;
+    ExportState state_;
+    platform::Staging staging_;
+    std::vector<EntryKey> keys_;
+};
+
 int exportTags(const Arguments& args, Console& console, const exporting::TimeWindow& window,
+               platform::SysTime runStart, IncrementalRun* incremental, RunReport& report,
                const exporting::ExportOptions& options) {
     exporting::ExportRequest request{.window = window, .server = args.server.value_or(datasources::Server())};
     catalogue::DataModule data(request.server);
     const std::optional<std::string> project = chooseProject(args, data);
-    if (!project) return noProject(console);
+    if (!project) return noProject(console, report);
     request.project = *project;
     request.entries = catalogue::entriesForNames(data.readTree(*project), args.tags);
     request.exportPath = args.out.value_or(std::string());
@@ -125,11 +207,23 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
     request.format = args.format;
     request.aggregation = args.aggregation;
     request.quality = args.quality;
+    if (incremental) {
+        // --from as given, to the whole second: periods of aggregates count from there.
+        const std::optional<platform::SysTime> from =
+            args.from ? std::optional(std::chrono::floor<std::chrono::seconds>(window.universalStart()))
+                      : std::nullopt;
+        incremental->plan(request, from, runStart, args.lag, report);
+    } else {
+        report.cover({window.universalStart(), window.universalEnd()});
+    }
+    report.entries = static_cast<int>(request.entries.size());
     if (console.stopRequested()) return kStopped;
 
     datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
                                     datasources::CursorLocation::Server);
-    ConsoleProgress view(console, request.entries);
+    std::function<void(int)> finished;
+    if (incremental) finished = [&](int number) { incremental->entryFinished(request, number); };
+    ConsoleProgress view(console, request.entries, report, finished);
     exporting::RunEnd end = exporting::RunEnd::Completed;
     try {
         end = exporting::runExport(request, archive, view, options);
@@ -163,17 +257,27 @@ exporting::TimeWindow checkedTimeWindow(const Arguments& args, platform::LocalTi
 
 } // namespace
 
-int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
-        const platform::Zone& zone, const exporting::ExportOptions& options) {
-    Arguments parsed;
-    std::optional<exporting::TimeWindow> window;
-    try {
-        parsed = parseArguments(args);
-        if (!parsed.help && !parsed.version && !parsed.list) window = checkedTimeWindow(parsed, now, zone);
-    } catch (const UsageError& e) {
-        error(console, fromAnsi(e.what()) + L"\n--help shows the options.");
-        return kUsageError;
+namespace {
+
+// The run's line in the log: its start (local time), its status, and what it exported.
+std::string logLine(platform::LocalTime start, int status, const RunReport& report) {
+    std::string line = platform::isoText(start).substr(0, 19) + " exit " + std::to_string(status) + ": " +
+                       std::to_string(report.entries) + " tags, " + std::to_string(report.values) +
+                       " values in " + std::to_string(report.files) + " files";
+    if (report.window)
+        line += ", window " + platform::isoText(report.window->start).substr(0, 19) + " to " +
+                platform::isoText(report.window->end).substr(0, 19) + " UTC";
+    if (!report.error.empty()) {
+        std::string error = platform::toAnsi(report.error);
+        for (char& c : error)
+            if (c == '\r' || c == '\n') c = ' ';
+        line += "; " + error;
     }
+    return line + "\r\n";
+}
+
+int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow>& window, Console& console,
+              platform::SysTime runStart, RunReport& report, const exporting::ExportOptions& options) {
     if (parsed.help) {
         console.out(fromAnsi(kUsage));
         return kDone;
@@ -185,16 +289,58 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
     if (window) {
         const std::string folder = exportFolder(parsed);
         if (!platform::isFolder(folder)) {
-            error(console, L"The export folder does not exist: " + fromAnsi(folder));
+            error(console, L"The export folder does not exist: " + fromAnsi(folder), report);
             return kFailed;
         }
     }
     try {
-        return parsed.list ? list(parsed, console) : exportTags(parsed, console, *window, options);
+        if (parsed.list) return list(parsed, console, report);
+        std::optional<IncrementalRun> incremental;
+        if (parsed.incremental) {
+            incremental.emplace(*parsed.out);
+            if (incremental->knowsNothing() && !parsed.from)
+                throw UsageError("--from is needed for the first incremental run into a folder");
+        }
+        return exportTags(parsed, console, *window, runStart, incremental ? &*incremental : nullptr, report,
+                          options);
+    } catch (const UsageError& e) {
+        error(console, fromAnsi(e.what()) + L"\n--help shows the options.", report);
+        return kUsageError;
     } catch (const std::exception& e) {
-        error(console, fromAnsi(platform::errorDisplayText(e.what())));
+        error(console, fromAnsi(platform::errorDisplayText(e.what())), report);
         return kFailed;
     }
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
+        platform::SysTime universalNow, const platform::Zone& zone, const exporting::ExportOptions& options) {
+    RunReport report;
+    Arguments parsed;
+    std::optional<exporting::TimeWindow> window;
+    try {
+        parsed = parseArguments(args);
+        if (!parsed.help && !parsed.version && !parsed.list) window = checkedTimeWindow(parsed, now, zone);
+    } catch (const UsageError& e) {
+        error(console, fromAnsi(e.what()) + L"\n--help shows the options.", report);
+        return kUsageError;
+    }
+    const int status = runParsed(parsed, window, console, universalNow, report, options);
+    if (parsed.log) {
+        try {
+            platform::appendToFile(*parsed.log, logLine(now, status, report));
+        } catch (const platform::FileError& e) {
+            console.err(L"TarvelloExport: the log " + fromAnsi(*parsed.log) + L" cannot be written: " +
+                        fromAnsi(e.what()) + L"\n");
+        }
+    }
+    return status;
+}
+
+int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
+        const platform::Zone& zone, const exporting::ExportOptions& options) {
+    return run(args, console, now, exporting::ZoneClock(zone).toUniversal(now), zone, options);
 }
 
 } // namespace console

@@ -34,5 +34,9 @@ class Console {
 // the command line names and the files write.
 int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
         const platform::Zone& zone, const exporting::ExportOptions& options = {});
+// As above, with the universal time of the program's start, from which incremental windows end.
+int run(const std::vector<std::string>& args, Console& console, platform::LocalTime now,
+        platform::SysTime universalNow, const platform::Zone& zone,
+        const exporting::ExportOptions& options = {});
 
 } // namespace console

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/ComApartment_win.h"
 #include "platform/CommandLine_win.h"
+#include "platform/Faults.h"
 #include "platform/SystemTime_win.h"
 
 namespace {
@@ -64,6 +66,7 @@ class WindowsConsole : public console::Console {
 
 int main() {
     const platform::LocalTime now = platform::localNow();
+    const auto universalNow = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
     g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onControl, TRUE);
     WindowsConsole console;
@@ -72,7 +75,11 @@ int main() {
         // COM serves ADO.
         const platform::ComApartment com;
         const datasources::AdoScope ado;
-        status = console::run(platform::commandLineArguments(), console, now, platform::machineZone());
+        // Tests stop the program at a chosen file operation, to kill it there.
+        if (!platform::faults::stallFromEnvironment())
+            throw std::runtime_error("TARVELLO_STALL is malformed");
+        status = console::run(platform::commandLineArguments(), console, now, universalNow,
+                              platform::machineZone());
     } catch (const std::exception& e) {
         console.err(L"TarvelloExport: " + platform::fromAnsi(e.what()) + L"\n");
     }

@@ -1,0 +1,271 @@
+// TarvelloExport --incremental on stand-in stations, in this process: runs one after another export each
+// value once, bounds included; the state file, the log, the file names; and the mistakes that stop a run
+// before it exports anything.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "console/ConsoleRun.h"
+#include "console/Incremental.h"
+#include "console/tests/FakeConsole.h"
+#include "export/CsvWriter.h"
+#include "export/tests/ExportHarness.h"
+#include "platform/CodePage.h"
+#include "platform/Faults.h"
+#include "platform/File.h"
+#include "platform/tests/CivilTimes.h"
+#include "platform/tests/TempFolder.h"
+#include "station/Fixture.h"
+
+namespace console {
+namespace {
+
+using platform::SysTime;
+using platform::testing::fileNames;
+using platform::testing::linesOf;
+using platform::testing::readFile;
+using platform::testing::utc;
+using testing::FakeConsole;
+
+// T1: a value every minute from 07:00 to 10:00 universal (10:00 to 13:00 three hours east); T2: three.
+const SysTime kStart = utc(2008, 11, 5, 7);
+std::vector<station::FixtureValue> minutes(int count) {
+    std::vector<station::FixtureValue> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back({kStart + std::chrono::minutes{i}, i + 0.5});
+    return values;
+}
+station::FixtureStation plant() {
+    return {.databases = {L"master"},
+            .projects = {
+                {L"CC_A_1R", {{L"Arc", {{L"T1", L"c", minutes(181)}, {L"T2", std::nullopt, minutes(3)}}}}}}};
+}
+
+class Incremental : public ::testing::Test {
+  protected:
+    std::string out() const { return platform::toAnsi(folder_.path().wstring()); }
+    std::string state() const { return readFile(folder_.path() / kStateFileName); }
+
+    // A run at the universal time now, with the export folder as --out.
+    int runAt(SysTime now, std::vector<std::string> args) {
+        console_ = {};
+        args.insert(args.end(), {"--out", out()});
+        const auto& zone = exporting::testing::threeHoursEast();
+        return run(args, console_, exporting::ZoneClock(zone).toLocal(now), now, zone);
+    }
+
+    // The value lines' time stamps ("UTC local") in every file of the folder, with how often each came.
+    std::map<std::string, int> stampsExported(const std::string& tag) const {
+        std::map<std::string, int> stamps;
+        for (const std::string& name : fileNames(folder_.path())) {
+            if (name.rfind("Arc#" + tag + " ", 0) != 0) continue;
+            const std::vector<std::string> lines = linesOf(folder_.path() / name);
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                const std::size_t first = lines[i].find(' ');
+                ++stamps[lines[i].substr(first + 1, lines[i].rfind(' ') - first - 1)];
+            }
+        }
+        return stamps;
+    }
+    // The stamps of T1's values from kStart up to (not with) end.
+    static std::map<std::string, int> stampsBefore(SysTime end) {
+        std::map<std::string, int> stamps;
+        for (SysTime t = kStart; t < end && t <= kStart + std::chrono::minutes{180};
+             t += std::chrono::minutes{1})
+            stamps[exporting::testing::stamps(t)] = 1;
+        return stamps;
+    }
+
+    platform::testing::TempFolder folder_;
+    FakeConsole console_;
+};
+
+const std::vector<std::string> kArgs = {"--tag",  "Arc\\T1",          "--tag", "Arc\\T2", "--incremental",
+                                        "--from", "2008-11-05 10:00", "--lag", "60m"};
+
+TEST_F(Incremental, RunsOneAfterAnotherExportEachValueOnceWithTheValuesOnTheBounds) {
+    station::TempStation station(plant());
+    const std::string log = out() + "\\runs.log";
+    std::vector<std::string> args = kArgs;
+    args.insert(args.end(), {"--log", log});
+    const struct {
+        SysTime now;
+        std::vector<std::string> newFiles;
+        SysTime end; // of T1's window: the last run's start less the lag, to the second
+    } runs[] = {
+        // 08:00:00 is a value of T1: the next run's.
+        {utc(2008, 11, 5, 9, 0, 0, 400),
+         {"Arc#T1 - c 20081105T070000Z.txt", "Arc#T2 - No Comment 20081105T070000Z.txt"},
+         utc(2008, 11, 5, 8)},
+        // Within the same second: nothing new, no file, no error.
+        {utc(2008, 11, 5, 9, 0, 0, 900), {}, utc(2008, 11, 5, 8)},
+        // T2 has no values left: no file, but its window moves on.
+        {utc(2008, 11, 5, 10, 30, 59, 999), {"Arc#T1 - c 20081105T080000Z.txt"}, utc(2008, 11, 5, 9, 30, 59)},
+        {utc(2008, 11, 5, 12), {"Arc#T1 - c 20081105T093059Z.txt"}, utc(2008, 11, 5, 11)},
+    };
+    std::vector<std::string> files;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(platform::isoText(r.now));
+        ASSERT_EQ(runAt(r.now, args), kDone) << console_.errText();
+        files.insert(files.end(), r.newFiles.begin(), r.newFiles.end());
+        std::vector<std::string> expected = files;
+        expected.insert(expected.end(), {kStateFileName, kLockFileName, "runs.log"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(fileNames(folder_.path()), expected);
+        EXPECT_EQ(stampsExported("T1"), stampsBefore(r.end));
+        const std::string end = platform::isoText(r.end);
+        EXPECT_EQ(state().substr(state().find("\r\n2008") + 2),
+                  end + "\t.\tCC_A_1R\tArc\\T1 - c\r\n" + end + "\t.\tCC_A_1R\tArc\\T2 - No Comment\r\n");
+    }
+    EXPECT_EQ(stampsExported("T2").size(), 3u);
+    EXPECT_EQ(linesOf(folder_.path() / "Arc#T1 - c 20081105T080000Z.txt")[1].substr(0, 2), "1 ")
+        << "each window's file counts its rows from 1";
+    const std::vector<std::string> logged = linesOf(folder_.path() / "runs.log");
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_EQ(logged[0], "2008-11-05 12:00:00 exit 0: 2 tags, 63 values in 2 files, window 2008-11-05 "
+                         "07:00:00 to 2008-11-05 08:00:00 UTC");
+    EXPECT_EQ(logged[1], "2008-11-05 12:00:00 exit 0: 0 tags, 0 values in 0 files");
+    EXPECT_EQ(logged[2], "2008-11-05 13:30:59 exit 0: 2 tags, 91 values in 1 files, window 2008-11-05 "
+                         "08:00:00 to 2008-11-05 09:30:59 UTC");
+}
+
+TEST_F(Incremental, AggregatesCountWholePeriodsFromTheStartAndEachValueOnce) {
+    station::TempStation station(plant());
+    std::vector<std::string> args = kArgs;
+    args.insert(args.end(), {"--step", "10m", "--aggregate", "count", "--format", "csv"});
+    // 08:05 is cut to 08:00, the end of the sixth period: the value at 08:00 is the next run's.
+    ASSERT_EQ(runAt(utc(2008, 11, 5, 9, 5), args), kDone) << console_.errText();
+    ASSERT_EQ(runAt(utc(2008, 11, 5, 10, 0, 30), args), kDone) << console_.errText();
+    const auto rows = [&](const std::string& name) {
+        std::vector<std::string> lines = linesOf(folder_.path() / name);
+        lines.erase(lines.begin());
+        return lines;
+    };
+    const char s = exporting::csvSeparator(platform::separators());
+    const auto row = [&](int n, int minute) {
+        const std::string hh = std::to_string(7 + minute / 60), mm = std::to_string(minute % 60 / 10);
+        return std::to_string(n) + s + "2008-11-05 0" + hh + ":" + mm + "0:00.000" + s + "2008-11-05 " +
+               std::to_string(10 + minute / 60) + ":" + mm + "0:00.000" + s + "10";
+    };
+    std::vector<std::string> first, second;
+    for (int k = 0; k < 6; ++k) {
+        first.push_back(row(k + 1, 10 * k));
+        second.push_back(row(k + 1, 60 + 10 * k));
+    }
+    EXPECT_EQ(rows("Arc#T1 - c 20081105T070000Z.csv"), first);
+    EXPECT_EQ(rows("Arc#T1 - c 20081105T080000Z.csv"), second);
+}
+
+TEST_F(Incremental, AFailedRunLeavesTheEarlierFileAndTheStateAsTheyWereAndTheNextRunCatchesUp) {
+    station::TempStation station(plant());
+    ASSERT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kDone) << console_.errText();
+    const std::string before = state();
+    // What a run killed after its file's rename and before the state's would leave: a file of the next
+    // window's name.
+    const std::string next = "Arc#T1 - c 20081105T080000Z.txt";
+    std::ofstream(folder_.path() / next, std::ios::binary) << "earlier\r\n";
+    platform::faults::arm(platform::faults::Point::FileWrite, 1, 112);
+    EXPECT_EQ(runAt(utc(2008, 11, 5, 10), kArgs), kFailed);
+    platform::faults::disarmAll();
+    EXPECT_EQ(console_.errText(),
+              "TarvelloExport: I/O error 112. File: " + out() + "\\" + next + ". Entry: Arc\\T1 - c.\n");
+    EXPECT_EQ(readFile(folder_.path() / next), "earlier\r\n");
+    EXPECT_EQ(state(), before);
+
+    ASSERT_EQ(runAt(utc(2008, 11, 5, 10), kArgs), kDone) << console_.errText();
+    EXPECT_EQ(stampsExported("T1"), stampsBefore(utc(2008, 11, 5, 9)));
+}
+
+TEST_F(Incremental, MistakesStopTheRunBeforeAnythingIsExported) {
+    station::TempStation station(plant());
+    const std::string stateFile = out() + "\\" + kStateFileName;
+    const auto with = [](std::vector<std::string> more) {
+        std::vector<std::string> args = kArgs;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::vector<std::string> firstRun = {"--tag", "Arc\\T1", "--incremental"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stateText; // the state file before the run; none when empty
+        int status;
+        std::string err;
+    } cases[] = {
+        {"first run without --from", firstRun, "", kUsageError,
+         "TarvelloExport: --from is needed for the first incremental run into a folder\n"},
+        {"--to", with({"--to", "2008-11-06"}), "", kUsageError,
+         "TarvelloExport: --incremental ends each window"},
+        {"--span", with({"--span", "1d"}), "", kUsageError, "TarvelloExport: --incremental ends each window"},
+        {"--lag without --incremental",
+         {"--tag", "Arc", "--lag", "5m"},
+         "",
+         kUsageError,
+         "TarvelloExport: --lag needs --incremental\n"},
+        {"a lag in days", with({"--lag", "1d"}), "", kUsageError,
+         "TarvelloExport: not a lag of a whole number"},
+        {"a tag the state does not know",
+         {"--tag", "Arc", "--incremental"},
+         "2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\\T1 - c\r\n",
+         kUsageError,
+         "TarvelloExport: --from is needed for a tag that " + stateFile +
+             " does not know: Arc\\T2 - No Comment\n"},
+        {"a state that is not one", kArgs, "# heading\r\n\r\n2008-11-05 08:00:00.000\t.\tCC_A_1R\r\n",
+         kFailed,
+         "TarvelloExport: " + stateFile +
+             ", line 3: expected an end, a server, a project and an entry, separated by tabs.\n"},
+        {"a time that is not one", kArgs, "2008-11-05 8:00\t.\tCC_A_1R\tArc\\T1 - c\r\n", kFailed,
+         "TarvelloExport: " + stateFile +
+             ", line 1: not a time yyyy-MM-dd HH:mm:ss.fff: \"2008-11-05 8:00\"\n"},
+        {"an entry twice", kArgs,
+         "2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\\T1 - c\n2008-11-05 09:00:00.000\t.\tCC_A_1R\tArc\\T1 - "
+         "c\n",
+         kFailed, "TarvelloExport: " + stateFile + ", line 2: a second line for the entry Arc\\T1 - c.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.clear();
+        if (!c.stateText.empty())
+            std::ofstream(folder_.path() / kStateFileName, std::ios::binary) << c.stateText;
+        EXPECT_EQ(runAt(utc(2008, 11, 5, 9), c.args), c.status);
+        EXPECT_EQ(console_.errText().substr(0, c.err.size()), c.err);
+        for (const std::string& name : fileNames(folder_.path()))
+            EXPECT_TRUE(name == kStateFileName || name == kLockFileName) << name << " written";
+        if (!c.stateText.empty()) {
+            EXPECT_EQ(state(), c.stateText) << "the state was overwritten";
+        }
+    }
+}
+
+TEST_F(Incremental, ASecondRunIntoTheFolderStopsAtOnceNamingIt) {
+    station::TempStation station(plant());
+    std::optional<platform::FileLock> first = platform::FileLock::tryTake(out() + "\\" + kLockFileName);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kFailed);
+    EXPECT_EQ(console_.errText(),
+              "TarvelloExport: Another incremental run is exporting into " + out() + ".\n");
+    EXPECT_EQ(fileNames(folder_.path()), std::vector<std::string>{kLockFileName});
+    first.reset(); // the first run ended, or died
+    EXPECT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kDone) << console_.errText();
+}
+
+TEST(ExportState, KeepsAnyEntryTextOnItsLineAndReadsItBack) {
+    ExportState state;
+    const EntryKey odd{"PLANT2\\WINCC", "CC_A_1R", "Arc\\T\t1 - 100% \r\nx"};
+    state.setEnd(odd, utc(2008, 11, 5, 8));
+    state.setEnd({"", "CC_A_1R", "Arc\\T2 - c"}, utc(2008, 11, 5, 9));
+    state.setEnd(odd, utc(2008, 11, 5, 10));
+    const std::string text = state.text();
+    EXPECT_NE(text.find("2008-11-05 10:00:00.000\tPLANT2\\WINCC\tCC_A_1R\tArc\\T%091 - 100%25 %0D%0Ax\r\n"),
+              std::string::npos)
+        << text;
+    const ExportState back = ExportState::parse(text, "state");
+    EXPECT_EQ(back.end(odd), utc(2008, 11, 5, 10));
+    EXPECT_EQ(back.end({"", "CC_A_1R", "Arc\\T2 - c"}), utc(2008, 11, 5, 9));
+    EXPECT_EQ(back.text(), text);
+    EXPECT_THROW(ExportState::parse("2008-11-05 08:00:00.000\t.\tCC\tArc\\T%4 - x\r\n", "state"), StateError);
+}
+
+} // namespace
+} // namespace console
