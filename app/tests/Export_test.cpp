@@ -105,7 +105,7 @@ class ExportClick : public ::testing::Test {
 // of the message loop; each tick also presses Tab and Space on whatever has the focus.
 struct DuringRun {
     TForm1* form = nullptr;
-    std::vector<std::wstring> files; // the export files, in the order they are written
+    std::filesystem::path folder; // the export folder
     int ticks = 0;
     int filesTried = 0; // ticks that found a file being written
     bool panelShown = true;
@@ -156,15 +156,22 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageW(target, WM_KEYUP, VK_SPACE, (1u << 30) | (1u << 31) | 1);
 
     const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    // The file being written: the last of the entry's files that exists so far (the run waits while the
-    // window takes this message). Once the bar is full the last file may already be closed, and anyone
-    // may write it.
+    // The file being written: under a temporary name until the entry's last row, the newest of them
+    // (the run waits while the window takes this message). Once the bar is full the last file may
+    // already be closed, and anyone may write it.
     if (f.ProgressBar2.position() == f.ProgressBar2.maximum()) return;
-    const auto written = std::find_if(d.files.rbegin(), d.files.rend(), [](const std::wstring& file) {
-        return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-    });
-    if (written == d.files.rend()) return;
-    const std::wstring& file = *written;
+    std::wstring file;
+    int newest = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.folder)) {
+        const std::wstring name = e.path().filename().wstring();
+        if (e.path().extension() != L".tmp") continue;
+        const int n = std::stoi(name.substr(name.rfind(L'-') + 1));
+        if (n > newest) {
+            newest = n;
+            file = e.path().wstring();
+        }
+    }
+    if (file.empty()) return;
     ++d.filesTried;
     HANDLE reader = CreateFileW(file.c_str(), GENERIC_READ, all, nullptr, OPEN_EXISTING, 0, nullptr);
     d.othersMayRead = d.othersMayRead && reader != INVALID_HANDLE_VALUE;
@@ -197,8 +204,7 @@ TEST_F(ExportClick, SplitsEvery65000ValuesWithTheWindowUsableOnlyThroughTheProgr
 
         DuringRun during;
         during.form = &form;
-        for (const auto& named : c.files)
-            during.files.push_back((dir() / named.first).wstring());
+        during.folder = dir();
         g_during = &during;
         const UINT_PTR timer = SetTimer(nullptr, 0, 100, observe);
         clickExport();
@@ -298,8 +304,9 @@ void CALLBACK pressEscape(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 // Escape during a run asks whether to stop it. Yes ends the run after the current row, as an error
-// would but without an error box: the file being written goes, the file finished before stays, the
-// entries after it are not exported, and the window is idle again. No lets the run go on to its end.
+// would but without an error box: the file being written goes, an earlier file of its name stays as it
+// was, the file finished before stays, the entries after it are not exported, and the window is idle
+// again. No lets the run go on to its end.
 TEST_F(ExportClick, EscapeAsksWhetherToStopTheRunAndYesEndsItAfterTheCurrentRow) {
     constexpr int kLong = 300000;
     TForm1& form = open({{L"A", L"first", valuesFrom(10)}, {L"B", L"second", valuesFrom(kLong)}});
@@ -312,15 +319,12 @@ TEST_F(ExportClick, EscapeAsksWhetherToStopTheRunAndYesEndsItAfterTheCurrentRow)
 
     const struct {
         bool yes;
-        std::vector<std::string> files;
         const wchar_t* panel;
-    } cases[] = {
-        {true, {"Arc#A - first.txt"}, L"2 / 3"},
-        {false, {"Arc#A - first.txt", "Arc#B - second.txt"}, L"3 / 3"},
-    };
+    } cases[] = {{true, L"2 / 3"}, {false, L"3 / 3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yes ? "Yes" : "No");
         folder_.clear();
+        std::ofstream(dir() / "Arc#B - second.txt", std::ios::binary) << "earlier\r\n";
         dialogs_.questions.clear();
         dialogs_.answerYes = c.yes;
         EscapeDuringRun escape{&form};
@@ -336,11 +340,12 @@ TEST_F(ExportClick, EscapeAsksWhetherToStopTheRunAndYesEndsItAfterTheCurrentRow)
         EXPECT_EQ(dialogs_.questions[0].title, ui::applicationTitle());
         EXPECT_EQ(dialogs_.questions[0].owner, form.handle());
         EXPECT_TRUE(dialogs_.boxes.empty()) << "a stop is no error";
-        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(files(), (std::vector<std::string>{"Arc#A - first.txt", "Arc#B - second.txt"}));
         EXPECT_EQ(linesOf(dir() / "Arc#A - first.txt").size(), 11u);
         EXPECT_EQ(form.StatusBar.panelText(2), c.panel);
         if (c.yes) {
             EXPECT_LT(form.ProgressBar2.position(), kLong) << "the run went on after Yes";
+            EXPECT_EQ(linesOf(dir() / "Arc#B - second.txt"), std::vector<std::string>{"earlier"});
         } else {
             EXPECT_EQ(linesOf(dir() / "Arc#B - second.txt").size(), static_cast<size_t>(kLong) + 1);
         }
@@ -355,7 +360,8 @@ struct InjectedCase {
     const char* cause;
 };
 
-// Three entries: the first completes, the second fails at its file, the third is not exported.
+// Three entries: the first completes, the second fails at its file, leaving an earlier file of its
+// name as it was, the third is not exported.
 TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyWholeFiles) {
     const InjectedCase cases[] = {
         {Point::FileCreate, 3, "Invalid filename"}, {Point::FileCreate, 5, "File access denied"},
@@ -371,6 +377,7 @@ TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyW
         SCOPED_TRACE(std::string("point ") + std::to_string(static_cast<int>(c.point)) + " code " +
                      std::to_string(c.code));
         folder_.clear();
+        std::ofstream(dir() / "Arc#B - second.txt", std::ios::binary) << "earlier\r\n";
         dialogs_.boxes.clear();
         platform::faults::arm(c.point, 2, c.code);
         clickExport();
@@ -380,8 +387,9 @@ TEST_F(ExportClick, AnInjectedFileFailureEndsTheRunShowsWhatFailedAndLeavesOnlyW
         EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text),
                   std::string(c.cause) + ". File: " + exported("Arc#B - second.txt") +
                       ". Entry: Arc\\B - second.");
-        EXPECT_EQ(files(), std::vector<std::string>{"Arc#A - first.txt"});
+        EXPECT_EQ(files(), (std::vector<std::string>{"Arc#A - first.txt", "Arc#B - second.txt"}));
         EXPECT_EQ(linesOf(dir() / "Arc#A - first.txt").size(), 11u);
+        EXPECT_EQ(linesOf(dir() / "Arc#B - second.txt"), std::vector<std::string>{"earlier"});
         EXPECT_EQ(form.StatusBar.panelText(2), L"2 / 3")
             << "the entries after the failing one are not exported";
         expectIdle();

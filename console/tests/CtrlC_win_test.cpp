@@ -1,8 +1,10 @@
 // Ctrl+C pressed in the console of a running TarvelloExport.exe: the run stops after the row being written,
-// with status 130; the file being written is deleted and the files finished before it stay.
+// with status 130; the file being written goes, an earlier file of its name stays as it was, and the
+// files finished before it stay.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,18 +81,29 @@ TEST(CtrlC, EndsTheRunWithStatus130DeletingTheFileBeingWritten) {
     const fs::path first = folder.path() / "Arc#T0 - first.txt";
     const fs::path big = folder.path() / "Arc#T1 - big.txt";
 
+    // An earlier export's file of the big one's name.
+    std::ofstream(big, std::ios::binary) << "earlier\r\n";
+    const auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            n += e.path().extension() == ".tmp";
+        return n;
+    };
+
     ProgramInConsole program(
         {L"--tag", L"Arc", L"--from", L"2023-12-31", L"--span", L"99d", L"--out", folder.path().wstring()});
     ASSERT_TRUE(program.started());
-    // Ctrl+C once the big file is being written.
-    while (program.running() && !fs::exists(big))
+    // Ctrl+C once the first file has its name and the big one is being written under a temporary one.
+    while (program.running() && !(fs::exists(first) && temporaries() > 0))
         Sleep(2);
     ASSERT_TRUE(program.running()) << "the program ended before its second file";
     ASSERT_TRUE(program.pressCtrlC());
 
     EXPECT_EQ(program.status(30'000), 130u);
     EXPECT_TRUE(fs::exists(first));
-    EXPECT_FALSE(fs::exists(big));
+    EXPECT_EQ(platform::testing::readFile(big), "earlier\r\n");
+    EXPECT_EQ(platform::testing::fileNames(folder.path()),
+              (std::vector<std::string>{"Arc#T0 - first.txt", "Arc#T1 - big.txt"}));
 }
 
 } // namespace
