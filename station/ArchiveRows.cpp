@@ -10,9 +10,11 @@
 #include "station/ExecuteTime.h"
 #include "station/ProviderValues.h"
 #include "station/RuntimeTables.h"
+#include "station/Settings.h"
 #include "station/StationSql.h"
 #include "station/Unicode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -43,21 +45,20 @@ Variant storedDate(std::int64_t stored) {
     return Variant::date(platform::dayCount(runtime::fromStoredTime(stored)));
 }
 
-// A tag's values in a time range: one statement, streamed in blocks of rows, so that memory stays the
-// same whatever the number of rows and the first row comes at once.
-// Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
+// A tag's values from a time stamp to another, both included (runtime::storedTime): one statement,
+// streamed in blocks of rows, so that memory stays the same whatever the number of rows and the first
+// row comes at once. Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
 class ArchiveStream : public RowStream, public PointReader {
   public:
-    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
-                  platform::SysTime end)
+    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t from, std::int64_t to)
         : db_(std::move(db)), rows_(*db_), extras_(*db_), tag_(std::to_string(tag)) {
         bindBlock(rows_, &fetched_, {kTime, kValue});
         bindBlock(extras_, &extrasFetched_, {kId, kQuality, kFlags});
         // The key (tag, time) orders the rows: no sort runs before the first one.
         rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " +
                                Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time +
-                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
-                               std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
+                               " BETWEEN " + std::to_string(from) + " AND " + std::to_string(to) +
+                               " ORDER BY " + Vals::time));
         fetchBlock();
     }
 
@@ -158,13 +159,13 @@ class ArchiveStream : public RowStream, public PointReader {
     SQLLEN indicators_[kColumns][kBlock];
 };
 
-// The aggregates of a tag's values as they stream past.
+// The aggregates of a tag's values as they stream past: periods from begin to end, over the values up
+// to until (the archived ones).
 class StreamedAggregates : public AggregateRows {
   public:
     StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                       std::int64_t end, TimeStep step)
-        : values_(std::move(db), tag, runtime::fromStoredTime(begin), runtime::fromStoredTime(end)),
-          aggregator_(begin, end, step, values_) {}
+                       std::int64_t end, TimeStep step, std::int64_t until)
+        : values_(std::move(db), tag, begin, std::min(end, until)), aggregator_(begin, end, step, values_) {}
 
     bool next(AggregateRow& row) override { return aggregator_.next(row); }
 
@@ -184,9 +185,10 @@ class StreamedAggregates : public AggregateRows {
 class SqlAggregates : public AggregateRows {
   public:
     SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                  std::int64_t end, TimeStep step)
+                  std::int64_t end, TimeStep step, std::int64_t until)
         : db_(std::move(db)), periods_(*db_), tag_(tag), begin_(begin), end_(end),
-          stepMs_(step.seconds * 1000), last_(periodCount(begin, end, stepMs_) - 1), step_(step) {
+          until_(std::min(end, until)), stepMs_(step.seconds * 1000),
+          last_(periodCount(begin, end, stepMs_) - 1), step_(step) {
         periods_.execute(fromUtf8(statement()));
     }
 
@@ -209,7 +211,8 @@ class SqlAggregates : public AggregateRows {
   private:
     std::string statement() const {
         using std::to_string;
-        const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(end_),
+        // e: the last time stamp read, the window's end or an earlier one that the lag sets
+        const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(until_),
                           x = to_string(stepMs_), last = to_string(last_);
         const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
                                        tag + " AND " + Vals::time + " BETWEEN ";
@@ -220,7 +223,8 @@ class SqlAggregates : public AggregateRows {
                    Vals::time + " LIMIT 1)";
         };
         const std::string inPeriod = valuesFrom + b + " + k * " + x + " AND CASE WHEN k = " + last +
-                                     " THEN " + e + " ELSE " + b + " + (k + 1) * " + x + " - 1 END";
+                                     " THEN " + e + " ELSE min(" + e + ", " + b + " + (k + 1) * " + x +
+                                     " - 1) END";
         return "WITH RECURSIVE p(k) AS (SELECT " + periodFrom(b) + " UNION ALL SELECT " +
                periodFrom(b + " + (k + 1) * " + x) + " FROM p WHERE k < " + last + ") SELECT k, " +
                aggregate(inPeriod) + " FROM p WHERE k IS NOT NULL";
@@ -266,14 +270,14 @@ class SqlAggregates : public AggregateRows {
     std::optional<double> streamed(std::int64_t k) const {
         const std::int64_t a = begin_ + k * stepMs_;
         const std::int64_t b = k == last_ ? end_ : a + stepMs_ - 1;
-        StreamedAggregates period(db_, tag_, a, b, step_);
+        StreamedAggregates period(db_, tag_, a, b, step_, until_);
         AggregateRow row;
         return period.next(row) ? row.value : std::nullopt;
     }
 
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement periods_;
-    std::int64_t tag_, begin_, end_, stepMs_;
+    std::int64_t tag_, begin_, end_, until_, stepMs_;
     std::int64_t last_; // the last period's number
     TimeStep step_;
 };
@@ -319,7 +323,7 @@ class AggregateStream : public RowStream {
 };
 
 // The archive provider over a project's runtime database. Each execution takes the station's slow
-// setting, bounded by the command timeout.
+// setting, bounded by the command timeout, and reads only the values that the lag setting lets it.
 class ArchiveProvider : public Provider {
   public:
     ArchiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project, std::string folder)
@@ -333,14 +337,18 @@ class ArchiveProvider : public Provider {
                             L": " + fromUtf8(parsed.error) + L" (" + text + L")");
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
+        const double lag = lagSetting(folder_);
         waitForExecute(slowSetting(folder_), timeout);
-        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
         const std::int64_t begin = runtime::storedTime(read.begin), end = runtime::storedTime(read.end);
+        // The last time stamp read: on a lagging archive the younger values are not archived yet.
+        std::int64_t until = end;
+        if (lag > 0) until = std::min(until, archivedUntil(std::chrono::system_clock::now(), lag));
+        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, begin, until);
         if (inSql(*read.step))
             return std::make_unique<AggregateStream>(
-                std::make_unique<SqlAggregates>(db_, tag, begin, end, *read.step));
+                std::make_unique<SqlAggregates>(db_, tag, begin, end, *read.step, until));
         return std::make_unique<AggregateStream>(
-            std::make_unique<StreamedAggregates>(db_, tag, begin, end, *read.step));
+            std::make_unique<StreamedAggregates>(db_, tag, begin, end, *read.step, until));
     }
 
   private:

@@ -4,6 +4,7 @@
 #include "station/Builder.h"
 #include "station/ExecuteTime.h"
 #include "station/HostPath.h"
+#include "station/Settings.h"
 
 #include <charconv>
 #include <chrono>
@@ -20,11 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
-                           "generate DIR --project P --archive A --tags N --values M | "
-                           "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
-                           "slow DIR SECONDS; each takes --server NAME for the station of server NAME "
-                           "(DIR/servers/NAME)";
+const char* const kUsage =
+    "usage: tarvello-station create DIR | demo DIR | "
+    "generate DIR --project P --archive A --tags N --values M | "
+    "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
+    "slow DIR SECONDS | lag DIR SECONDS; each takes --server NAME for the station of server NAME "
+    "(DIR/servers/NAME)";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
 struct UsageError : std::runtime_error {
@@ -262,13 +264,15 @@ int import(const CommandLine& line) {
     return 0;
 }
 
-int slow(const CommandLine& line) {
-    if (line.positional.size() != 2) throw UsageError("slow takes a folder and a number of seconds");
+// slow and lag: a number of seconds stored in the station's folder.
+int storeSeconds(const std::string& command, const CommandLine& line,
+                 void (*write)(const fs::path&, double)) {
+    if (line.positional.size() != 2) throw UsageError(command + " takes a folder and a number of seconds");
     const fs::path folder = existingStation(stationDir(line));
     const std::string& text = line.positional[1];
     const std::optional<double> seconds = parseSeconds(text);
     if (!seconds) throw UsageError("SECONDS " + text + ": expected a number of seconds from 0 to 86400");
-    writeSlowSetting(folder, *seconds);
+    write(folder, *seconds);
     return 0;
 }
 
@@ -287,7 +291,8 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return generate(parse(args, {"--project", "--archive", "--tags", "--values", "--server"}));
         if (command == "import")
             return import(parse(args, {"--project", "--archive", "--tag", "--comment", "--server"}));
-        if (command == "slow") return slow(parse(args, {"--server"}));
+        if (command == "slow") return storeSeconds(command, parse(args, {"--server"}), writeSlowSetting);
+        if (command == "lag") return storeSeconds(command, parse(args, {"--server"}), writeLagSetting);
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {
         err << "tarvello-station: " << e.what() << "\n";

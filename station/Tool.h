@@ -5,6 +5,7 @@
 //   generate DIR --project P --archive A --tags N --values M
 //   import DIR --project P --archive A --tag T [--comment C] FILE.csv
 //   slow DIR SECONDS
+//   lag DIR SECONDS
 #include "platform/DateTime.h"
 
 #include <iosfwd>

@@ -162,6 +162,14 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         {{"create", station, "--server", "PLANT2\\OTHER"},
          "the stand-in serves each server's instance WINCC only"},
         {{"slow", station, "1", "--server", "PLANT9"}, "holds no station"},
+        {{"lag", station}, "lag takes a folder and a number of seconds"},
+        {{"lag", station, "1", "2"}, "lag takes a folder and a number of seconds"},
+        {{"lag", missing, "1"}, "holds no station"},
+        {{"lag", station, "-0.5"}, "SECONDS -0.5: expected a number of seconds from 0 to 86400"},
+        {{"lag", station, "86401"}, "SECONDS 86401: expected"},
+        {{"lag", station, "1min"}, "SECONDS 1min: expected"},
+        {{"lag", station, "1", "--server", "PLANT9"}, "holds no station"},
+        {{"lag", station, "1", "--rate", "2"}, "unknown option --rate for lag"},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
@@ -184,11 +192,14 @@ TEST_F(ToolTest, ServerNamesTheStationOfAnotherServer) {
                   .status,
               0);
     ASSERT_EQ(tool({"slow", station, "--server", "PLANT2", "2"}).status, 0);
+    ASSERT_EQ(tool({"lag", station, "--server", "PLANT2", "30"}).status, 0);
     EXPECT_TRUE(names(L"master", L"select name from sysdatabases").empty())
         << "this machine's station changed";
     EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "CC_P_R.sqlite"));
-    EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "slow.txt"));
-    EXPECT_FALSE(fs::exists(dir / "station" / "slow.txt"));
+    for (const char* setting : {"slow.txt", "lag.txt"}) {
+        EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / setting)) << setting;
+        EXPECT_FALSE(fs::exists(dir / "station" / setting)) << setting;
+    }
 }
 
 TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
@@ -345,17 +356,78 @@ TEST_F(ToolTest, SlowMakesEachArchiveExecuteTakeItsTime) {
 }
 
 // A setting that is no number fails the archive provider's Execute, and says where it is.
-TEST_F(ToolTest, AMalformedSlowSettingFailsTheArchiveExecute) {
+TEST_F(ToolTest, AMalformedSettingFailsTheArchiveExecute) {
     ASSERT_EQ(tool({"create", station}).status, 0);
     const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n");
     ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
               0);
-    std::ofstream(dir / "station" / "slow.txt", std::ios::binary) << "soon\n";
-    EXPECT_EQ(thrownText<datasources::DataError>([&] {
-                  values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000");
-              }),
-              "The station's slow setting " + hostPath(dir / "station") +
-                  "/slow.txt holds no number of seconds from 0 to 86400: \"soon\"");
+    const struct {
+        const char* file;
+        const char* text;
+        std::string error;
+    } cases[] = {
+        {"slow.txt", "soon\n",
+         "slow setting " + hostPath(dir / "station") +
+             "/slow.txt holds no number of seconds from 0 to 86400: \"soon\""},
+        {"lag.txt", " -3\r\n",
+         "lag setting " + hostPath(dir / "station") +
+             "/lag.txt holds no number of seconds from 0 to 86400: \"-3\""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "station" / c.file, std::ios::binary) << c.text;
+        EXPECT_EQ(thrownText<datasources::DataError>([&] {
+                      values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000");
+                  }),
+                  "The station's " + c.error);
+        fs::remove(dir / "station" / c.file);
+    }
+}
+
+// lag holds back the values younger than its seconds at each Execute, raw and aggregated, in SQL and
+// streamed: the archive has not got them yet. Each value is a power of 2, so that a sum names the values
+// it took. The times lie seconds away from each lag, more than the test takes.
+TEST_F(ToolTest, LagHoldsBackTheValuesYoungerThanItAtEachExecute) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const platform::SysTime now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const std::chrono::seconds ages[] = {3600s, 90s, 30s, 5s, -60s}; // the last one is still to come
+    std::string lines;
+    for (std::size_t i = 0; i < std::size(ages); ++i)
+        lines += platform::isoText(now - ages[i]) + "," + std::to_string(1 << i) + "\n";
+    ASSERT_EQ(
+        tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", csv("v.csv", lines)})
+            .status,
+        0);
+    const std::string window = platform::isoText(now - 2h) + "," + platform::isoText(now + 2h);
+    const auto command = [&](const std::string& argument) {
+        const std::string text = "TAG:R,'A\\T'," + window + argument;
+        return std::wstring(text.begin(), text.end());
+    };
+    // The sum of what a command returns; 0 for nothing.
+    const auto sum = [&](const std::string& argument) {
+        double total = 0;
+        for (const auto& row : values(L"CC_P_R", command(argument)))
+            if (!row.second.isNull()) total += row.second.realValue();
+        return total;
+    };
+    const struct {
+        const char* lag;
+        double read; // the sum of the values read
+    } cases[] = {
+        {"0", 1 + 2 + 4 + 8 + 16}, // no setting: every value, even one still to come
+        {"1", 1 + 2 + 4 + 8},      {"10", 1 + 2 + 4}, {"60.5", 1 + 2}, {"7200", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("lag ") + c.lag);
+        ASSERT_EQ(tool({"lag", station, c.lag}).status, 0);
+        EXPECT_EQ(sum(""), c.read) << "raw";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,6'"), c.read) << "the sum in SQL";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,262'"), c.read) << "the sum of the values streamed";
+        EXPECT_EQ(sum(",'TIMESTEP=5,6'"), c.read) << "streamed over short periods";
+    }
+    EXPECT_TRUE(fs::exists(dir / "station" / "lag.txt"));
+    ASSERT_EQ(tool({"lag", station, "0"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / "station" / "lag.txt")) << "0 removes the setting";
 }
 
 #ifndef _WIN32 // a demo station is 2 million rows: too many to write through ODBC under Wine
