@@ -159,13 +159,20 @@ class ArchiveStream : public RowStream, public PointReader {
     SQLLEN indicators_[kColumns][kBlock];
 };
 
-// The aggregates of a tag's values as they stream past: periods from begin to end, over the values up
-// to until (the archived ones).
+// The window of an archive command: its begin and end, whether the end is part of it, and the last time
+// stamp read, which a lag or an excluded end may set before the end.
+struct Window {
+    std::int64_t begin, end;
+    bool endIncluded;
+    std::int64_t until;
+};
+
+// The aggregates of a tag's values as they stream past.
 class StreamedAggregates : public AggregateRows {
   public:
-    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                       std::int64_t end, TimeStep step, std::int64_t until)
-        : values_(std::move(db), tag, begin, std::min(end, until)), aggregator_(begin, end, step, values_) {}
+    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& w, TimeStep step)
+        : values_(std::move(db), tag, w.begin, w.until),
+          aggregator_(w.begin, w.end, step, values_, w.endIncluded) {}
 
     bool next(AggregateRow& row) override { return aggregator_.next(row); }
 
@@ -184,11 +191,9 @@ class StreamedAggregates : public AggregateRows {
 // small to carry this way): that period is aggregated from its values as they stream.
 class SqlAggregates : public AggregateRows {
   public:
-    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                  std::int64_t end, TimeStep step, std::int64_t until)
-        : db_(std::move(db)), periods_(*db_), tag_(tag), begin_(begin), end_(end),
-          until_(std::min(end, until)), stepMs_(step.seconds * 1000),
-          last_(periodCount(begin, end, stepMs_) - 1), step_(step) {
+    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& window, TimeStep step)
+        : db_(std::move(db)), periods_(*db_), tag_(tag), window_(window), stepMs_(step.seconds * 1000),
+          last_(periodCount(window.begin, window.end, stepMs_, window.endIncluded) - 1), step_(step) {
         periods_.execute(fromUtf8(statement()));
     }
 
@@ -201,7 +206,7 @@ class SqlAggregates : public AggregateRows {
                            "SQLGetData");
             if (indicator == SQL_NULL_DATA) continue; // its values went while the statement ran
             row.period = k;
-            row.start = begin_ + k * stepMs_;
+            row.start = window_.begin + k * stepMs_;
             row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
             if (row.value) return true;
         }
@@ -211,8 +216,8 @@ class SqlAggregates : public AggregateRows {
   private:
     std::string statement() const {
         using std::to_string;
-        // e: the last time stamp read, the window's end or an earlier one that the lag sets
-        const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(until_),
+        // e: the last time stamp read, which the last period ends with
+        const std::string tag = to_string(tag_), b = to_string(window_.begin), e = to_string(window_.until),
                           x = to_string(stepMs_), last = to_string(last_);
         const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
                                        tag + " AND " + Vals::time + " BETWEEN ";
@@ -268,16 +273,19 @@ class SqlAggregates : public AggregateRows {
 
     // The period's aggregate from its values as they stream.
     std::optional<double> streamed(std::int64_t k) const {
-        const std::int64_t a = begin_ + k * stepMs_;
-        const std::int64_t b = k == last_ ? end_ : a + stepMs_ - 1;
-        StreamedAggregates period(db_, tag_, a, b, step_, until_);
+        const std::int64_t a = window_.begin + k * stepMs_, b = a + stepMs_ - 1;
+        const Window period = k == last_ ? Window{a, window_.end, window_.endIncluded, window_.until}
+                                         : Window{a, b, true, std::min(window_.until, b)};
+        StreamedAggregates values(db_, tag_, period, step_);
         AggregateRow row;
-        return period.next(row) ? row.value : std::nullopt;
+        return values.next(row) ? row.value : std::nullopt;
     }
 
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement periods_;
-    std::int64_t tag_, begin_, end_, until_, stepMs_;
+    std::int64_t tag_;
+    Window window_;
+    std::int64_t stepMs_;
     std::int64_t last_; // the last period's number
     TimeStep step_;
 };
@@ -323,7 +331,8 @@ class AggregateStream : public RowStream {
 };
 
 // The archive provider over a project's runtime database. Each execution takes the station's slow
-// setting, bounded by the command timeout, and reads only the values that the lag setting lets it.
+// setting, bounded by the command timeout, reads only the values that the lag setting lets it, and
+// includes the command's end or not as the end setting says.
 class ArchiveProvider : public Provider {
   public:
     ArchiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project, std::string folder)
@@ -338,17 +347,17 @@ class ArchiveProvider : public Provider {
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
         const double lag = lagSetting(folder_);
+        Window w{runtime::storedTime(read.begin), runtime::storedTime(read.end), endIncluded(folder_), 0};
         waitForExecute(slowSetting(folder_), timeout);
-        const std::int64_t begin = runtime::storedTime(read.begin), end = runtime::storedTime(read.end);
-        // The last time stamp read: on a lagging archive the younger values are not archived yet.
-        std::int64_t until = end;
-        if (lag > 0) until = std::min(until, archivedUntil(std::chrono::system_clock::now(), lag));
-        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, begin, until);
+        // On a lagging archive the younger values are not archived yet.
+        w.until = w.endIncluded ? w.end : w.end - 1;
+        if (lag > 0) w.until = std::min(w.until, archivedUntil(std::chrono::system_clock::now(), lag));
+        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, w.begin, w.until);
         if (inSql(*read.step))
             return std::make_unique<AggregateStream>(
-                std::make_unique<SqlAggregates>(db_, tag, begin, end, *read.step, until));
+                std::make_unique<SqlAggregates>(db_, tag, w, *read.step));
         return std::make_unique<AggregateStream>(
-            std::make_unique<StreamedAggregates>(db_, tag, begin, end, *read.step, until));
+            std::make_unique<StreamedAggregates>(db_, tag, w, *read.step));
     }
 
   private:

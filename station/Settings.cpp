@@ -15,6 +15,7 @@ namespace station {
 namespace {
 
 const char* const kLagFile = "lag.txt";
+const char* const kEndFile = "end.txt";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -84,6 +85,18 @@ std::int64_t archivedUntil(std::chrono::system_clock::time_point now, double lag
                                     std::chrono::duration<double>(lagSeconds));
     // Time stamps are whole milliseconds: t <= now - lag is t <= now - lag rounded down.
     return runtime::storedTime(std::chrono::floor<platform::Milliseconds>(archived));
+}
+
+bool endIncluded(const std::string& hostFolder) {
+    const std::optional<std::string> setting = readSetting(hostFolder, kEndFile);
+    if (!setting || *setting == "included") return true;
+    if (*setting == "excluded") return false;
+    throw datasources::DataError("The station's end setting " + hostFolder + "/" + kEndFile +
+                                 " holds neither included nor excluded: \"" + *setting + "\"");
+}
+
+void writeEndSetting(const std::filesystem::path& folder, bool included) {
+    writeSetting(folder, kEndFile, included ? std::nullopt : std::optional<std::string_view>("excluded"));
 }
 
 } // namespace station

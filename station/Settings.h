@@ -4,6 +4,7 @@
 //   slow.txt  the seconds each Execute takes (station/ExecuteTime.h)
 //   lag.txt   the seconds by which the archive lags behind the clock: younger values are not yet
 //             readable, as on a busy server
+//   end.txt   "excluded": the command's end time is not part of what it returns; included without it
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,5 +39,12 @@ void writeLagSetting(const std::filesystem::path& folder, double seconds);
 // The last time stamp (as runtime::storedTime) that an Execute at now reads under a lag: values later
 // than now - lag are not archived yet.
 std::int64_t archivedUntil(std::chrono::system_clock::time_point now, double lagSeconds);
+
+// Whether the station's archive provider includes the command's end, read now; true when there is no
+// setting. A DataError when the setting holds anything but included or excluded.
+bool endIncluded(const std::string& hostFolder);
+
+// Stores the end setting; included removes it.
+void writeEndSetting(const std::filesystem::path& folder, bool included);
 
 } // namespace station

@@ -21,12 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kUsage =
-    "usage: tarvello-station create DIR | demo DIR | "
-    "generate DIR --project P --archive A --tags N --values M | "
-    "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
-    "slow DIR SECONDS | lag DIR SECONDS; each takes --server NAME for the station of server NAME "
-    "(DIR/servers/NAME)";
+const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
+                           "generate DIR --project P --archive A --tags N --values M | "
+                           "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
+                           "slow DIR SECONDS | lag DIR SECONDS | end DIR included|excluded; each takes "
+                           "--server NAME for the station of server NAME "
+                           "(DIR/servers/NAME)";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
 struct UsageError : std::runtime_error {
@@ -276,6 +276,16 @@ int storeSeconds(const std::string& command, const CommandLine& line,
     return 0;
 }
 
+int endSetting(const CommandLine& line) {
+    if (line.positional.size() != 2) throw UsageError("end takes a folder and included or excluded");
+    const fs::path folder = existingStation(stationDir(line));
+    const std::string& word = line.positional[1];
+    if (word != "included" && word != "excluded")
+        throw UsageError("end " + word + ": expected included or excluded");
+    writeEndSetting(folder, word == "included");
+    return 0;
+}
+
 } // namespace
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -293,6 +303,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return import(parse(args, {"--project", "--archive", "--tag", "--comment", "--server"}));
         if (command == "slow") return storeSeconds(command, parse(args, {"--server"}), writeSlowSetting);
         if (command == "lag") return storeSeconds(command, parse(args, {"--server"}), writeLagSetting);
+        if (command == "end") return endSetting(parse(args, {"--server"}));
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {
         err << "tarvello-station: " << e.what() << "\n";

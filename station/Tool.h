@@ -6,6 +6,7 @@
 //   import DIR --project P --archive A --tag T [--comment C] FILE.csv
 //   slow DIR SECONDS
 //   lag DIR SECONDS
+//   end DIR included|excluded
 #include "platform/DateTime.h"
 
 #include <iosfwd>

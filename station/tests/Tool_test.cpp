@@ -170,6 +170,12 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         {{"lag", station, "1min"}, "SECONDS 1min: expected"},
         {{"lag", station, "1", "--server", "PLANT9"}, "holds no station"},
         {{"lag", station, "1", "--rate", "2"}, "unknown option --rate for lag"},
+        {{"end", station}, "end takes a folder and included or excluded"},
+        {{"end", station, "excluded", "included"}, "end takes a folder and included or excluded"},
+        {{"end", missing, "excluded"}, "holds no station"},
+        {{"end", station, "Excluded"}, "end Excluded: expected included or excluded"},
+        {{"end", station, ""}, "end : expected included or excluded"},
+        {{"end", station, "excluded", "--server", "PLANT9"}, "holds no station"},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
@@ -193,10 +199,11 @@ TEST_F(ToolTest, ServerNamesTheStationOfAnotherServer) {
               0);
     ASSERT_EQ(tool({"slow", station, "--server", "PLANT2", "2"}).status, 0);
     ASSERT_EQ(tool({"lag", station, "--server", "PLANT2", "30"}).status, 0);
+    ASSERT_EQ(tool({"end", station, "--server", "PLANT2", "excluded"}).status, 0);
     EXPECT_TRUE(names(L"master", L"select name from sysdatabases").empty())
         << "this machine's station changed";
     EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "CC_P_R.sqlite"));
-    for (const char* setting : {"slow.txt", "lag.txt"}) {
+    for (const char* setting : {"slow.txt", "lag.txt", "end.txt"}) {
         EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / setting)) << setting;
         EXPECT_FALSE(fs::exists(dir / "station" / setting)) << setting;
     }
@@ -355,6 +362,26 @@ TEST_F(ToolTest, SlowMakesEachArchiveExecuteTakeItsTime) {
     EXPECT_LT(seconds(readArchive), 1.0);
 }
 
+// end excluded leaves the command's end out of what the archive provider returns; end included brings
+// the station back to what it was.
+TEST_F(ToolTest, EndSaysWhetherTheArchiveProviderReturnsTheEnd) {
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n2024-03-01 10:00:01,2\n");
+    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
+              0);
+    const auto before = snapshot();
+    const std::wstring command = L"TAG:R,'A\\T',2024-03-01 10:00:00.000,2024-03-01 10:00:01.000";
+    const struct {
+        const char* end;
+        std::size_t rows;
+    } cases[] = {{"excluded", 1}, {"excluded", 1}, {"included", 2}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(tool({"end", station, c.end}).status, 0);
+        EXPECT_EQ(values(L"CC_P_R", command).size(), c.rows) << c.end;
+    }
+    EXPECT_EQ(snapshot(), before) << "included removes the setting";
+}
+
 // A setting that is no number fails the archive provider's Execute, and says where it is.
 TEST_F(ToolTest, AMalformedSettingFailsTheArchiveExecute) {
     ASSERT_EQ(tool({"create", station}).status, 0);
@@ -372,6 +399,9 @@ TEST_F(ToolTest, AMalformedSettingFailsTheArchiveExecute) {
         {"lag.txt", " -3\r\n",
          "lag setting " + hostPath(dir / "station") +
              "/lag.txt holds no number of seconds from 0 to 86400: \"-3\""},
+        {"end.txt", "open\n",
+         "end setting " + hostPath(dir / "station") +
+             "/end.txt holds neither included nor excluded: \"open\""},
     };
     for (const auto& c : cases) {
         std::ofstream(dir / "station" / c.file, std::ios::binary) << c.text;
