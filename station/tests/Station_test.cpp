@@ -8,17 +8,20 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
+#include "station/Db.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
 #include "station/Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace datasources {
 namespace {
@@ -705,6 +708,35 @@ TEST_F(ArchiveTest, TheEndIsIncludedOrExcludedAsTheStationSays) {
                 << (included ? "included: " : "excluded: ") << platform::toAnsi(command);
         }
     }
+}
+
+// A read waits while a writer commits (holds the file's exclusive lock), as tarvello-station live does
+// between its batches, instead of failing with "database is locked".
+TEST_F(ArchiveTest, AReadWaitsForAWritersLock) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        const auto db = station::openDb(station.stationPath() + "/CC_Plant_1R.sqlite");
+        db->exec("BEGIN EXCLUSIVE");
+        locked = true;
+        std::this_thread::sleep_for(400ms);
+        db->exec("COMMIT");
+    });
+    while (!locked)
+        std::this_thread::sleep_for(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::size_t rows = 0;
+    try {
+        rows = read(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000").size();
+    } catch (const DataError& e) {
+        error = e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    writer.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(rows, 6u);
+    EXPECT_GE(waited, 300ms);
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {
