@@ -25,7 +25,8 @@ bool isAggregate(int code) {
     return base >= kFirst && base <= kCount;
 }
 
-std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step) {
+std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step, bool endIncluded) {
+    if (!endIncluded) return end <= begin ? 0 : (end - begin + step - 1) / step;
     return end < begin ? 0 : std::max<std::int64_t>(1, (end - begin + step - 1) / step);
 }
 
@@ -51,26 +52,32 @@ struct Aggregator::Period {
     }
 };
 
-Aggregator::Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points)
-    : begin_(begin), end_(end), step_(step.seconds * 1000), periods_(periodCount(begin, end, step_)),
+Aggregator::Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points,
+                       bool endIncluded)
+    : begin_(begin), end_(end), step_(step.seconds * 1000),
+      periods_(periodCount(begin, end, step_, endIncluded)),
       aggregate_(step.aggregate % TimeStep::kInterpolated),
-      interpolate_(step.aggregate > TimeStep::kInterpolated), points_(points) {}
+      interpolate_(step.aggregate > TimeStep::kInterpolated), endIncluded_(endIncluded), points_(points) {}
 
-// Null values take no part in any aggregate.
+// Null values take no part in any aggregate, nor do values outside the window: before its begin, or
+// past its end (at the end too when the end is excluded). The points come in time order.
 bool Aggregator::readValue(ArchivePoint& point) {
     while (!exhausted_) {
-        if (!points_.read(point)) {
+        if (!points_.read(point) || point.time > end_ || (!endIncluded_ && point.time == end_)) {
             exhausted_ = true;
             break;
         }
-        if (point.value) return true;
+        if (point.value && point.time >= begin_) return true;
     }
     return false;
 }
 
-// The values before bound, or up to and with it in the last period; the first one past it waits.
+// The values before bound, or up to and with it in the last period when the end is included; the first
+// one past it waits.
 void Aggregator::take(Period& period, std::int64_t bound, bool last) {
-    const auto inside = [&](const ArchivePoint& p) { return last ? p.time <= bound : p.time < bound; };
+    const auto inside = [&](const ArchivePoint& p) {
+        return last && endIncluded_ ? p.time <= bound : p.time < bound;
+    };
     if (pending_) {
         if (!inside(*pending_)) return;
         period.add(*pending_);

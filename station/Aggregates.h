@@ -38,9 +38,10 @@ struct AggregateRow {
     std::optional<double> value; // nothing where the line does not reach the period
 };
 
-// How many periods of step milliseconds [begin, end] holds: the last may be shorter, a window of
-// length 0 is one period, and an end before the begin has none.
-std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step);
+// How many periods of step milliseconds the window from begin to end holds: the last may be shorter.
+// With the end included, a window of length 0 is one period; with it excluded, none. An end before
+// the begin has none.
+std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step, bool endIncluded = true);
 
 // Where the provider's rows come from: the results of one command, period by period.
 class AggregateRows {
@@ -52,8 +53,10 @@ class AggregateRows {
 
 class Aggregator : public AggregateRows {
   public:
-    // Periods [begin + k x, begin + (k + 1) x) up to end, which the last one includes.
-    Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points);
+    // Periods [begin + k x, begin + (k + 1) x) up to end, which the last one includes unless the end is
+    // excluded. A value past the end takes no part.
+    Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points,
+               bool endIncluded = true);
 
     bool next(AggregateRow& row) override;
 
@@ -70,6 +73,7 @@ class Aggregator : public AggregateRows {
     std::int64_t periods_;
     int aggregate_;
     bool interpolate_;
+    bool endIncluded_;
     PointReader& points_;
     std::int64_t k_ = 0;
     // The last value before the current period, and the first one read past it.

@@ -20,7 +20,8 @@ struct ArchiveRead {
     std::wstring archive;
     std::wstring tag;
     platform::SysTime begin{};
-    platform::SysTime end{}; // inclusive; a relative end is already added to begin
+    platform::SysTime end{}; // a relative end is already added to begin; the station's end setting
+                             // says whether the provider includes it
     std::optional<TimeStep> step;
 };
 

@@ -10,9 +10,11 @@
 #include "station/ExecuteTime.h"
 #include "station/ProviderValues.h"
 #include "station/RuntimeTables.h"
+#include "station/Settings.h"
 #include "station/StationSql.h"
 #include "station/Unicode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -43,21 +45,20 @@ Variant storedDate(std::int64_t stored) {
     return Variant::date(platform::dayCount(runtime::fromStoredTime(stored)));
 }
 
-// A tag's values in a time range: one statement, streamed in blocks of rows, so that memory stays the
-// same whatever the number of rows and the first row comes at once.
-// Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
+// A tag's values from a time stamp to another, both included (runtime::storedTime): one statement,
+// streamed in blocks of rows, so that memory stays the same whatever the number of rows and the first
+// row comes at once. Columns: 0 value id, 1 time stamp, 2 value, 3 quality, 4 flags.
 class ArchiveStream : public RowStream, public PointReader {
   public:
-    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, platform::SysTime begin,
-                  platform::SysTime end)
+    ArchiveStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t from, std::int64_t to)
         : db_(std::move(db)), rows_(*db_), extras_(*db_), tag_(std::to_string(tag)) {
         bindBlock(rows_, &fetched_, {kTime, kValue});
         bindBlock(extras_, &extrasFetched_, {kId, kQuality, kFlags});
         // The key (tag, time) orders the rows: no sort runs before the first one.
         rows_.execute(fromUtf8(std::string("SELECT ") + Vals::time + ", " + Vals::value + " FROM " +
                                Vals::table + " WHERE " + Vals::tag + " = " + tag_ + " AND " + Vals::time +
-                               " BETWEEN " + std::to_string(runtime::storedTime(begin)) + " AND " +
-                               std::to_string(runtime::storedTime(end)) + " ORDER BY " + Vals::time));
+                               " BETWEEN " + std::to_string(from) + " AND " + std::to_string(to) +
+                               " ORDER BY " + Vals::time));
         fetchBlock();
     }
 
@@ -158,13 +159,20 @@ class ArchiveStream : public RowStream, public PointReader {
     SQLLEN indicators_[kColumns][kBlock];
 };
 
+// The window of an archive command: its begin and end, whether the end is part of it, and the last time
+// stamp read, which a lag or an excluded end may set before the end.
+struct Window {
+    std::int64_t begin, end;
+    bool endIncluded;
+    std::int64_t until;
+};
+
 // The aggregates of a tag's values as they stream past.
 class StreamedAggregates : public AggregateRows {
   public:
-    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                       std::int64_t end, TimeStep step)
-        : values_(std::move(db), tag, runtime::fromStoredTime(begin), runtime::fromStoredTime(end)),
-          aggregator_(begin, end, step, values_) {}
+    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& w, TimeStep step)
+        : values_(std::move(db), tag, w.begin, w.until),
+          aggregator_(w.begin, w.end, step, values_, w.endIncluded) {}
 
     bool next(AggregateRow& row) override { return aggregator_.next(row); }
 
@@ -183,10 +191,9 @@ class StreamedAggregates : public AggregateRows {
 // small to carry this way): that period is aggregated from its values as they stream.
 class SqlAggregates : public AggregateRows {
   public:
-    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, std::int64_t begin,
-                  std::int64_t end, TimeStep step)
-        : db_(std::move(db)), periods_(*db_), tag_(tag), begin_(begin), end_(end),
-          stepMs_(step.seconds * 1000), last_(periodCount(begin, end, stepMs_) - 1), step_(step) {
+    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& window, TimeStep step)
+        : db_(std::move(db)), periods_(*db_), tag_(tag), window_(window), stepMs_(step.seconds * 1000),
+          last_(periodCount(window.begin, window.end, stepMs_, window.endIncluded) - 1), step_(step) {
         periods_.execute(fromUtf8(statement()));
     }
 
@@ -199,7 +206,7 @@ class SqlAggregates : public AggregateRows {
                            "SQLGetData");
             if (indicator == SQL_NULL_DATA) continue; // its values went while the statement ran
             row.period = k;
-            row.start = begin_ + k * stepMs_;
+            row.start = window_.begin + k * stepMs_;
             row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
             if (row.value) return true;
         }
@@ -209,7 +216,8 @@ class SqlAggregates : public AggregateRows {
   private:
     std::string statement() const {
         using std::to_string;
-        const std::string tag = to_string(tag_), b = to_string(begin_), e = to_string(end_),
+        // e: the last time stamp read, which the last period ends with
+        const std::string tag = to_string(tag_), b = to_string(window_.begin), e = to_string(window_.until),
                           x = to_string(stepMs_), last = to_string(last_);
         const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
                                        tag + " AND " + Vals::time + " BETWEEN ";
@@ -220,7 +228,8 @@ class SqlAggregates : public AggregateRows {
                    Vals::time + " LIMIT 1)";
         };
         const std::string inPeriod = valuesFrom + b + " + k * " + x + " AND CASE WHEN k = " + last +
-                                     " THEN " + e + " ELSE " + b + " + (k + 1) * " + x + " - 1 END";
+                                     " THEN " + e + " ELSE min(" + e + ", " + b + " + (k + 1) * " + x +
+                                     " - 1) END";
         return "WITH RECURSIVE p(k) AS (SELECT " + periodFrom(b) + " UNION ALL SELECT " +
                periodFrom(b + " + (k + 1) * " + x) + " FROM p WHERE k < " + last + ") SELECT k, " +
                aggregate(inPeriod) + " FROM p WHERE k IS NOT NULL";
@@ -264,16 +273,19 @@ class SqlAggregates : public AggregateRows {
 
     // The period's aggregate from its values as they stream.
     std::optional<double> streamed(std::int64_t k) const {
-        const std::int64_t a = begin_ + k * stepMs_;
-        const std::int64_t b = k == last_ ? end_ : a + stepMs_ - 1;
-        StreamedAggregates period(db_, tag_, a, b, step_);
+        const std::int64_t a = window_.begin + k * stepMs_, b = a + stepMs_ - 1;
+        const Window period = k == last_ ? Window{a, window_.end, window_.endIncluded, window_.until}
+                                         : Window{a, b, true, std::min(window_.until, b)};
+        StreamedAggregates values(db_, tag_, period, step_);
         AggregateRow row;
-        return period.next(row) ? row.value : std::nullopt;
+        return values.next(row) ? row.value : std::nullopt;
     }
 
     std::shared_ptr<odbc::Connection> db_;
     odbc::Statement periods_;
-    std::int64_t tag_, begin_, end_, stepMs_;
+    std::int64_t tag_;
+    Window window_;
+    std::int64_t stepMs_;
     std::int64_t last_; // the last period's number
     TimeStep step_;
 };
@@ -319,7 +331,8 @@ class AggregateStream : public RowStream {
 };
 
 // The archive provider over a project's runtime database. Each execution takes the station's slow
-// setting, bounded by the command timeout.
+// setting, bounded by the command timeout, reads only the values that the lag setting lets it, and
+// includes the command's end or not as the end setting says.
 class ArchiveProvider : public Provider {
   public:
     ArchiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project, std::string folder)
@@ -333,14 +346,18 @@ class ArchiveProvider : public Provider {
                             L": " + fromUtf8(parsed.error) + L" (" + text + L")");
         const ArchiveRead& read = *parsed.read;
         const std::int64_t tag = tagId(read);
+        const double lag = lagSetting(folder_);
+        Window w{runtime::storedTime(read.begin), runtime::storedTime(read.end), endIncluded(folder_), 0};
         waitForExecute(slowSetting(folder_), timeout);
-        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, read.begin, read.end);
-        const std::int64_t begin = runtime::storedTime(read.begin), end = runtime::storedTime(read.end);
+        // On a lagging archive the younger values are not archived yet.
+        w.until = w.endIncluded ? w.end : w.end - 1;
+        if (lag > 0) w.until = std::min(w.until, archivedUntil(std::chrono::system_clock::now(), lag));
+        if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, w.begin, w.until);
         if (inSql(*read.step))
             return std::make_unique<AggregateStream>(
-                std::make_unique<SqlAggregates>(db_, tag, begin, end, *read.step));
+                std::make_unique<SqlAggregates>(db_, tag, w, *read.step));
         return std::make_unique<AggregateStream>(
-            std::make_unique<StreamedAggregates>(db_, tag, begin, end, *read.step));
+            std::make_unique<StreamedAggregates>(db_, tag, w, *read.step));
     }
 
   private:

@@ -70,6 +70,7 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
             db_->exec(std::string("PRAGMA ") + schema + ".cache_size = -32768");
         }
         db_->exec("BEGIN IMMEDIATE");
+        open_ = true;
         db_->exec(
             "CREATE TABLE IF NOT EXISTS main.sysdatabases (name TEXT NOT NULL, dbid SMALLINT NOT NULL)");
         if (!project_.empty()) {
@@ -96,7 +97,7 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
 
 Builder::~Builder() {
     if (committed_) return;
-    if (db_) {
+    if (db_ && open_) {
         try {
             db_->exec("ROLLBACK");
         } catch (const std::exception&) {
@@ -222,9 +223,21 @@ void Builder::Values::add(const Value& v) {
 }
 
 void Builder::commit() {
-    db_->exec("COMMIT");
+    if (open_) db_->exec("COMMIT");
+    open_ = false;
     committed_ = true;
     db_.reset();
+}
+
+void Builder::commitBatch() {
+    db_->exec("COMMIT");
+    open_ = false;
+    created_.clear(); // committed: they stay
+}
+
+void Builder::beginBatch() {
+    db_->exec("BEGIN IMMEDIATE");
+    open_ = true;
 }
 
 } // namespace station

@@ -62,6 +62,13 @@ class Builder {
 
     void commit();
 
+    // A writer that keeps adding while programs read the station (tarvello-station live) commits in
+    // batches: commitBatch() makes the changes so far visible and ends the transaction, beginBatch()
+    // begins the next one. Between batches the writer holds no lock, and a failed batch loses only
+    // itself; a Builder destroyed after a batch keeps the committed ones.
+    void commitBatch();
+    void beginBatch();
+
   private:
     std::int64_t tagId(const std::string& archive, const std::string& tag);
     void requireProject() const;
@@ -71,6 +78,7 @@ class Builder {
     std::string project_;
     std::unique_ptr<Db> db_;
     std::vector<std::string> created_; // files to remove when the changes are dropped
+    bool open_ = false;                // a transaction is open
     bool committed_ = false;
 };
 

@@ -9,6 +9,10 @@
 
 namespace station {
 
+// How long a connection to a station's file waits for another's lock before it fails: a reader while a
+// writer commits, a writer while readers read (tarvello-station live writes while programs read).
+constexpr int kLockWaitMs = 60'000;
+
 class Statement {
   public:
     virtual ~Statement() = default;

@@ -1,12 +1,11 @@
 #include "station/ExecuteTime.h"
 
 #include "datasources/DataError.h"
-#include "station/HostPath.h"
+#include "station/Settings.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -20,12 +19,6 @@ const char* const kSlowFile = "slow.txt";
 constexpr std::uint32_t kTimeoutCode = 0x80040E31;
 const char* const kTimeoutText = "Query timeout expired";
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 } // namespace
 
 std::optional<double> parseSeconds(std::string_view text) {
@@ -38,38 +31,11 @@ std::optional<double> parseSeconds(std::string_view text) {
 }
 
 double slowSetting(const std::string& hostFolder) {
-    const std::filesystem::path file = localPath(hostFolder) / kSlowFile;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return 0;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string_view setting = trimmed(text);
-    const std::optional<double> seconds = parseSeconds(setting);
-    if (!seconds)
-        throw datasources::DataError("The station's slow setting " + hostFolder + "/" + kSlowFile +
-                                     " holds no number of seconds from 0 to 86400: \"" +
-                                     std::string(setting) + "\"");
-    return *seconds;
+    return secondsSetting(hostFolder, kSlowFile, "slow");
 }
 
 void writeSlowSetting(const std::filesystem::path& folder, double seconds) {
-    const std::filesystem::path file = folder / kSlowFile;
-    if (seconds == 0) {
-        std::filesystem::remove(file);
-        return;
-    }
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, seconds);
-    if (error != std::errc()) throw std::runtime_error("cannot write " + std::to_string(seconds));
-    // Written beside and renamed, so that a station being read never sees half a setting.
-    std::filesystem::path draft = file;
-    draft += ".new";
-    {
-        std::ofstream out(draft, std::ios::binary | std::ios::trunc);
-        out << std::string_view(text, static_cast<std::size_t>(end - text)) << "\n";
-        out.close();
-        if (!out) throw std::runtime_error(utf8FromPath(draft) + ": cannot be written");
-    }
-    std::filesystem::rename(draft, file);
+    writeSecondsSetting(folder, kSlowFile, seconds);
 }
 
 // CommandTimeout: an Execute that outlasts it is cancelled with an error; 0 waits without limit.

@@ -1,6 +1,7 @@
 #include "station/Odbc.h"
 
 #include "datasources/DataError.h"
+#include "station/Db.h"
 #include "station/Unicode.h"
 
 #include <atomic>
@@ -87,7 +88,8 @@ std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly) {
         }
     }
     uri += readOnly ? "?mode=ro" : "?mode=rwc";
-    return L"DRIVER={SQLite3};Database=" + fromUtf8(uri) +
+    // Timeout: the driver's busy timeout in milliseconds (its README: "lock time out").
+    return L"DRIVER={SQLite3};Database=" + fromUtf8(uri) + L";Timeout=" + std::to_wstring(kLockWaitMs) +
            (readOnly ? L";StepAPI=1;NoCreat=1" : L";StepAPI=1");
 }
 

@@ -28,7 +28,7 @@ inline bool succeeded(SQLRETURN r) {
 
 // The driver's connection string for a SQLite file: the path as a file: URI, so that no character
 // of it can reach the driver's own key=value syntax. readOnly: the file must exist and is never
-// written; otherwise it is created when missing.
+// written; otherwise it is created when missing. Either waits kLockWaitMs (station/Db.h) for a lock.
 std::wstring sqliteConnectionString(std::string_view utf8Path, bool readOnly);
 
 // How many statements this process has run (Statement::execute), for tests that count what a read costs.

@@ -21,7 +21,8 @@ class Provider {
 std::shared_ptr<Provider> sqlProvider(std::shared_ptr<odbc::Connection> db);
 
 // The archive provider over a project's runtime database, in the station's folder: each execution
-// takes the station's slow setting, bounded by the command timeout.
+// takes the station's slow setting, bounded by the command timeout, and reads the values its lag
+// setting lets it (station/Settings.h).
 std::shared_ptr<Provider> archiveProvider(std::shared_ptr<odbc::Connection> db, std::wstring project,
                                           std::string folder);
 

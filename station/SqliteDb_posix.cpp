@@ -55,6 +55,7 @@ class SqliteDb : public Db {
             sqlite3_close(db_);
             throw std::runtime_error("cannot open " + path + ": " + why);
         }
+        sqlite3_busy_timeout(db_, kLockWaitMs);
     }
     ~SqliteDb() override { sqlite3_close_v2(db_); } // closes once the last statement is finalized
 

@@ -4,7 +4,10 @@
 #include "station/Builder.h"
 #include "station/ExecuteTime.h"
 #include "station/HostPath.h"
+#include "station/Live.h"
+#include "station/Settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -23,7 +26,9 @@ namespace fs = std::filesystem;
 const char* const kUsage = "usage: tarvello-station create DIR | demo DIR | "
                            "generate DIR --project P --archive A --tags N --values M | "
                            "import DIR --project P --archive A --tag T [--comment C] FILE.csv | "
-                           "slow DIR SECONDS; each takes --server NAME for the station of server NAME "
+                           "live DIR --project P --archive A --tags T1,T2,... --rate R --until TIME | "
+                           "slow DIR SECONDS | lag DIR SECONDS | end DIR included|excluded; each takes "
+                           "--server NAME for the station of server NAME "
                            "(DIR/servers/NAME)";
 
 // A wrong command line or input: reported as it is, without a prefix of ours.
@@ -262,13 +267,71 @@ int import(const CommandLine& line) {
     return 0;
 }
 
-int slow(const CommandLine& line) {
-    if (line.positional.size() != 2) throw UsageError("slow takes a folder and a number of seconds");
+// slow and lag: a number of seconds stored in the station's folder.
+int storeSeconds(const std::string& command, const CommandLine& line,
+                 void (*write)(const fs::path&, double)) {
+    if (line.positional.size() != 2) throw UsageError(command + " takes a folder and a number of seconds");
     const fs::path folder = existingStation(stationDir(line));
     const std::string& text = line.positional[1];
     const std::optional<double> seconds = parseSeconds(text);
     if (!seconds) throw UsageError("SECONDS " + text + ": expected a number of seconds from 0 to 86400");
-    writeSlowSetting(folder, *seconds);
+    write(folder, *seconds);
+    return 0;
+}
+
+// --until: a time in UTC, or +SECONDS from now.
+platform::SysTime untilTime(const std::string& text) {
+    std::optional<platform::SysTime> until;
+    if (!text.empty() && text[0] == '+') {
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), seconds);
+        if (text.size() > 1 && error == std::errc() && end == text.data() + text.size() && seconds >= 0 &&
+            seconds <= 1e9)
+            until = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now() +
+                                                               std::chrono::duration<double>(seconds));
+    } else {
+        until = platform::parseIsoText(text);
+    }
+    if (!until)
+        throw UsageError("--until " + text +
+                         ": expected a time YYYY-MM-DD HH:MM:SS[.fff] in UTC, or +SECONDS from now");
+    return *until;
+}
+
+int live(const CommandLine& line) {
+    if (line.positional.size() != 1) throw UsageError("live takes one folder");
+    const fs::path folder = existingStation(stationDir(line));
+    LiveRun run;
+    run.project = required(line, "--project");
+    if (const std::string problem = projectNameProblem(run.project); !problem.empty())
+        throw UsageError("--project " + run.project + ": " + problem);
+    run.archive = required(line, "--archive");
+    checkName("--archive", run.archive);
+    const std::string& tags = required(line, "--tags");
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = std::min(tags.find(',', from), tags.size());
+        const std::string tag = tags.substr(from, comma - from);
+        if (tag.empty()) throw UsageError("--tags " + tags + ": a tag without a name");
+        checkName("--tags", tag);
+        if (std::find(run.tags.begin(), run.tags.end(), tag) != run.tags.end())
+            throw UsageError("--tags " + tags + ": " + tag + " is named twice");
+        run.tags.push_back(tag);
+        if (comma == tags.size()) break;
+        from = comma + 1;
+    }
+    run.rate = static_cast<int>(count(line, "--rate", 1000));
+    run.until = untilTime(required(line, "--until"));
+    run.hostFolder = hostPath(folder);
+    return runLive(run);
+}
+
+int endSetting(const CommandLine& line) {
+    if (line.positional.size() != 2) throw UsageError("end takes a folder and included or excluded");
+    const fs::path folder = existingStation(stationDir(line));
+    const std::string& word = line.positional[1];
+    if (word != "included" && word != "excluded")
+        throw UsageError("end " + word + ": expected included or excluded");
+    writeEndSetting(folder, word == "included");
     return 0;
 }
 
@@ -287,7 +350,11 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return generate(parse(args, {"--project", "--archive", "--tags", "--values", "--server"}));
         if (command == "import")
             return import(parse(args, {"--project", "--archive", "--tag", "--comment", "--server"}));
-        if (command == "slow") return slow(parse(args, {"--server"}));
+        if (command == "slow") return storeSeconds(command, parse(args, {"--server"}), writeSlowSetting);
+        if (command == "lag") return storeSeconds(command, parse(args, {"--server"}), writeLagSetting);
+        if (command == "end") return endSetting(parse(args, {"--server"}));
+        if (command == "live")
+            return live(parse(args, {"--project", "--archive", "--tags", "--rate", "--until", "--server"}));
         throw UsageError("unknown command \"" + command + "\"; " + kUsage);
     } catch (const std::exception& e) {
         err << "tarvello-station: " << e.what() << "\n";

@@ -4,7 +4,10 @@
 //   demo DIR
 //   generate DIR --project P --archive A --tags N --values M
 //   import DIR --project P --archive A --tag T [--comment C] FILE.csv
+//   live DIR --project P --archive A --tags T1,T2,... --rate R --until TIME
 //   slow DIR SECONDS
+//   lag DIR SECONDS
+//   end DIR included|excluded
 #include "platform/DateTime.h"
 
 #include <iosfwd>

@@ -48,9 +48,9 @@ std::string show(const std::vector<Row>& rows) {
     return text;
 }
 
-std::vector<Row> aggregate(const std::vector<Point>& points, double end, int code) {
+std::vector<Row> aggregate(const std::vector<Point>& points, double end, int code, bool endIncluded) {
     Points reader(points);
-    Aggregator aggregator(0, static_cast<std::int64_t>(end * 1000), TimeStep{10, code}, reader);
+    Aggregator aggregator(0, static_cast<std::int64_t>(end * 1000), TimeStep{10, code}, reader, endIncluded);
     std::vector<Row> rows;
     AggregateRow r;
     while (aggregator.next(r))
@@ -75,6 +75,7 @@ TEST(Aggregates, EachAggregateAtThePeriodEdges) {
         double end;
         int code;
         std::vector<Row> rows;
+        bool endExcluded = false;
     } cases[] = {
         // Values inside each period; none for an empty one.
         {"A first", A, 50, First, {{0, 0}, {10, 10}, {40, 40}}},
@@ -94,6 +95,26 @@ TEST(Aggregates, EachAggregateAtThePeriodEdges) {
         {"Nulls are not averaged", E, 9, Avg, {{0, 3}}},
         {"Nulls alone give no row", {{{5, kNull}}}, 9, Count, {}},
         {"an end before the start", A, -1, Count, {}},
+        {"a window of length 0 is one period", A, 0, Count, {{0, 1}}},
+        {"a value on a whole number of periods' end is in the last",
+         A,
+         40,
+         Count,
+         {{0, 2}, {10, 1}, {30, 1}}},
+        // The end excluded: a value on it belongs to no period, and no period starts on it.
+        {"with the end excluded, a value on it takes no part",
+         A,
+         45,
+         Count,
+         {{0, 2}, {10, 1}, {40, 1}},
+         true},
+        {"with the end excluded, a value on the last period's end is in none",
+         A,
+         40,
+         Count,
+         {{0, 2}, {10, 1}},
+         true},
+        {"with the end excluded, a window of length 0 has no period", A, 0, Count, {}, true},
         // The line through the values, at every period; Null where it does not reach.
         {"A first, interpolated",
          A,
@@ -118,9 +139,25 @@ TEST(Aggregates, EachAggregateAtThePeriodEdges) {
         {"C count, interpolated", C, 40, Interpolated + Count, {{0, kNull}, {10, 1}, {20, 1}, {30, kNull}}},
         {"one value, interpolated", D, 30, Interpolated + Avg, {{0, kNull}, {10, 7}, {20, kNull}}},
         {"Nulls alone, interpolated", {{{5, kNull}}}, 9, Interpolated + First, {{0, kNull}}},
+        {"the line up to a value on the end",
+         A,
+         40,
+         Interpolated + First,
+         {{0, 0}, {10, 10}, {20, 20}, {30, 30}}},
+        {"the line without a value on an excluded end",
+         A,
+         40,
+         Interpolated + First,
+         {{0, 0}, {10, 10}, {20, kNull}, {30, kNull}},
+         true},
+        {"a value past the end does not draw the line",
+         A,
+         35,
+         Interpolated + Last,
+         {{0, 10}, {10, 10}, {20, kNull}, {30, kNull}}},
     };
     for (const auto& c : cases) {
-        const std::vector<Row> got = aggregate(c.series, c.end, c.code);
+        const std::vector<Row> got = aggregate(c.series, c.end, c.code, !c.endExcluded);
         EXPECT_EQ(show(got), show(c.rows)) << c.what;
     }
 }

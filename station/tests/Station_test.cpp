@@ -8,16 +8,20 @@
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
+#include "station/Db.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
+#include "station/Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 
 namespace datasources {
 namespace {
@@ -364,7 +368,9 @@ TEST(StationConnection, InjectedFaultsFailEachQueryAndFetchWhereTheCursorMakesIt
                     }
                     ++failures;
                     EXPECT_EQ(failed, failing) << "call " << n;
-                    if (failed == Read) EXPECT_EQ(read, n) << "the rows read before the failing move";
+                    if (failed == Read) {
+                        EXPECT_EQ(read, n) << "the rows read before the failing move";
+                    }
                 }
                 EXPECT_EQ(failures, calls) << "faults fired";
             }
@@ -628,6 +634,109 @@ TEST_F(ArchiveTest, TimeStepGivesOneRowPerPeriod) {
         "Invalid archive command at position 84: aggregate 9 is not 1 to 7 or 257 to 263 in the TIMESTEP "
         "argument ('TIMESTEP=x,y') (" +
             platform::toAnsi(window) + ",'TIMESTEP=60,9')");
+}
+
+// The station's end setting: with the end included (the default) a command returns begin <= t <= end
+// and the last period holds the end; with it excluded, begin <= t < end, and a value on the end belongs
+// to no period. Raw values, aggregates streamed and in SQL, and the line through the values.
+TEST_F(ArchiveTest, TheEndIsIncludedOrExcludedAsTheStationSays) {
+    using std::chrono::seconds;
+    const SysTime before = utc(2008, 11, 5, 6, 59, 59, 999);
+    const struct {
+        const wchar_t* window;
+        const wchar_t* argument;
+        std::vector<Row> included, excluded;
+    } cases[] = {
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:04.000",
+         L"",
+         {{kT0, 0.0},
+          {kT0 + platform::Milliseconds{250}, std::nullopt},
+          {kT0 + seconds{1}, 1.5},
+          {kT0 + seconds{2}, 3.0},
+          {kT0 + seconds{3}, 4.5},
+          {kT0 + seconds{4}, 6.0}},
+         {{kT0, 0.0},
+          {kT0 + platform::Milliseconds{250}, std::nullopt},
+          {kT0 + seconds{1}, 1.5},
+          {kT0 + seconds{2}, 3.0},
+          {kT0 + seconds{3}, 4.5}}},
+        {L"2008-11-05 07:00:00.250,2008-11-05 07:00:01.000",
+         L"",
+         {{kT0 + platform::Milliseconds{250}, std::nullopt}, {kT0 + seconds{1}, 1.5}},
+         {{kT0 + platform::Milliseconds{250}, std::nullopt}}},
+        {L"2008-11-05 07:00:00.000,0000-00-00 00:00:00.000", L"", {{kT0, 0.0}}, {}},
+        // Periods of 2 s up to the end, none starting on it: [0, 2), [2, 4] or [2, 4).
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:04.000",
+         L",'TIMESTEP=2,7'",
+         {{kT0, 2}, {kT0 + seconds{2}, 3}},
+         {{kT0, 2}, {kT0 + seconds{2}, 2}}},
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:04.000",
+         L",'TIMESTEP=2,263'",
+         {{kT0, 2}, {kT0 + seconds{2}, 3}},
+         {{kT0, 2}, {kT0 + seconds{2}, 2}}},
+        // The line ends at the last value read: the one on the end, or the one before it.
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:04.000",
+         L",'TIMESTEP=2,258'",
+         {{kT0, 3.0}, {kT0 + seconds{2}, 6.0}},
+         {{kT0, 3.0}, {kT0 + seconds{2}, 4.5}}},
+        // In SQL: one period of 10 s that ends on kT0's value.
+        {L"2008-11-05 06:59:50.000,2008-11-05 07:00:00.000",
+         L",'TIMESTEP=10,7'",
+         {{kT0 - seconds{10}, 2}},
+         {{kT0 - seconds{10}, 1}}},
+        {L"2008-11-05 06:59:50.000,2008-11-05 07:00:00.000",
+         L",'TIMESTEP=10,2'",
+         {{kT0 - seconds{10}, 0.0}},
+         {{kT0 - seconds{10}, 1.0}}},
+        {L"2008-11-05 06:59:50.000,2008-11-05 07:00:00.000",
+         L",'TIMESTEP=10,257'",
+         {{kT0 - seconds{10}, 1.0}},
+         {{kT0 - seconds{10}, 1.0}}},
+        // A window of length 0 is one period with the end included, none without.
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:00.000", L",'TIMESTEP=10,7'", {{kT0, 1}}, {}},
+        {L"2008-11-05 07:00:00.000,2008-11-05 07:00:00.000", L",'TIMESTEP=1,257'", {{kT0, 0.0}}, {}},
+        {L"2008-11-05 06:59:59.999,2008-11-05 07:00:00.000",
+         L",'TIMESTEP=1,7'",
+         {{before, 2}},
+         {{before, 1}}},
+    };
+    for (const bool included : {true, false}) {
+        station::writeEndSetting(station.folder(), included);
+        for (const auto& c : cases) {
+            const std::wstring command = std::wstring(L"TAG:R,'TagArchive\\T1',") + c.window + c.argument;
+            EXPECT_EQ(read(command), included ? c.included : c.excluded)
+                << (included ? "included: " : "excluded: ") << platform::toAnsi(command);
+        }
+    }
+}
+
+// A read waits while a writer commits (holds the file's exclusive lock), as tarvello-station live does
+// between its batches, instead of failing with "database is locked".
+TEST_F(ArchiveTest, AReadWaitsForAWritersLock) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        const auto db = station::openDb(station.stationPath() + "/CC_Plant_1R.sqlite");
+        db->exec("BEGIN EXCLUSIVE");
+        locked = true;
+        std::this_thread::sleep_for(400ms);
+        db->exec("COMMIT");
+    });
+    while (!locked)
+        std::this_thread::sleep_for(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::size_t rows = 0;
+    try {
+        rows = read(L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 07:00:04.000").size();
+    } catch (const DataError& e) {
+        error = e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    writer.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(rows, 6u);
+    EXPECT_GE(waited, 300ms);
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {

@@ -15,15 +15,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace station {
 namespace {
@@ -162,6 +167,71 @@ TEST_F(ToolTest, EveryMistakeInTheArgumentsIsExplainedAndChangesNothing) {
         {{"create", station, "--server", "PLANT2\\OTHER"},
          "the stand-in serves each server's instance WINCC only"},
         {{"slow", station, "1", "--server", "PLANT9"}, "holds no station"},
+        {{"lag", station}, "lag takes a folder and a number of seconds"},
+        {{"lag", station, "1", "2"}, "lag takes a folder and a number of seconds"},
+        {{"lag", missing, "1"}, "holds no station"},
+        {{"lag", station, "-0.5"}, "SECONDS -0.5: expected a number of seconds from 0 to 86400"},
+        {{"lag", station, "86401"}, "SECONDS 86401: expected"},
+        {{"lag", station, "1min"}, "SECONDS 1min: expected"},
+        {{"lag", station, "1", "--server", "PLANT9"}, "holds no station"},
+        {{"lag", station, "1", "--rate", "2"}, "unknown option --rate for lag"},
+        {{"live", station, station}, "live takes one folder"},
+        {{"live", missing, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+1"},
+         "holds no station"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1"},
+         "missing --until"},
+        {{"live", station, "--project", "P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+1"},
+         "--project P_R: a project name begins with CC"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T1,,T2", "--rate", "1",
+          "--until", "+1"},
+         "--tags T1,,T2: a tag without a name"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T1,", "--rate", "1", "--until",
+          "+1"},
+         "--tags T1,: a tag without a name"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "", "--rate", "1", "--until",
+          "+1"},
+         "--tags : a tag without a name"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T1,T2,T1", "--rate", "1",
+          "--until", "+1"},
+         "--tags T1,T2,T1: T1 is named twice"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T1,X\\Y", "--rate", "1",
+          "--until", "+1"},
+         "--tags X\\Y: names hold no control characters and no \\"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "0", "--until",
+          "+1"},
+         "--rate 0: expected a whole number from 1 to 1000"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1001",
+          "--until", "+1"},
+         "--rate 1001: expected a whole number from 1 to 1000"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "2.5", "--until",
+          "+1"},
+         "--rate 2.5: expected"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "soon"},
+         "--until soon: expected a time YYYY-MM-DD HH:MM:SS[.fff] in UTC, or +SECONDS from now"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+"},
+         "--until +: expected"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+-1"},
+         "--until +-1: expected"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+2e9"},
+         "--until +2e9: expected"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "2026-02-29 10:00:00"},
+         "--until 2026-02-29 10:00:00: expected"},
+        {{"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", "T", "--rate", "1", "--until",
+          "+1", "--server", "PLANT9"},
+         "holds no station"},
+        {{"end", station}, "end takes a folder and included or excluded"},
+        {{"end", station, "excluded", "included"}, "end takes a folder and included or excluded"},
+        {{"end", missing, "excluded"}, "holds no station"},
+        {{"end", station, "Excluded"}, "end Excluded: expected included or excluded"},
+        {{"end", station, ""}, "end : expected included or excluded"},
+        {{"end", station, "excluded", "--server", "PLANT9"}, "holds no station"},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
@@ -184,11 +254,15 @@ TEST_F(ToolTest, ServerNamesTheStationOfAnotherServer) {
                   .status,
               0);
     ASSERT_EQ(tool({"slow", station, "--server", "PLANT2", "2"}).status, 0);
+    ASSERT_EQ(tool({"lag", station, "--server", "PLANT2", "30"}).status, 0);
+    ASSERT_EQ(tool({"end", station, "--server", "PLANT2", "excluded"}).status, 0);
     EXPECT_TRUE(names(L"master", L"select name from sysdatabases").empty())
         << "this machine's station changed";
     EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "CC_P_R.sqlite"));
-    EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / "slow.txt"));
-    EXPECT_FALSE(fs::exists(dir / "station" / "slow.txt"));
+    for (const char* setting : {"slow.txt", "lag.txt", "end.txt"}) {
+        EXPECT_TRUE(fs::exists(dir / "station" / "servers" / "PLANT2" / setting)) << setting;
+        EXPECT_FALSE(fs::exists(dir / "station" / setting)) << setting;
+    }
 }
 
 TEST_F(ToolTest, ImportKeepsEveryValueExactly) {
@@ -344,18 +418,275 @@ TEST_F(ToolTest, SlowMakesEachArchiveExecuteTakeItsTime) {
     EXPECT_LT(seconds(readArchive), 1.0);
 }
 
+// end excluded leaves the command's end out of what the archive provider returns; end included brings
+// the station back to what it was.
+TEST_F(ToolTest, EndSaysWhetherTheArchiveProviderReturnsTheEnd) {
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n2024-03-01 10:00:01,2\n");
+    ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
+              0);
+    const auto before = snapshot();
+    const std::wstring command = L"TAG:R,'A\\T',2024-03-01 10:00:00.000,2024-03-01 10:00:01.000";
+    const struct {
+        const char* end;
+        std::size_t rows;
+    } cases[] = {{"excluded", 1}, {"excluded", 1}, {"included", 2}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(tool({"end", station, c.end}).status, 0);
+        EXPECT_EQ(values(L"CC_P_R", command).size(), c.rows) << c.end;
+    }
+    EXPECT_EQ(snapshot(), before) << "included removes the setting";
+}
+
 // A setting that is no number fails the archive provider's Execute, and says where it is.
-TEST_F(ToolTest, AMalformedSlowSettingFailsTheArchiveExecute) {
+TEST_F(ToolTest, AMalformedSettingFailsTheArchiveExecute) {
     ASSERT_EQ(tool({"create", station}).status, 0);
     const std::string file = csv("v.csv", "2024-03-01 10:00:00,1\n");
     ASSERT_EQ(tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", file}).status,
               0);
-    std::ofstream(dir / "station" / "slow.txt", std::ios::binary) << "soon\n";
-    EXPECT_EQ(thrownText<datasources::DataError>([&] {
-                  values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000");
-              }),
-              "The station's slow setting " + hostPath(dir / "station") +
-                  "/slow.txt holds no number of seconds from 0 to 86400: \"soon\"");
+    const struct {
+        const char* file;
+        const char* text;
+        std::string error;
+    } cases[] = {
+        {"slow.txt", "soon\n",
+         "slow setting " + hostPath(dir / "station") +
+             "/slow.txt holds no number of seconds from 0 to 86400: \"soon\""},
+        {"lag.txt", " -3\r\n",
+         "lag setting " + hostPath(dir / "station") +
+             "/lag.txt holds no number of seconds from 0 to 86400: \"-3\""},
+        {"end.txt", "open\n",
+         "end setting " + hostPath(dir / "station") +
+             "/end.txt holds neither included nor excluded: \"open\""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "station" / c.file, std::ios::binary) << c.text;
+        EXPECT_EQ(thrownText<datasources::DataError>([&] {
+                      values(L"CC_P_R", L"TAG:R,'A\\T',2024-03-01 00:00:00.000,0000-00-01 00:00:00.000");
+                  }),
+                  "The station's " + c.error);
+        fs::remove(dir / "station" / c.file);
+    }
+}
+
+// lag holds back the values younger than its seconds at each Execute, raw and aggregated, in SQL and
+// streamed: the archive has not got them yet. Each value is a power of 2, so that a sum names the values
+// it took. The times lie seconds away from each lag, more than the test takes.
+TEST_F(ToolTest, LagHoldsBackTheValuesYoungerThanItAtEachExecute) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const platform::SysTime now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const std::chrono::seconds ages[] = {3600s, 90s, 30s, 5s, -60s}; // the last one is still to come
+    std::string lines;
+    for (std::size_t i = 0; i < std::size(ages); ++i)
+        lines += platform::isoText(now - ages[i]) + "," + std::to_string(1 << i) + "\n";
+    ASSERT_EQ(
+        tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", "T", csv("v.csv", lines)})
+            .status,
+        0);
+    const std::string window = platform::isoText(now - 2h) + "," + platform::isoText(now + 2h);
+    const auto command = [&](const std::string& argument) {
+        const std::string text = "TAG:R,'A\\T'," + window + argument;
+        return std::wstring(text.begin(), text.end());
+    };
+    // The sum of what a command returns; 0 for nothing.
+    const auto sum = [&](const std::string& argument) {
+        double total = 0;
+        for (const auto& row : values(L"CC_P_R", command(argument)))
+            if (!row.second.isNull()) total += row.second.realValue();
+        return total;
+    };
+    const struct {
+        const char* lag;
+        double read; // the sum of the values read
+    } cases[] = {
+        {"0", 1 + 2 + 4 + 8 + 16}, // no setting: every value, even one still to come
+        {"1", 1 + 2 + 4 + 8},      {"10", 1 + 2 + 4}, {"60.5", 1 + 2}, {"7200", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("lag ") + c.lag);
+        ASSERT_EQ(tool({"lag", station, c.lag}).status, 0);
+        EXPECT_EQ(sum(""), c.read) << "raw";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,6'"), c.read) << "the sum in SQL";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,262'"), c.read) << "the sum of the values streamed";
+        EXPECT_EQ(sum(",'TIMESTEP=5,6'"), c.read) << "streamed over short periods";
+    }
+    EXPECT_TRUE(fs::exists(dir / "station" / "lag.txt"));
+    ASSERT_EQ(tool({"lag", station, "0"}).status, 0);
+    EXPECT_FALSE(fs::exists(dir / "station" / "lag.txt")) << "0 removes the setting";
+}
+
+// The value that live stamps at t, as station/README.md defines it.
+double liveValue(platform::SysTime t) {
+    return static_cast<double>(t.time_since_epoch().count() % 1'000'003) / 1000.0;
+}
+
+std::wstring liveCommand(const std::string& tag, platform::SysTime from, platform::SysTime to) {
+    const std::string text =
+        "TAG:R,'A\\" + tag + "'," + platform::isoText(from) + "," + platform::isoText(to);
+    return std::wstring(text.begin(), text.end());
+}
+
+// Each tag's values follow its last one, or start now, at the multiples of 1/R second up to --until: a
+// time past fills the gap and ends at once.
+TEST_F(ToolTest, LiveFillsInAfterEachTagsLastValueAtItsRate) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const platform::SysTime base = ms(2024, 3, 1, 10, 0, 0);
+    const struct {
+        const char* tag;
+        std::optional<int> last; // the tag's last value, in milliseconds after base
+        const char* rate;
+        const char* until;
+        std::vector<int> written; // in milliseconds after base
+    } cases[] = {
+        {"Quarters", 0, "4", "2024-03-01 10:00:01", {250, 500, 750, 1000}},
+        {"Thirds", 0, "3", "2024-03-01 10:00:01.000", {333, 666, 1000}},
+        {"OffTheGrid", 400, "1", "2024-03-01 10:00:02.500", {1000, 2000}},
+        {"Thousandths", 0, "1000", "2024-03-01 10:00:00.003", {1, 2, 3}},
+        {"Ahead", 5000, "10", "2024-03-01 10:00:01", {}},
+        {"New", std::nullopt, "10", "2024-03-01 10:00:01", {}}, // it starts now, past its end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        if (c.last) {
+            ASSERT_EQ(
+                tool({"import", station, "--project", "CC_P_R", "--archive", "A", "--tag", c.tag,
+                      csv("v.csv", platform::isoText(base + platform::Milliseconds{*c.last}) + ",-1\n")})
+                    .status,
+                0);
+        }
+        const Outcome run = tool({"live", station, "--project", "CC_P_R", "--archive", "A", "--tags", c.tag,
+                                  "--rate", c.rate, "--until", c.until});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<int> written;
+        for (const auto& [time, value] : values(L"CC_P_R", liveCommand(c.tag, base - 1h, base + 1h))) {
+            if (value.realValue() == -1) continue;
+            written.push_back(static_cast<int>((timeOf(time) - base).count()));
+            EXPECT_EQ(value.realValue(), liveValue(timeOf(time))) << written.back();
+        }
+        EXPECT_EQ(written, c.written);
+    }
+    // From 2024 to now at 1000 a second would keep the station busy for hours.
+    const auto before = snapshot();
+    const Outcome run = tool({"live", station, "--project", "CC_P_R", "--archive", "A", "--tags",
+                              "New,Quarters", "--rate", "1000", "--until", "+1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than 100000000 to fill in"), std::string::npos) << run.err;
+    EXPECT_EQ(snapshot(), before);
+}
+
+// While live writes, another connection reads the tags through the stand-in again and again: no read
+// fails, each sees more values, and in the end every value lies on the grid of 50 ms, without a gap,
+// from the last one before (or the start) to --until, each the function of its time.
+TEST_F(ToolTest, LiveAddsValuesWhileTheStationIsRead) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    const platform::SysTime earlier =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - 1s;
+    ASSERT_EQ(tool({"import", station, "--project", "CC_Live_R", "--archive", "A", "--tag", "T1",
+                    csv("v.csv", platform::isoText(earlier) + ",-1\n")})
+                  .status,
+              0);
+    // T2 without values, which live starts now: both are there for the first read.
+    ASSERT_EQ(tool({"import", station, "--project", "CC_Live_R", "--archive", "A", "--tag", "T2",
+                    csv("none.csv", "")})
+                  .status,
+              0);
+    const platform::SysTime started =
+        std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
+    std::atomic<bool> done{false};
+    Outcome run{};
+    std::jthread writer([&] {
+        run = tool({"live", station, "--project", "CC_Live_R", "--archive", "A", "--tags", "T1,T2", "--rate",
+                    "20", "--until", "+2"});
+        done = true;
+    });
+    std::vector<std::size_t> counts;
+    int failures = 0;
+    while (!done) {
+        for (const char* tag : {"T1", "T2"}) {
+            try {
+                const auto rows = values(L"CC_Live_R", liveCommand(tag, earlier - 1min, earlier + 1h));
+                if (std::string(tag) == "T1") counts.push_back(rows.size());
+            } catch (const std::exception& e) {
+                if (++failures <= 3) ADD_FAILURE() << "a read failed: " << e.what();
+            }
+        }
+    }
+    writer.join();
+    const platform::SysTime ended =
+        std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(failures, 0);
+    ASSERT_GE(counts.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_GE(std::set<std::size_t>(counts.begin(), counts.end()).size(), 5u) << "the values came in batches";
+
+    for (const char* tag : {"T1", "T2"}) {
+        SCOPED_TRACE(tag);
+        const auto rows = values(L"CC_Live_R", liveCommand(tag, earlier - 1min, earlier + 1h));
+        ASSERT_GE(rows.size(), 40u);
+        std::optional<platform::SysTime> previous;
+        int gaps = 0, offGrid = 0, wrong = 0;
+        for (const auto& [time, value] : rows) {
+            const platform::SysTime t = timeOf(time);
+            if (value.realValue() == -1) {
+                EXPECT_EQ(t, earlier) << "the value before";
+            } else {
+                offGrid += t.time_since_epoch().count() % 50 != 0;
+                wrong += value.realValue() != liveValue(t);
+            }
+            gaps += previous && t - *previous != 50ms;
+            previous = t;
+        }
+        EXPECT_EQ(offGrid, 0);
+        EXPECT_EQ(gaps, 0);
+        EXPECT_EQ(wrong, 0);
+        const platform::SysTime first = timeOf(rows.front().first), last = timeOf(rows.back().first);
+        if (std::string(tag) == "T1") {
+            EXPECT_EQ(first, earlier) << "T1 goes on after its value";
+        } else {
+            EXPECT_GT(first, started - 50ms) << "T2 starts at the start";
+            EXPECT_LE(first, started + 100ms);
+        }
+        EXPECT_GT(last, started + 2s - 50ms) << "up to --until";
+        EXPECT_LE(last, ended);
+    }
+}
+
+// Ctrl-C or SIGTERM ends live after the batch in hand, with 128 + the signal's number.
+TEST_F(ToolTest, ASignalEndsLiveBetweenBatches) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(tool({"create", station}).status, 0);
+    ASSERT_EQ(tool({"import", station, "--project", "CC_Live_R", "--archive", "A", "--tag", "T",
+                    csv("none.csv", "")})
+                  .status,
+              0);
+    const platform::SysTime started =
+        std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
+    Outcome run{};
+    std::jthread writer([&] {
+        run = tool({"live", station, "--project", "CC_Live_R", "--archive", "A", "--tags", "T", "--rate",
+                    "50", "--until", "+30"});
+    });
+    // Once values come the run catches signals; without them a signal would end the test.
+    const auto read = [&] { return values(L"CC_Live_R", liveCommand("T", started - 1min, started + 1h)); };
+    bool came = false;
+    for (int i = 0; i < 500 && !came; ++i) {
+        came = !read().empty();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(came);
+    std::raise(SIGTERM);
+    const auto raised = std::chrono::steady_clock::now();
+    writer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, 1s);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    const auto rows = read();
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(timeOf(rows[i].first) - timeOf(rows[i - 1].first), 20ms) << i;
 }
 
 #ifndef _WIN32 // a demo station is 2 million rows: too many to write through ODBC under Wine
