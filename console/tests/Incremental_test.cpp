@@ -17,6 +17,8 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
+#include "station/HostPath.h"
+#include "station/Settings.h"
 
 namespace console {
 namespace {
@@ -81,11 +83,22 @@ class Incremental : public ::testing::Test {
     FakeConsole console_;
 };
 
+// The provider's manual does not say whether the command's end is read: both ways, each value once.
+class IncrementalEitherEnd : public Incremental, public ::testing::WithParamInterface<bool> {
+  protected:
+    void setEnd(const station::TempStation& station) {
+        station::writeEndSetting(station::pathFromUtf8(station.folder()), GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(ProviderEnd, IncrementalEitherEnd, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "included" : "excluded"; });
+
 const std::vector<std::string> kArgs = {"--tag",  "Arc\\T1",          "--tag", "Arc\\T2", "--incremental",
                                         "--from", "2008-11-05 10:00", "--lag", "60m"};
 
-TEST_F(Incremental, RunsOneAfterAnotherExportEachValueOnceWithTheValuesOnTheBounds) {
+TEST_P(IncrementalEitherEnd, RunsOneAfterAnotherExportEachValueOnceWithTheValuesOnTheBounds) {
     station::TempStation station(plant());
+    setEnd(station);
     const std::string log = out() + "\\runs.log";
     std::vector<std::string> args = kArgs;
     args.insert(args.end(), {"--log", log});
@@ -130,8 +143,9 @@ TEST_F(Incremental, RunsOneAfterAnotherExportEachValueOnceWithTheValuesOnTheBoun
                          "08:00:00 to 2008-11-05 09:30:59 UTC");
 }
 
-TEST_F(Incremental, AggregatesCountWholePeriodsFromTheStartAndEachValueOnce) {
+TEST_P(IncrementalEitherEnd, AggregatesCountWholePeriodsFromTheStartAndEachValueOnce) {
     station::TempStation station(plant());
+    setEnd(station);
     std::vector<std::string> args = kArgs;
     args.insert(args.end(), {"--step", "10m", "--aggregate", "count", "--format", "csv"});
     // 08:05 is cut to 08:00, the end of the sixth period: the value at 08:00 is the next run's.
