@@ -4,6 +4,7 @@
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
 #include "export/EntryFiles.h"
+#include "export/ExportFormat.h"
 #include "export/WideCsv.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
@@ -152,6 +153,10 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     ClosedAtEnd closed{archive};
     const auto now = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
     platform::Staging staging;
+    // What runs that died here left goes now, even when this run writes nothing.
+    platform::removeDeadRunsFiles(request.format == FileFormat::WideCsv ? platform::folderOf(request.widePath)
+                                                                        : exportDirectory(request.exportPath),
+                                  staging.run());
     const std::unique_ptr<Output> output =
         makeOutput(request, timeZoneCaption(request.window.zone(), now), staging);
     Run run{request, archive, progress, options, *output};

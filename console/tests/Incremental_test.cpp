@@ -191,6 +191,21 @@ TEST_F(Incremental, AFailedRunLeavesTheEarlierFileAndTheStateAsTheyWereAndTheNex
     EXPECT_EQ(stampsExported("T1"), stampsBefore(utc(2008, 11, 5, 9)));
 }
 
+TEST_F(Incremental, ARunRepeatedFromTheSameStartReplacesEveryPartItsEarlierTryWrote) {
+    station::TempStation station(
+        {.databases = {L"master"}, .projects = {{L"CC_A_1R", {{L"Arc", {{L"T1", L"c", minutes(65'001)}}}}}}});
+    // A try of the same window that had more values than the one now, killed before the state's update.
+    const std::string base = "Arc#T1 - c 20081105T070000Z";
+    for (const char* part : {"#_1", "#_2"})
+        std::ofstream(folder_.path() / (base + part + ".txt"), std::ios::binary) << "earlier\r\n";
+    const std::vector<std::string> args = {"--tag",  "Arc\\T1",          "--incremental",
+                                           "--from", "2008-11-05 10:00", "--split"};
+    ASSERT_EQ(runAt(utc(2009, 1, 1), args), kDone) << console_.errText();
+    EXPECT_EQ(fileNames(folder_.path()),
+              (std::vector<std::string>{base + "#_1.txt", base + ".txt", kLockFileName, kStateFileName}));
+    EXPECT_EQ(linesOf(folder_.path() / (base + "#_1.txt")).size(), 2u);
+}
+
 TEST_F(Incremental, MistakesStopTheRunBeforeAnythingIsExported) {
     station::TempStation station(plant());
     const std::string stateFile = out() + "\\" + kStateFileName;

@@ -9,6 +9,7 @@
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using exporting::testing::run;
@@ -99,6 +100,14 @@ TEST_F(ExportRunTest, EntryWithoutRowsLeavesNoFileAndTheRunGoesOn) {
     ASSERT_EQ(run({"Arc\\Empty - none", "Arc\\T1 - c"}, view_), "");
     EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
     EXPECT_EQ(view_.panel, (std::vector<std::string>{"1 / 2", "2 / 2"}));
+}
+
+TEST_F(ExportRunTest, ARunThatWritesNothingStillRemovesWhatADeadRunLeft) {
+    makeStation({{L"Empty", L"none", {}}});
+    for (const char* name : {"~Tarvello-dead-1.tmp", "~Tarvello-dead.lock"})
+        std::ofstream(folder_.path() / name) << "left";
+    ASSERT_EQ(run({"Arc\\Empty - none"}, view_), "");
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 TEST_F(ExportRunTest, SameEntryTwiceWritesOneFileAndTwelveEntriesEndAt12Of12) {
