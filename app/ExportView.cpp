@@ -44,10 +44,10 @@ std::optional<exporting::Aggregation> chosenAggregation(TForm1& form) {
     // Text typed out of the range counts as the spin edit makes it once it loses the focus.
     const ui::SpinEdit& step = form.SpinEdit_Step;
     const int count = std::clamp(step.value(), step.minimum(), step.maximum());
-    return exporting::Aggregation{count *
-                                      unitSeconds.at(static_cast<size_t>(form.ComboBox_Step_Unit.selected())),
+    const std::int64_t unit = unitSeconds.at(static_cast<size_t>(form.ComboBox_Step_Unit.selected()));
+    return exporting::Aggregation{count * unit,
                                   kinds.at(static_cast<size_t>(form.ComboBox_Aggregate.selected())),
-                                  form.CheckBox_Interpolated.checked()};
+                                  form.CheckBox_Interpolated.checked(), unit == 86400};
 }
 
 // yyyy-MM-dd HH-mm: a local time as a file name may hold it.

@@ -33,8 +33,9 @@ const char* const kUsage =
     "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
     "  --format F       text (the default): the text files; csv: files that Excel opens, in your locale\n"
     "  --quality        each value's quality code after it\n"
-    "  --step N{s|m|h|d} one value per period of N (from 1) seconds, minutes, hours or days, computed by\n"
-    "                   the archive provider from the window's start\n"
+    "  --step N{s|m|h|d} one value per period of N (from 1) seconds, minutes, hours or local calendar\n"
+    "                   days, computed by the archive provider from the window's start; a period holds\n"
+    "                   its start and not its end\n"
     "  --aggregate A    with --step: first, last, min, max, avg (the default), sum or count\n"
     "  --interpolated   with --step: over the line through the values, a value for every period\n"
     "  --incremental    each tag from where the last run into --out ended (TarvelloExport.state there\n"
@@ -221,6 +222,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     std::optional<std::string> format;
     std::optional<std::chrono::seconds> lag;
     bool interpolated = false;
+    bool localDays = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> inlineValue;
@@ -258,7 +260,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             once(a.log, value(), option);
             if (a.log->empty()) throw UsageError("--log needs a file name");
         } else if (option == "--step") {
-            once(step, parseStep(value()), option);
+            const std::string text = value();
+            once(step, parseStep(text), option);
+            localDays = text.back() == 'd';
         } else if (option == "--aggregate") {
             once(aggregate, parseAggregate(value()), option);
         } else if (option == "--format") {
@@ -300,8 +304,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if ((aggregate || interpolated) && !step)
         throw UsageError(std::string(aggregate ? "--aggregate" : "--interpolated") + " needs --step");
     if (step)
-        a.aggregation =
-            exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg), interpolated};
+        a.aggregation = exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg),
+                                               interpolated, localDays};
     if (lag && !a.incremental) throw UsageError("--lag needs --incremental");
     if (lag) a.lag = *lag;
     if (a.list) {

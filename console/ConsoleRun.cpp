@@ -167,7 +167,7 @@ class IncrementalRun {
             if (!start)
                 throw UsageError("--from is needed for a tag that " + statePath_ +
                                  " does not know: " + entry);
-            const auto window = nextWindow(*start, runStart, lag, request.aggregation);
+            const auto window = nextWindow(*start, runStart, lag, request.aggregation, request.window.zone());
             if (!window) continue;
             report.cover(*window);
             entries.push_back(entry);

@@ -1,5 +1,7 @@
 #include "console/Incremental.h"
 
+#include "export/EntryReads.h"
+
 #include "platform/BufferedFile.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
@@ -157,14 +159,11 @@ void ExportState::write(const std::string& path, platform::Staging& staging) con
     staged.publish();
 }
 
-std::optional<exporting::HalfOpenWindow>
-nextWindow(SysTime start, SysTime runStart, std::chrono::seconds lag,
-           const std::optional<exporting::Aggregation>& aggregation) {
+std::optional<exporting::HalfOpenWindow> nextWindow(SysTime start, SysTime runStart, std::chrono::seconds lag,
+                                                    const std::optional<exporting::Aggregation>& aggregation,
+                                                    const platform::Zone& zone) {
     SysTime end = std::chrono::floor<std::chrono::seconds>(runStart - lag);
-    if (aggregation && end > start) {
-        const platform::Milliseconds period = std::chrono::seconds{aggregation->seconds};
-        end = start + (end - start) / period * period;
-    }
+    if (aggregation) end = exporting::lastWholePeriodEnd(start, end, *aggregation, zone);
     if (end <= start) return std::nullopt;
     return exporting::HalfOpenWindow{start, end};
 }

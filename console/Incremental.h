@@ -6,6 +6,7 @@
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 #include "platform/Staging.h"
+#include "platform/TimeZone.h"
 
 #include <chrono>
 #include <compare>
@@ -57,9 +58,11 @@ class ExportState {
 };
 
 // An entry's next window: from start (whole seconds) to the run's start less the lag, cut to the whole
-// second, and with an aggregation cut to a whole number of periods. Nothing when it holds no instant.
+// second, and with an aggregation cut to a whole number of its periods, local days in zone. Nothing when
+// it holds no instant.
 std::optional<exporting::HalfOpenWindow> nextWindow(platform::SysTime start, platform::SysTime runStart,
                                                     std::chrono::seconds lag,
-                                                    const std::optional<exporting::Aggregation>& aggregation);
+                                                    const std::optional<exporting::Aggregation>& aggregation,
+                                                    const platform::Zone& zone);
 
 } // namespace console

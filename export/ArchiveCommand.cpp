@@ -35,12 +35,6 @@ std::string relativeEnd(const RelativeSpan& span) {
     return {};
 }
 
-// The provider's last argument for aggregates.
-std::string timeStep(const Aggregation& aggregation) {
-    return ",'TIMESTEP=" + std::to_string(aggregation.seconds) + "," + std::to_string(aggregation.code()) +
-           "'";
-}
-
 } // namespace
 
 std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server) {
@@ -57,19 +51,15 @@ std::string archiveCommand(std::string_view entry, platform::SysTime start, cons
     return command;
 }
 
-std::string archiveCommand(std::string_view entry, const TimeWindow& window,
-                           const std::optional<Aggregation>& aggregation) {
+std::string archiveCommand(std::string_view entry, const TimeWindow& window) {
     const auto* span = std::get_if<RelativeSpan>(&window.end());
-    std::string command = span ? archiveCommand(entry, window.universalStart(), *span)
-                               : archiveCommand(entry, window.universalStart(), window.universalEnd());
-    if (aggregation) command += timeStep(*aggregation);
-    return command;
+    return span ? archiveCommand(entry, window.universalStart(), *span)
+                : archiveCommand(entry, window.universalStart(), window.universalEnd());
 }
 
-std::string archiveCommand(std::string_view entry, const HalfOpenWindow& window,
-                           const std::optional<Aggregation>& aggregation) {
-    if (!aggregation) return archiveCommand(entry, window.start, window.end);
-    return archiveCommand(entry, window.start, window.end + std::chrono::seconds{1}) + timeStep(*aggregation);
+std::string timeStepArgument(const Aggregation& aggregation) {
+    return ",'TIMESTEP=" + std::to_string(aggregation.seconds) + "," + std::to_string(aggregation.code()) +
+           "'";
 }
 
 } // namespace exporting

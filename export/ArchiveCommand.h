@@ -22,6 +22,9 @@ struct Aggregation {
     std::int64_t seconds = 3600; // the period, counted from the window's start
     Kind kind = Avg;
     bool interpolated = false; // over the line through the values, with a value for every period
+    // Periods of local calendar days: seconds is then a whole number of days, and a day 23 or 25 hours
+    // long where summer time begins or ends.
+    bool localDays = false;
     int code() const { return kind + (interpolated ? kInterpolated : 0); }
 };
 
@@ -31,16 +34,10 @@ std::string archiveConnectionString(std::string_view projectName, const datasour
 // are printed with ":" whatever the user's time separator is; milliseconds are dropped.
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end);
 
-// The command for an entry over a time window: its universal start, and its universal end or its span;
-// with an aggregation, the provider's last argument 'TIMESTEP=<seconds>,<aggregate>'.
-std::string archiveCommand(std::string_view entry, const TimeWindow& window,
-                           const std::optional<Aggregation>& aggregation = std::nullopt);
+// The command for an entry over a time window: its universal start, and its universal end or its span.
+std::string archiveCommand(std::string_view entry, const TimeWindow& window);
 
-// The command for an entry over a half-open window, whose start and end are whole seconds. The
-// provider's manual does not say whether its end is included: the command asks past it (up to the end
-// for values, one second past it for aggregates, so that the window's last period is a whole one like
-// any other), and the caller drops the rows from the end on.
-std::string archiveCommand(std::string_view entry, const HalfOpenWindow& window,
-                           const std::optional<Aggregation>& aggregation);
+// The provider's last argument for aggregates: ,'TIMESTEP=<seconds>,<aggregate>'.
+std::string timeStepArgument(const Aggregation& aggregation);
 
 } // namespace exporting

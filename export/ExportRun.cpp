@@ -4,6 +4,7 @@
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
 #include "export/EntryFiles.h"
+#include "export/EntryReads.h"
 #include "export/ExportFormat.h"
 #include "export/WideCsv.h"
 #include "platform/CodePage.h"
@@ -22,23 +23,21 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// What the run asks the provider for one entry, and which of the rows it keeps.
-struct EntryWindow {
-    std::string command;
-    HalfOpenWindow span;   // the instants that the entry's progress measures
-    bool halfOpen = false; // rows outside span are dropped
+// What the run asks the provider for one entry, and how far it has come.
+struct EntryPlan {
+    std::vector<EntryRead> reads;
+    HalfOpenWindow span; // the instants that the entry's progress measures
     std::optional<platform::SysTime> nameStart;
 };
 
-EntryWindow entryWindow(const ExportRequest& request, int number) {
+EntryPlan entryPlan(const ExportRequest& request, int number) {
     const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
     if (request.entryWindows.empty())
-        return {archiveCommand(entry, request.window, request.aggregation),
+        return {entryReads(entry, request.window, request.aggregation),
                 {request.window.universalStart(), request.window.universalEnd()},
-                false,
                 std::nullopt};
     const HalfOpenWindow& w = request.entryWindows[static_cast<size_t>(number - 1)];
-    return {archiveCommand(entry, w, request.aggregation), w, true, w.start};
+    return {entryReads(entry, w, request.aggregation, request.window.zone()), w, w.start};
 }
 
 // A forward-only read has no row count: an entry's progress is how far its rows' time stamps have
@@ -91,15 +90,23 @@ struct Run {
 
     void exportEntry(int number) {
         const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
-        const EntryWindow window = entryWindow(request, number);
-        const std::unique_ptr<EntrySink> sink = output.entry({entry, number, window.nameStart});
+        const EntryPlan plan = entryPlan(request, number);
+        const std::unique_ptr<EntrySink> sink = output.entry({entry, number, plan.nameStart});
         std::int64_t written = 0;
-        try {
-            const std::unique_ptr<datasources::ResultSet> rows =
-                archive.execute(platform::fromAnsi(window.command), datasources::CommandType::Unknown);
+        // The entry shows as started once the provider has answered its first command.
+        const auto started = [&] {
             progress.entryStarted(number, static_cast<int>(request.entries.size()));
             progress.rowsStarted();
-            if (!rows->atEnd()) written = writeRows(*rows, *sink, window);
+        };
+        try {
+            WindowShare share(plan.span);
+            for (std::size_t i = 0; i < plan.reads.size(); ++i) {
+                const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
+                    platform::fromAnsi(plan.reads[i].command), datasources::CommandType::Unknown);
+                if (i == 0) started();
+                if (!rows->atEnd()) writeRows(*rows, plan.reads[i].keep, *sink, share, written);
+            }
+            if (plan.reads.empty()) started();
             const int files = sink->finish();
             progress.rowsWritten(written, kEntrySteps);
             progress.entryFinished(number, written, files);
@@ -109,23 +116,22 @@ struct Run {
     }
 
     // The rows in the order delivered, never moving back: a forward-only result set would run its
-    // command again. Returns how many were written.
-    std::int64_t writeRows(datasources::ResultSet& rows, EntrySink& sink, const EntryWindow& window) {
+    // command again. written counts the entry's rows on.
+    void writeRows(datasources::ResultSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
+                   WindowShare& share, std::int64_t& written) {
         ZoneClock clock(request.window.zone());
-        WindowShare share(window.span);
-        std::int64_t written = 0;
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         for (std::int64_t read = 1;; ++read) {
             const auto universal =
                 platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
-            if (!window.halfOpen || window.span.holds(universal)) {
+            if (!keep || keep->holds(universal)) {
                 const datasources::Variant value = rows.field(2);
                 const datasources::Variant quality = request.quality ? rows.field(3) : datasources::Variant();
                 sink.write(static_cast<std::uint64_t>(++written), universal, clock.toLocal(universal), value,
                            quality);
             }
             rows.moveNext();
-            if (rows.atEnd()) return written;
+            if (rows.atEnd()) return;
             // The clock, not the row count, decides when the window catches up: a pass of the message
             // loop costs far more than a row.
             if ((read & 255) == 0 && nowMs() >= nextRefresh) {

@@ -285,7 +285,7 @@ TEST_F(ConsoleRun, FormatQualityAndStepShapeTheFiles) {
          ""},
         // The text file: the value, then the quality after a blank.
         {{"--quality"}, "Arc#T1 - c.txt", {}, real(" 0.5 ") + good},
-        // Quarter hours from 07:00 universal; the last one takes the value at the end, 08:00.
+        // Quarter hours from 07:00 universal; the value at the end, 08:00, is the next window's.
         {{"--step", "15m"}, "Arc#T1 - c.txt", {}, ""},
     };
     for (const auto& c : cases) {
@@ -306,7 +306,7 @@ TEST_F(ConsoleRun, FormatQualityAndStepShapeTheFiles) {
     // The averages of the quarter hours, one line each.
     const std::vector<std::string> quarters = lines("Arc#T1 - c.txt");
     ASSERT_EQ(quarters.size(), 5u);
-    const char* const averages[] = {" 7.5", " 22.5", " 37.5", " 53"};
+    const char* const averages[] = {" 7.5", " 22.5", " 37.5", " 52.5"};
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(quarters[i + 1].ends_with(real(averages[i]))) << quarters[i + 1];
 }

@@ -53,27 +53,3 @@ TEST(ArchiveCommand, ConnectionStringNamesTheProject) {
 }
 
 } // namespace
-
-// The provider's last argument for each aggregation, read back as the stand-in's provider reads it.
-TEST(ArchiveCommand, AnAggregationAddsTheTimeStepArgument) {
-    using exporting::Aggregation;
-    const exporting::TimeWindow window = exporting::testing::daysFrom(utc(2008, 11, 5, 7, 0, 0), 1);
-    const struct {
-        Aggregation aggregation;
-        const char* argument;
-    } cases[] = {
-        {{3600, Aggregation::Avg, false}, ",'TIMESTEP=3600,5'"},
-        {{60, Aggregation::First, true}, ",'TIMESTEP=60,257'"},
-        {{86400, Aggregation::Count, true}, ",'TIMESTEP=86400,263'"},
-        {{1, Aggregation::Max, false}, ",'TIMESTEP=1,4'"},
-    };
-    const std::string plain = exporting::archiveCommand("A\\T - c", window);
-    EXPECT_EQ(plain, "TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000");
-    for (const auto& c : cases) {
-        const std::string command = exporting::archiveCommand("A\\T - c", window, c.aggregation);
-        EXPECT_EQ(command, plain + c.argument);
-        const station::ArchiveReadParse read = station::parseArchiveRead(platform::fromAnsi(command));
-        ASSERT_TRUE(read.read) << read.error;
-        EXPECT_EQ(read.read->step, (station::TimeStep{c.aggregation.seconds, c.aggregation.code()}));
-    }
-}
