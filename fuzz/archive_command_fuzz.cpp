@@ -1,5 +1,6 @@
 // The archive provider's command parser against a reference that matches the command against a
-// character template and checks dates with the standard library's calendar.
+// character template (each time in single quotes or without, an optional TIMESTEP argument) and checks
+// dates with the standard library's calendar.
 #include "fuzz/FuzzCheck.h"
 #include "station/ArchiveRead.h"
 #include "station/RuntimeTables.h"
@@ -29,25 +30,40 @@ struct Reference {
     bool ok = false;
     std::wstring archive, tag;
     Ms begin = 0, end = 0; // milliseconds since 1899-12-30, as the station stores them
+    std::int64_t seconds = 0;
+    int aggregate = 0; // 0: no TIMESTEP argument
 };
 
-// Reads "yyyy-MM-dd HH:mm:ss.fff" at text[at]: 'd' in the template stands for a digit.
-bool readTime(const std::wstring& text, size_t at, int* f) {
+// Reads "yyyy-MM-dd HH:mm:ss.fff" at text[at], or the same in single quotes: 'd' in the template stands
+// for a digit. at moves past it.
+bool readTime(const std::wstring& text, size_t& at, int* f) {
     static const std::wstring shape = L"dddd-dd-dd dd:dd:dd.ddd";
     static const int widths[] = {4, 2, 2, 2, 2, 2, 3};
-    if (text.size() < at + shape.size()) return false;
+    const bool quoted = at < text.size() && text[at] == L'\'';
+    const size_t from = at + quoted;
+    if (text.size() < from + shape.size() + quoted) return false;
     for (size_t i = 0; i < shape.size(); ++i) {
-        const wchar_t c = text[at + i];
+        const wchar_t c = text[from + i];
         if (shape[i] == L'd' ? !(c >= L'0' && c <= L'9') : c != shape[i]) return false;
     }
-    for (int k = 0, pos = static_cast<int>(at); k < 7; pos += widths[k] + 1, ++k)
+    if (quoted && text[from + shape.size()] != L'\'') return false;
+    for (int k = 0, pos = static_cast<int>(from); k < 7; pos += widths[k] + 1, ++k)
         f[k] = std::stoi(text.substr(static_cast<size_t>(pos), static_cast<size_t>(widths[k])));
+    at = from + shape.size() + quoted;
     return true;
+}
+
+// 1 to 9 digits at text[at], then the character after.
+bool readCount(const std::wstring& text, size_t& at, wchar_t after, std::int64_t& value) {
+    const size_t from = at;
+    value = 0;
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
+        if (at - from < 9) value = value * 10 + (text[at] - L'0');
+    return at > from && at - from <= 9 && at < text.size() && text[at++] == after;
 }
 
 Reference referenceParse(const std::wstring& text) {
     Reference r;
-    constexpr size_t timeSize = 23;
     std::wstring head = text.substr(0, 7);
     for (wchar_t& c : head)
         if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
@@ -58,9 +74,23 @@ Reference referenceParse(const std::wstring& text) {
     const size_t slash = ref.find(L'\\');
     if (slash == std::wstring::npos || slash == 0 || slash + 1 == ref.size()) return r;
     int f[14];
-    const size_t begin = close + 2, end = begin + timeSize + 1;
-    if (text.size() != end + timeSize || text[close + 1] != L',' || text[begin + timeSize] != L',') return r;
-    if (!readTime(text, begin, f) || !readTime(text, end, f + 7)) return r;
+    size_t at = close + 1;
+    if (at >= text.size() || text[at++] != L',' || !readTime(text, at, f)) return r;
+    if (at >= text.size() || text[at++] != L',' || !readTime(text, at, f + 7)) return r;
+    if (at < text.size()) {
+        // ,'TIMESTEP=x,y' in any case, x from 1, y 1 to 7 or 257 to 263
+        std::wstring step = text.substr(at, 11);
+        for (wchar_t& c : step)
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+        if (step != L",'TIMESTEP=") return r;
+        at += step.size();
+        std::int64_t aggregate = 0;
+        if (!readCount(text, at, L',', r.seconds) || r.seconds < 1 ||
+            !readCount(text, at, L'\'', aggregate) || at != text.size())
+            return r;
+        if (!((aggregate >= 1 && aggregate <= 7) || (aggregate >= 257 && aggregate <= 263))) return r;
+        r.aggregate = static_cast<int>(aggregate);
+    }
     auto timeOk = [](const int* t) {
         return validDate(t[0], t[1], t[2]) && t[3] < 24 && t[4] < 60 && t[5] < 60;
     };
@@ -102,5 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                static_cast<long long>(want.begin));
     FUZZ_CHECK(end == want.end, "end %lld, reference %lld", static_cast<long long>(end),
                static_cast<long long>(want.end));
+    const station::TimeStep step = got.read->step.value_or(station::TimeStep{});
+    FUZZ_CHECK(got.read->step.has_value() == (want.aggregate != 0) && step.seconds == want.seconds &&
+                   step.aggregate == want.aggregate,
+               "time step %lld,%d, reference %lld,%d", static_cast<long long>(step.seconds), step.aggregate,
+               static_cast<long long>(want.seconds), want.aggregate);
     return 0;
 }

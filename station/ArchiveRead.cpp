@@ -104,8 +104,16 @@ class Parser {
         return true;
     }
 
-    // yyyy-MM-dd HH:mm:ss.fff; a year 0000 makes it a span when spanAllowed.
+    // yyyy-MM-dd HH:mm:ss.fff, in single quotes as the provider's manual writes it or without them; a
+    // year 0000 makes it a span when spanAllowed.
     bool time(const char* which, bool spanAllowed, platform::SysTime begin, platform::SysTime& at) {
+        const bool quoted = !atEnd() && text_[pos_] == L'\'';
+        if (quoted) ++pos_;
+        return bareTime(which, spanAllowed, begin, at) &&
+               (!quoted || expect(L'\'', std::string("to close the ") + which + " time"));
+    }
+
+    bool bareTime(const char* which, bool spanAllowed, platform::SysTime begin, platform::SysTime& at) {
         const std::string in = std::string("in the ") + which + " time (yyyy-MM-dd HH:mm:ss.fff)";
         const std::size_t start = pos_;
         if (atEnd()) return fail(pos_, std::string("the ") + which + " time is missing");

@@ -1,5 +1,6 @@
 #pragma once
-// The archive provider's read command: TAG:R,'<archive>\<tag>',<begin>,<end>, times in UTC.
+// The archive provider's read command: TAG:R,'<archive>\<tag>',<begin>,<end>, times in UTC, each in
+// single quotes (as the provider's manual writes them) or without.
 //   begin: yyyy-MM-dd HH:mm:ss.fff
 //   end:   the same form, absolute; or 0000-00-DD HH:MM:SS.fff, a span after begin in which every
 //          field is a count (99 hours, 99 minutes).

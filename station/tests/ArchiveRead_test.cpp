@@ -35,6 +35,15 @@ TEST(ArchiveRead, ValidCommands) {
          utc(1999, 1, 1, 0, 0, 0)}, // an end before the begin is the provider's to answer with no rows
         {L"TAG:R,'Padded \\T - x\\y',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", L"Padded ",
          L"T - x\\y", b, b + 24h},
+        // Times in single quotes, as the provider's manual writes them, each or both.
+        {L"TAG:R,'Archive\\Tag','2004-07-09 09:03:00.000','0000-00-00 00:10:00.000'", L"Archive", L"Tag",
+         utc(2004, 7, 9, 9, 3, 0), utc(2004, 7, 9, 9, 13, 0)},
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000',2008-11-05 08:30:00.000", L"A", L"T", b,
+         utc(2008, 11, 5, 8, 30, 0)},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,'2008-11-05 08:30:00.000'", L"A", L"T", b,
+         utc(2008, 11, 5, 8, 30, 0)},
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000','0000-00-99 00:99:99.999'", L"A", L"T", b,
+         b + 99 * 24h + 99min + 99'999ms},
     };
     for (const Case& c : cases) {
         const ArchiveReadParse p = parseArchiveRead(c.command);
@@ -58,14 +67,15 @@ TEST(ArchiveRead, TheTimeStepArgumentNamesPeriodAndAggregate) {
         {L",'TIMESTEP=1,1'", {1, 1}},
         {L",'TIMESTEP=999999999,263'", {999'999'999, 263}},
     };
-    for (const auto& c : cases) {
-        const std::wstring command =
-            L"TAG:R,'A\\T',2004-07-09 09:03:00.000,0000-00-00 00:10:00.000" + c.argument;
-        const ArchiveReadParse p = parseArchiveRead(command);
-        ASSERT_TRUE(p.read) << platform::toAnsi(command) << ": " << p.error;
-        EXPECT_EQ(p.read->step.value_or(TimeStep{}), c.step) << platform::toAnsi(command);
-        EXPECT_EQ(p.read->step.has_value(), !c.argument.empty());
-    }
+    for (const wchar_t* times : {L"2004-07-09 09:03:00.000,0000-00-00 00:10:00.000",
+                                 L"'2004-07-09 09:03:00.000','0000-00-00 00:10:00.000'"})
+        for (const auto& c : cases) {
+            const std::wstring command = L"TAG:R,'A\\T'," + std::wstring(times) + c.argument;
+            const ArchiveReadParse p = parseArchiveRead(command);
+            ASSERT_TRUE(p.read) << platform::toAnsi(command) << ": " << p.error;
+            EXPECT_EQ(p.read->step.value_or(TimeStep{}), c.step) << platform::toAnsi(command);
+            EXPECT_EQ(p.read->step.has_value(), !c.argument.empty());
+        }
 }
 
 TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
@@ -116,6 +126,31 @@ TEST(ArchiveRead, MalformedCommandsSayWhatAndWhere) {
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,2008-11-31 00:00:00.000", 45,
          "day 31 out of range in the end time"},
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000 ", 60,
+         "expected ',' after the end time"},
+        // Quoted times: a quote opened is closed, right after the time.
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000,0000-00-01 00:00:00.000", 37,
+         "expected ''' to close the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,'0000-00-01 00:00:00.000", 61,
+         "expected ''' to close the end time"},
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000','0000-00-01 00:00:00.000 '", 63,
+         "expected ''' to close the end time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000',0000-00-01 00:00:00.000", 36,
+         "expected ',' after the begin time"},
+        {L"TAG:R,'A\\T','',0000-00-01 00:00:00.000", 14,
+         "expected a digit in the begin time (yyyy-MM-dd HH:mm:ss.fff)"},
+        {L"TAG:R,'A\\T',''2008-11-05 07:00:00.000'',0000-00-01 00:00:00.000", 14,
+         "expected a digit in the begin time (yyyy-MM-dd HH:mm:ss.fff)"},
+        {L"TAG:R,'A\\T','", 14, "the begin time is missing"},
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000','", 40, "the end time is missing"},
+        {L"TAG:R,'A\\T','2008-13-05 07:00:00.000','0000-00-01 00:00:00.000'", 19,
+         "month 13 out of range in the begin time"},
+        {L"TAG:R,'A\\T','0000-00-01 00:00:00.000','0000-00-01 00:00:00.000'", 14,
+         "year 0000 in the begin time"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,'0000-01-01 00:00:00.000'", 43,
+         "a relative end time has the month 00 (0000-00-DD HH:MM:SS.fff)"},
+        {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,'2008-11-05 07:00:60.000'", 55,
+         "second 60 out of range in the end time"},
+        {L"TAG:R,'A\\T','2008-11-05 07:00:00.000','0000-00-01 00:00:00.000''TIMESTEP=60,1'", 64,
          "expected ',' after the end time"},
         // The aggregates' argument.
         {L"TAG:R,'A\\T',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000,", 61,
