@@ -1,7 +1,8 @@
-# tarvello_folder(NAME LIBS...): a static library of the folder's sources, with <x>_win.cpp files in
-# the windows build and <x>_posix.cpp in the native one, and a test binary of tests/*_test.cpp.
+# tarvello_folder(NAME LIBS... [TEST_LIBS...] [ISOLATED patterns...]): a static library of the folder's
+# sources, with <x>_win.cpp files in the windows build and <x>_posix.cpp in the native one, and a test
+# binary of tests/*_test.cpp (ISOLATED: see tarvello_test).
 function(tarvello_folder name)
-  cmake_parse_arguments(F "" "" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "LIBS;TEST_LIBS;ISOLATED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_(win|posix)\\.cpp$")
   if(WIN32)
@@ -19,6 +20,6 @@ function(tarvello_folder name)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(tests)
-    tarvello_test(${name}_tests SOURCES ${tests} LIBS ${name} ${F_TEST_LIBS})
+    tarvello_test(${name}_tests SOURCES ${tests} LIBS ${name} ${F_TEST_LIBS} ISOLATED ${F_ISOLATED})
   endif()
 endfunction()

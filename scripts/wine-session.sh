@@ -13,6 +13,10 @@ fi
 mkdir -p "$WINEPREFIX"
 setsid wineserver -p 600 </dev/null >/dev/null 2>&1 || true
 setsid wine wineboot </dev/null >/dev/null 2>&1 || true
+# A window that keeps Wine's desktop up between programs (cmake/WineDesktop.cpp), where the tests' build has it.
+if [ -e "$root/build/windows/wine_desktop.exe" ]; then
+  setsid wine "$root/build/windows/wine_desktop.exe" </dev/null >/dev/null 2>&1 &
+fi
 station_dll="$root/build/windows/station/TarvelloStation.dll"
 if [ -e "$station_dll" ]; then
   wine regsvr32 /s "$station_dll" </dev/null >/dev/null 2>&1 || { echo "wine-session: cannot register $station_dll" >&2; return 1; }

@@ -41,7 +41,7 @@ TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
         std::vector<std::string> files;
     } cases[] = {
         {5, 0, "", {"TagArchive#T1 - first.txt", "TagArchive#T2 - second.txt"}},
-        {35,
+        {60,
          1,
          "TarvelloExport: Query timeout expired. File: " + out +
              "\\TagArchive#T1 - first.txt. Entry: TagArchive\\T1 - first.\r\n",
@@ -60,9 +60,10 @@ TEST(SlowStation, AProviderSlowerThanTheCommandTimeoutEndsTheRunWithAdosWords) {
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(ran.err, c.err);
         EXPECT_EQ(platform::testing::fileNames(folder.path()), c.files);
-        // One Execute a tag while each keeps within its time; the first one's whole time-out otherwise.
+        // One Execute a tag while each keeps within its time (a third would take 15 s); the first one's
+        // whole time-out otherwise, ended well before the station would have answered.
         EXPECT_GE(seconds, c.status == 0 ? 2 * c.seconds : 30.0);
-        EXPECT_LT(seconds, c.status == 0 ? 2 * c.seconds + 10 : 34.0);
+        EXPECT_LT(seconds, c.status == 0 ? 3 * c.seconds : 45.0);
     }
 }
 

@@ -214,7 +214,9 @@ TEST(AdoScript, ExecuteTakesTheSlowSettingsTimeWithinTheCommandTimeout) {
                           everySecond(platform::testing::utc(2008, 11, 5, 7), {1.0, 2.0, 3.0})}}}}}},
     });
     std::ostringstream out, err;
-    ASSERT_EQ(runTool({"slow", station.folder(), "1.5"}, out, err), 0) << err.str();
+    // Each bound lies a whole delay away from what a fault would give (the delay twice, or not at all),
+    // so that a busy machine cannot cross it.
+    ASSERT_EQ(runTool({"slow", station.folder(), "3"}, out, err), 0) << err.str();
     const std::wstring read = L"TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
     const struct {
         const char* what;
@@ -224,13 +226,13 @@ TEST(AdoScript, ExecuteTakesTheSlowSettingsTimeWithinTheCommandTimeout) {
         long moveFirstAtLeast, moveFirstBelow; // -1: the Execute fails
         std::string rest;                      // the end of the last line
     } cases[] = {
-        {"client cursor, within the timeout", kArchive, read, L"8", kClient, L"2", 1500, 2500, 0, 1000,
+        {"client cursor, within the timeout", kArchive, read, L"8", kClient, L"4", 3000, 6000, 0, 3000,
          "rows 3 first 1"},
-        {"server cursor, no limit", kArchive, read, L"8", kServer, L"0", 1500, 2500, 1500, 2500,
+        {"server cursor, no limit", kArchive, read, L"8", kServer, L"0", 3000, 6000, 3000, 6000,
          "rows 3 first 1"},
-        {"server cursor, past the timeout", kArchive, read, L"8", kServer, L"1", 1000, 1500, -1, -1,
+        {"server cursor, past the timeout", kArchive, read, L"8", kServer, L"1", 1000, 3000, -1, -1,
          "error 80040E31 Query timeout expired after"},
-        {"the catalogue", kMaster, kProjectQuery, L"1", kServer, L"1", 0, 1000, 0, 1000,
+        {"the catalogue", kMaster, kProjectQuery, L"1", kServer, L"1", 0, 3000, 0, 3000,
          "rows 1 first CC_Plant_1R"},
     };
     for (const auto& c : cases) {
