@@ -196,10 +196,11 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button_ConnectClick() {
+    // On an error the window stays expanded and the tree keeps the nodes added so far. The disabled
+    // project row leaves the focus with the window, and nothing in the tree is selected until the user
+    // acts: a tree that takes the focus selects a node, whose tags panel 0 would count. Tab leads to the
+    // tree, the first control in tab order.
     setState(State::Expanded);
-    // On an error the window stays expanded and the tree keeps the nodes added so far. Either way the
-    // tree has the focus afterwards, so that the arrow keys and Enter work at once.
-    FocusAfterwards focus(TreeView_Tag_Logging);
     ItemListScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
