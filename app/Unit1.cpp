@@ -270,12 +270,22 @@ void TForm1::Button_ExportClick() {
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);
     stopRequested_ = false;
+    runFailed_ = false;
     try {
         CoveredExportRow row(*this);
         // Read once: until the run ends, every control that sets the request is disabled or covered.
         const exporting::ExportRequest request = exportRequest(*this, widePath);
         FormExportView view(*this);
-        exporting::runExport(request, ADOConnection_ArchiveData, view);
+        try {
+            exporting::runExport(request, ADOConnection_ArchiveData, view);
+        } catch (...) {
+            // What the user did while the run held the window (a provider that takes seconds to
+            // answer) is the run's, a close request above all: the window takes it as the run's passes
+            // do, before the error box comes up and would take the keys instead.
+            runFailed_ = true;
+            ui::processMessages();
+            throw;
+        }
     } catch (...) {
         setState(State::Expanded);
         throw;
@@ -285,6 +295,8 @@ void TForm1::Button_ExportClick() {
 
 bool TForm1::FormKeyPreview(unsigned key, ui::Shift) {
     if (key != VK_ESCAPE || state_ != State::Exporting) return false;
+    // A run that failed has nothing left to stop.
+    if (runFailed_) return true;
     // The run waits while the question is open; Yes ends it after the row it has just written.
     if (!stopRequested_ && ui::dialogs().askYesNo(handle(), L"Stop the export?", ui::applicationTitle()))
         stopRequested_ = true;

@@ -110,6 +110,7 @@ class TForm1 : public ui::Form {
     void buildControls();
     State state_ = State::Collapsed;
     bool stopRequested_ = false;
+    bool runFailed_ = false; // the run under way ended by an error, which is yet to be shown
     const platform::Zone* zone_ = &platform::machineZone();
 };
 
