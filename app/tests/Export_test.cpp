@@ -79,18 +79,18 @@ class ExportClick : public ::testing::Test {
     const fs::path& dir() const { return folder_.path(); }
 
     // Expanded again: the progress panel hidden, the tree, the list, the time and output groups and the
-    // export row usable.
+    // export row with "Files and values >>" beside "Split Files" usable.
     void expectIdle() {
         TForm1& f = *form_;
-        EXPECT_EQ(f.outerHeight(), 538);
+        EXPECT_EQ(f.outerHeight(), 463);
         EXPECT_FALSE(f.GroupBox_Export.visible());
         for (ui::Control* c :
              {static_cast<ui::Control*>(&f.TreeView_Tag_Logging),
               static_cast<ui::Control*>(&f.ListBox_Selected_Tags), static_cast<ui::Control*>(&f.GroupBox_TZ),
               static_cast<ui::Control*>(&f.GroupBox_Output), static_cast<ui::Control*>(&f.Edit_Export_Path),
               static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
-              static_cast<ui::Control*>(&f.Button_Export),
-              static_cast<ui::Control*>(&f.CheckBox_SplitFiles)}) {
+              static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles),
+              static_cast<ui::Control*>(&f.Button_Output)}) {
             EXPECT_TRUE(c->enabled()) << c->name();
         }
     }
@@ -135,7 +135,8 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     for (ui::Control* c :
          {static_cast<ui::Control*>(&f.Edit_Export_Path),
           static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
-          static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles)})
+          static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles),
+          static_cast<ui::Control*>(&f.Button_Output)})
         d.focusOffTheRow = d.focusOffTheRow && focus != c->handle();
     // The run reads its request once, at the click.
     for (const ui::Control* c : std::initializer_list<const ui::Control*>{

@@ -96,7 +96,7 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
 
     EXPECT_FALSE(form.data.ADOConnection1.isOpen());
     EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_TRUE(form.GroupBox1.visible());
     EXPECT_TRUE(form.StatusBar.visible());
     EXPECT_EQ(form.StatusBar.panelText(1), L"0");
@@ -121,7 +121,7 @@ TEST(TreeConnect, EnterOnConnectConnectsAndTabLeadsToTheTree) {
     ASSERT_TRUE(form.Button_Connect.focused());
     ui::testing::key(VK_RETURN);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_EQ(form.TreeView_Tag_Logging.count(), 5);
 
     // Taking the focus, the tree selects its first node, whose tags panel 0 counts.
@@ -142,7 +142,7 @@ TEST(TreeConnect, ProjectWithoutArchivesLeavesAnEmptyTreeAndNoError) {
     connect(form);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form.TreeView_Tag_Logging.count(), 0);
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
 }
 
@@ -187,7 +187,7 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_FALSE(dialogs.boxes[0].box.text.empty());
         EXPECT_EQ(readTree(form.TreeView_Tag_Logging), c.kept);
-        EXPECT_EQ(form.outerHeight(), 538);
+        EXPECT_EQ(form.outerHeight(), 463);
         EXPECT_TRUE(form.GroupBox1.visible());
         EXPECT_TRUE(form.StatusBar.visible());
         EXPECT_FALSE(form.Button_Connect.enabled());
