@@ -15,9 +15,9 @@ namespace app {
 namespace {
 
 // The controls under the progress panel that could take the focus.
-std::array<ui::Control*, 4> coveredRow(TForm1& form) {
+std::array<ui::Control*, 5> coveredRow(TForm1& form) {
     return {&form.Edit_Export_Path, &form.SpeedButton_SelecrDirectory, &form.Button_Export,
-            &form.CheckBox_SplitFiles};
+            &form.CheckBox_SplitFiles, &form.Button_Output};
 }
 
 // The time group's controls, as its pickers, radio buttons, spin edit and combo box hold them.

@@ -1,8 +1,22 @@
 #include "app/StartOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace app {
+
+namespace {
+
+// Switches on Windows take any case: /SERVER is /server.
+bool sameOption(std::string_view given, std::string_view option) {
+    return given.size() == option.size() &&
+           std::equal(given.begin(), given.end(), option.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+} // namespace
 
 datasources::Server startServer(const std::vector<std::string>& args) {
     datasources::Server server;
@@ -10,15 +24,14 @@ datasources::Server startServer(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::string value;
-        if (option.rfind("--server=", 0) == 0) {
+        if (sameOption(std::string_view(option).substr(0, 9), "--server=")) {
             value = option.substr(9);
-            option = "--server";
-        } else if (option == "/server" || option == "--server") {
+            option = option.substr(0, 8);
+        } else if (sameOption(option, "/server") || sameOption(option, "--server")) {
             if (i + 1 >= args.size()) throw std::invalid_argument(option + " needs a server name");
             value = args[++i];
         } else {
-            throw std::invalid_argument("unknown argument \"" + option +
-                                        "\"; Tarvello takes /server NAME only");
+            continue;
         }
         if (named) throw std::invalid_argument("the server is named twice");
         try {

@@ -17,7 +17,8 @@
 namespace app {
 
 int run(int showCommand, const std::vector<std::string>& args) {
-    // A command line that names no server rightly is refused before anything is opened.
+    // A server option that names no server rightly is refused before anything is opened; what the
+    // command line holds besides is ignored.
     datasources::Server server;
     try {
         server = startServer(args);

@@ -57,18 +57,6 @@ class RedrawOff {
     ui::Control& control_;
 };
 
-// Gives a control the focus when it goes out of scope, also when the work before ends with an error.
-class FocusAfterwards {
-  public:
-    explicit FocusAfterwards(ui::Control& control) : control_(control) {}
-    ~FocusAfterwards() { control_.setFocus(); }
-    FocusAfterwards(const FocusAfterwards&) = delete;
-    FocusAfterwards& operator=(const FocusAfterwards&) = delete;
-
-  private:
-    ui::Control& control_;
-};
-
 // What a double-click or Enter on node acts on: its text, its parent's and its children's.
 inline catalogue::NodeTexts nodeTexts(const ui::TreeView& tree, ui::TreeNode node) {
     catalogue::NodeTexts texts;

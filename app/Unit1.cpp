@@ -18,12 +18,15 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// 511: room for the output group below the export row. GroupBox1 and the status bar keep their rows:
-// the form aligns them to its client area.
-constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 511, L"MS Sans Serif", 8};
+constexpr ui::FormDesign kDesign{L"Tarvello", 589, 173, 526, 436, L"MS Sans Serif", 8};
 constexpr int kCollapsedHeight = 78;
-constexpr int kExpandedHeight = 538;
+constexpr int kExpandedHeight = 463;
+// While "Files and values" is shown, the window is taller by the group's room below the export row;
+// GroupBox1 and the status bar keep their rows, as the form aligns them to its client area.
+constexpr int kOutputHeight = 75;
 constexpr int kSelectedTagsExtent = 500;
+constexpr const wchar_t* kShowOutput = L"Files and values >>";
+constexpr const wchar_t* kHideOutput = L"Files and values <<";
 
 } // namespace
 
@@ -110,6 +113,9 @@ void TForm1::buildControls() {
          {.minValue = 0, .maxValue = 99, .maxLength = 2}, 7},
     {CheckBox_SplitFiles,         K::CheckBox,    GroupBox1,       "CheckBox_SplitFiles",         {265, 314, 97, 17},   L"Split Files",
          {.bold = true, .hint = L"If number of values more than 65000"}, 7},
+    // Beside "Split Files", below the progress panel in z-order, which covers it during a run.
+    {Button_Output,               K::Button,      GroupBox1,       "Button_Output",               {393, 314, 128, 16},  kShowOutput,
+         {}, 8, {.click = &F::Button_OutputClick}},
     {GroupBox_Export,             K::GroupBox,    GroupBox1,       "GroupBox_Export",             {8, 313, 513, 49},    L" Export... ",
          {.hidden = true}, 6},
     {ProgressBar1,                K::ProgressBar, GroupBox_Export, "ProgressBar1",                {8, 13, 497, 17},     L"",
@@ -119,7 +125,7 @@ void TForm1::buildControls() {
     {StatusBar,                   K::StatusBar,   *this,           "StatusBar",                   {0, 417, 526, 19},    L"",
          {.align = Align::Bottom, .hidden = true, .panels = {50, 50, 300}, .centred = true}},
     {GroupBox_Output,             K::GroupBox,    GroupBox1,       "GroupBox_Output",             {8, 363, 513, 74},    L" Files and values ",
-         {}, 8},
+         {.hidden = true}, 9},
     {Label_Format,                K::Label,       GroupBox_Output, "Label_Format",                {12, 20, 48, 13},     L"Format:",
          {.bold = true}},
     {ComboBox_Format,             K::ComboBox,    GroupBox_Output, "ComboBox_Format",             {72, 17, 193, 21},    L"",
@@ -150,7 +156,7 @@ void TForm1::setState(State state) {
     state_ = state;
     const bool expanded = state != State::Collapsed;
     const bool exporting = state == State::Exporting;
-    setOuterHeight(expanded ? kExpandedHeight : kCollapsedHeight);
+    setOuterHeight(stateHeight());
     if (expanded) {
         ComboBox_Arcives.setEnabled(false);
         Button_Connect.setEnabled(false);
@@ -162,6 +168,11 @@ void TForm1::setState(State state) {
     ListBox_Selected_Tags.setEnabled(!exporting);
     GroupBox_TZ.setEnabled(!exporting);
     GroupBox_Output.setEnabled(!exporting);
+}
+
+int TForm1::stateHeight() const {
+    if (state_ == State::Collapsed) return kCollapsedHeight;
+    return kExpandedHeight + (outputShown_ ? kOutputHeight : 0);
 }
 
 void TForm1::FormCreate() {
@@ -196,10 +207,11 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button_ConnectClick() {
+    // On an error the window stays expanded and the tree keeps the nodes added so far. The disabled
+    // project row leaves the focus with the window, and nothing in the tree is selected until the user
+    // acts: a tree that takes the focus selects a node, whose tags panel 0 would count. Tab leads to the
+    // tree, the first control in tab order.
     setState(State::Expanded);
-    // On an error the window stays expanded and the tree keeps the nodes added so far. Either way the
-    // tree has the focus afterwards, so that the arrow keys and Enter work at once.
-    FocusAfterwards focus(TreeView_Tag_Logging);
     ItemListScratchList archiveNames(ListBox1);
     TreeViewSink tree(TreeView_Tag_Logging);
     RedrawOff quiet(TreeView_Tag_Logging);
@@ -243,6 +255,16 @@ void TForm1::SpeedButton_SelecrDirectoryClick() {
     if (!folder.empty()) Edit_Export_Path.setText(folder);
 }
 
+void TForm1::Button_OutputClick() {
+    outputShown_ = !outputShown_;
+    // The window grows before the group shows, and the group hides before the window shrinks: it is
+    // never drawn cut off.
+    if (outputShown_) setOuterHeight(stateHeight());
+    GroupBox_Output.setVisible(outputShown_);
+    if (!outputShown_) setOuterHeight(stateHeight());
+    Button_Output.setText(outputShown_ ? kHideOutput : kShowOutput);
+}
+
 void TForm1::RadioButton_ValuesClick() {
     const bool step = RadioButton_Step.checked();
     for (ui::Control* c :
@@ -269,12 +291,22 @@ void TForm1::Button_ExportClick() {
     ProgressBar1.setRange(0, count);
     ProgressBar1.setPosition(0);
     stopRequested_ = false;
+    runFailed_ = false;
     try {
         CoveredExportRow row(*this);
         // Read once: until the run ends, every control that sets the request is disabled or covered.
         const exporting::ExportRequest request = exportRequest(*this, widePath);
         FormExportView view(*this);
-        exporting::runExport(request, ADOConnection_ArchiveData, view);
+        try {
+            exporting::runExport(request, ADOConnection_ArchiveData, view);
+        } catch (...) {
+            // What the user did while the run held the window (a provider that takes seconds to
+            // answer) is the run's, a close request above all: the window takes it as the run's passes
+            // do, before the error box comes up and would take the keys instead.
+            runFailed_ = true;
+            ui::processMessages();
+            throw;
+        }
     } catch (...) {
         setState(State::Expanded);
         throw;
@@ -284,6 +316,8 @@ void TForm1::Button_ExportClick() {
 
 bool TForm1::FormKeyPreview(unsigned key, ui::Shift) {
     if (key != VK_ESCAPE || state_ != State::Exporting) return false;
+    // A run that failed has nothing left to stop.
+    if (runFailed_) return true;
     // The run waits while the question is open; Yes ends it after the row it has just written.
     if (!stopRequested_ && ui::dialogs().askYesNo(handle(), L"Stop the export?", ui::applicationTitle()))
         stopRequested_ = true;

@@ -45,6 +45,7 @@ class TForm1 : public ui::Form {
     ui::TimePicker DateTimePicker_End_Time;
     ui::SpinEdit SpinEdit_x_Factor;
     ui::CheckBox CheckBox_SplitFiles;
+    ui::Button Button_Output;
     ui::GroupBox GroupBox_Export;
     ui::ProgressBar ProgressBar1;
     ui::ProgressBar ProgressBar2;
@@ -71,7 +72,8 @@ class TForm1 : public ui::Form {
 
     // Collapsed: the project row only (outer height 78). Expanded: the whole form with the status
     // bar (463); the project row stays disabled. Exporting: as Expanded, with the progress panel over
-    // the export row and the tree, the list and the time group disabled.
+    // the export row and the tree, the list and the time group disabled. While "Files and values" is
+    // shown, Expanded and Exporting are taller by its group.
     enum class State { Collapsed, Expanded, Exporting };
     void setState(State state);
 
@@ -87,6 +89,9 @@ class TForm1 : public ui::Form {
     void ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift);
     void SpeedButton_SelecrDirectoryClick();
     void Button_ExportClick();
+    // "Files and values >>" shows the output group below the export row, the window growing to hold
+    // it; "Files and values <<" hides it again. The choices stay as they are either way.
+    void Button_OutputClick();
     // "All" or "Every": the step, the aggregate and "Interpolated" are usable with "Every" only.
     void RadioButton_ValuesClick();
     // Keys pressed anywhere in the window, before the control with the focus: during an export run,
@@ -108,8 +113,12 @@ class TForm1 : public ui::Form {
 
   private:
     void buildControls();
+    // The outer height of the state, with "Files and values" shown or not.
+    int stateHeight() const;
     State state_ = State::Collapsed;
+    bool outputShown_ = false;
     bool stopRequested_ = false;
+    bool runFailed_ = false; // the run under way ended by an error, which is yet to be shown
     const platform::Zone* zone_ = &platform::machineZone();
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real window under Wine in Xvfb: collapsed after start, expanded
-# after "Connect", and with an archive's tags and some output choices made (docs/screenshot-session.sh
-# sets up Xvfb and the prefix).
+# after "Connect", and with an archive's tags and "Files and values" open with some choices made
+# (docs/screenshot-session.sh sets up Xvfb and the prefix).
 #   bash docs/screenshots.sh [Tarvello.exe] [station folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,12 +23,15 @@ xdotool windowfocus --sync "$window" key Tab key space
 sleep 1.5
 import -window "$window" "$root/docs/window-expanded.png"
 
-# The second archive's tags (Down, Enter in the tree), then CSV files, quality codes and one value every
-# hour. Clicks are at places of the window's own frame: Wine draws it 3 pixels wide with a 21-pixel
-# caption, so the client area starts at 3, 24.
+# The second archive's tags (Tab to the tree, which selects its first archive, then Down and Enter),
+# then "Files and values >>" and in its group CSV files, quality codes and one value every hour. Clicks
+# are at places of the window's own frame: Wine draws it 3 pixels wide with a 21-pixel caption, so the
+# client area starts at 3, 24.
 click() { xdotool mousemove --window "$window" $((3 + $1)) $((24 + $2)) click 1; sleep 0.3; }
-xdotool key Down key Return
+xdotool key Tab key Down key Return
 sleep 0.5
+click 457 371 # Files and values >>
+sleep 1
 click 176 439 # the format list, where Down and Enter take the next item
 xdotool key Down key Return
 sleep 0.3

@@ -20,8 +20,8 @@ for locale in en_US de_DE ru_RU fi_FI; do
     shot=$(mktemp --suffix=.png)
     import -window "$window" "$shot"
     # The frame is as wide on every side; the caption and the top frame take the rest of the 27 pixels
-    # that the window is taller than its client area (511 pixels at design). The time group lies at
-    # 248, 208 in the main group, which starts 49 pixels down.
+    # that the window is taller than its client area (463 and 436 pixels at design). The time group
+    # lies at 248, 208 in the main group, which starts 49 pixels down.
     width=$(identify -format %w "$shot")
     border=$(((width - 526) / 2))
     top=$((27 - border))

@@ -13,6 +13,7 @@ namespace {
 bool g_quitRequested = false; // terminate() was called or a quit message was seen
 bool g_quitTaken = false;     // processMessages() took the quit message off the queue
 int g_exitCode = 0;
+int g_errorsShown = 0; // boxes of the default error display up, one within another
 
 } // namespace
 
@@ -41,12 +42,19 @@ const std::wstring& applicationTitle() {
 }
 
 void showError(std::string_view message) noexcept {
+    // The quit that a close request posts would end the box's loop: the box would vanish unanswered.
+    ++g_errorsShown;
     try {
         dialogs().stopBox(GetActiveWindow(),
                           StopBox{platform::fromAnsi(errorDisplayText(message)), applicationTitle(), false});
     } catch (...) {
         // Nothing is left to show an error with.
     }
+    if (--g_errorsShown == 0) Form::closeWaiting();
+}
+
+bool errorShown() {
+    return g_errorsShown > 0;
 }
 
 void guarded(const std::function<void()>& handler) noexcept {
@@ -57,6 +65,8 @@ void guarded(const std::function<void()>& handler) noexcept {
     } catch (...) {
         showError("Unknown exception");
     }
+    // A handler that caught its own error lets a close request go too, as one that returned.
+    if (!errorShown()) Form::closeWaiting();
 }
 
 void dispatchMessage(MSG& m) {

@@ -21,10 +21,14 @@ const std::wstring& applicationTitle();
 using platform::errorDisplayText;
 
 // The default error display: a modal box with the error's text (8-bit, in the ANSI code page), the
-// stop icon, one OK button, and the application's title.
+// stop icon, one OK button, and the application's title. A window's close request waits while the box
+// is up, and takes effect once it is answered (Form::close).
 void showError(std::string_view message) noexcept;
+// Whether the default error display has a box up.
+bool errorShown();
 
 // Runs a handler; an exception it throws goes to the default error display, and the program goes on.
+// A close request that waited for the handler's error takes effect afterwards.
 void guarded(const std::function<void()>& handler) noexcept;
 
 // Runs the message loop until terminate(); returns the exit code.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -91,9 +92,26 @@ class QuietBox : public Form {
     Button ok_;
 };
 
-template <class F> F procedure(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
+// A library loaded when first needed and freed when done with: the shell costs the start of the program
+// a tenth of a second, and a dialog shown again and again must not keep adding to its count.
+class Library {
+  public:
+    explicit Library(const wchar_t* name) : module_(LoadLibraryW(name)) {}
+    ~Library() {
+        if (module_) FreeLibrary(module_);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    explicit operator bool() const { return module_ != nullptr; }
+    template <class F> F procedure(const char* name) const {
+        return module_ ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)))
+                       : nullptr;
+    }
+
+  private:
+    HMODULE module_;
+};
 
 class SystemDialogs : public Dialogs {
   public:
@@ -110,11 +128,9 @@ class SystemDialogs : public Dialogs {
     }
 
     std::wstring browseFolder(HWND owner, const std::wstring& instruction) override {
-        // The shell is loaded when first needed: it costs the start of the program a tenth of a second.
-        HMODULE shell = LoadLibraryW(L"shell32.dll");
-        if (!shell) return {};
-        const auto browse = procedure<decltype(&SHBrowseForFolderW)>(shell, "SHBrowseForFolderW");
-        const auto pathOf = procedure<decltype(&SHGetPathFromIDListW)>(shell, "SHGetPathFromIDListW");
+        const Library shell(L"shell32.dll");
+        const auto browse = shell.procedure<decltype(&SHBrowseForFolderW)>("SHBrowseForFolderW");
+        const auto pathOf = shell.procedure<decltype(&SHGetPathFromIDListW)>("SHGetPathFromIDListW");
         if (!browse || !pathOf) return {};
         BROWSEINFOW info{};
         info.hwndOwner = owner;
@@ -145,6 +161,10 @@ Dialogs* g_dialogs = &g_system;
 } // namespace
 
 std::wstring Dialogs::saveFile(HWND owner, const SaveFile& file) {
+    // The shell makes the folder's item, which the dialog holds until it goes: loaded before the dialog,
+    // freed after it.
+    std::optional<Library> shell;
+    if (!file.folder.empty()) shell.emplace(L"shell32.dll");
     // The Common Item Dialog: unlike GetSaveFileName's, it opens in the folder it is given even after
     // the user chose another one before. COM is the program's, held by its entry point.
     IFileSaveDialog* created = nullptr;
@@ -161,11 +181,10 @@ std::wstring Dialogs::saveFile(HWND owner, const SaveFile& file) {
     checkSaveDialog(dialog->SetDefaultExtension(file.extension.c_str()));
     checkSaveDialog(dialog->SetTitle(file.title.c_str()));
     checkSaveDialog(dialog->SetFileName(file.name.c_str()));
-    // The shell is loaded when first needed, as for the folder browser. A folder that does not exist
-    // leaves the dialog where the system opens it.
-    if (HMODULE shell = file.folder.empty() ? nullptr : LoadLibraryW(L"shell32.dll")) {
+    // A folder that does not exist leaves the dialog where the system opens it.
+    if (shell && *shell) {
         const auto itemOf =
-            procedure<decltype(&SHCreateItemFromParsingName)>(shell, "SHCreateItemFromParsingName");
+            shell->procedure<decltype(&SHCreateItemFromParsingName)>("SHCreateItemFromParsingName");
         IShellItem* folder = nullptr;
         if (itemOf && SUCCEEDED(itemOf(file.folder.c_str(), nullptr, IID_IShellItem,
                                        reinterpret_cast<void**>(&folder)))) {

@@ -1,6 +1,8 @@
 #include "ui/Form.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 #include "platform/SysError.h"
 #include "ui/Application.h"
@@ -22,6 +24,12 @@ HFONT createFont(const wchar_t* name, int points, int dpi, bool bold) {
                        DEFAULT_PITCH | FF_DONTCARE, name);
 }
 
+// The windows whose close request waits for an error to be shown.
+std::vector<Form*>& waitingForError() {
+    static std::vector<Form*> forms;
+    return forms;
+}
+
 } // namespace
 
 int screenDpi() {
@@ -34,6 +42,7 @@ int screenDpi() {
 Form::Form(int dpi) : dpi_(dpi > 0 ? dpi : 96) {}
 
 Form::~Form() {
+    std::erase(waitingForError(), this);
     if (hwnd_) DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
     if (boldFont_) DeleteObject(boldFont_);
@@ -143,10 +152,26 @@ void Form::close() {
         return;
     }
     if (closed_) return;
+    if (modal_) {
+        closed_ = true; // showModal's loop ends and hides the window
+        return;
+    }
+    // An error shown, or on its way to be shown from a handler that failed, is seen first.
+    if (errorShown() || std::uncaught_exceptions() > 0) {
+        if (std::find(waitingForError().begin(), waitingForError().end(), this) == waitingForError().end())
+            waitingForError().push_back(this);
+        return;
+    }
     closed_ = true;
-    if (modal_) return; // showModal's loop ends and hides the window
     ShowWindow(hwnd_, SW_HIDE);
     terminate(0);
+}
+
+void Form::closeWaiting() {
+    std::vector<Form*> waiting;
+    waiting.swap(waitingForError());
+    for (Form* form : waiting)
+        form->close();
 }
 
 Form::Busy::~Busy() {

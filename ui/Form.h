@@ -120,10 +120,15 @@ class Form : public Control {
     // window that owns it takes no input. A request to end the program ends the loop too, and stays
     // for the loop outside.
     void showModal();
-    // Hides the window and ends the message loop (of the program, or of showModal); while a Busy is
-    // alive, once the last one ends.
+    // Hides the window and ends the message loop (of the program, or of showModal). While a Busy is
+    // alive, once the last one ends. A window's close request that comes while the default error
+    // display has a box up, or that a failing handler's end let go, takes effect once the error has
+    // been shown: the box stays until it is answered, and the window behind it.
     void close();
     bool closed() const { return closed_; }
+    // Closes the windows whose close request waited for an error to be shown (the error display and
+    // the handlers' guard call it once none is up).
+    static void closeWaiting();
 
     // Keeps close requests (the window's close box) waiting while a handler works through messages.
     class Busy {

@@ -79,6 +79,7 @@ TEST(ExportChoices, EachChoiceReachesTheRequest) {
     ui::testing::RecordingDialogs dialogs;
     TForm1 form{96};
     form.setState(TForm1::State::Expanded);
+    ui::testing::click(form.Button_Output);
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "format " << c.format << (c.quality ? ", quality" : "")
                                           << (c.every ? ", every " : ", all ") << platform::toAnsi(c.count)
@@ -105,7 +106,7 @@ TEST(ExportChoices, TheStepsSettingsAreUsableWithEveryOnly) {
     TForm1 form{96};
     form.show();
     form.setState(TForm1::State::Expanded);
-    ui::testing::pump();
+    ui::testing::click(form.Button_Output);
     const std::vector<ui::Control*> stepSettings = {&form.SpinEdit_Step, &form.ComboBox_Step_Unit,
                                                     &form.ComboBox_Aggregate, &form.CheckBox_Interpolated};
     for (bool every : {true, false, true}) {
@@ -139,6 +140,7 @@ class SideBySide : public testing::FormOnStation {
         form_.Edit_Export_Path.setText(folder_.path().wstring());
         form_.ListBox_Selected_Tags.add(L"Arc\\T1 - c");
         form_.ListBox_Selected_Tags.add(L"Arc\\T2 - d");
+        ui::testing::click(form_.Button_Output);
         form_.ComboBox_Format.setSelected(2);
         ui::testing::pump();
     }

@@ -79,18 +79,18 @@ class ExportClick : public ::testing::Test {
     const fs::path& dir() const { return folder_.path(); }
 
     // Expanded again: the progress panel hidden, the tree, the list, the time and output groups and the
-    // export row usable.
+    // export row with "Files and values >>" beside "Split Files" usable.
     void expectIdle() {
         TForm1& f = *form_;
-        EXPECT_EQ(f.outerHeight(), 538);
+        EXPECT_EQ(f.outerHeight(), 463);
         EXPECT_FALSE(f.GroupBox_Export.visible());
         for (ui::Control* c :
              {static_cast<ui::Control*>(&f.TreeView_Tag_Logging),
               static_cast<ui::Control*>(&f.ListBox_Selected_Tags), static_cast<ui::Control*>(&f.GroupBox_TZ),
               static_cast<ui::Control*>(&f.GroupBox_Output), static_cast<ui::Control*>(&f.Edit_Export_Path),
               static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
-              static_cast<ui::Control*>(&f.Button_Export),
-              static_cast<ui::Control*>(&f.CheckBox_SplitFiles)}) {
+              static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles),
+              static_cast<ui::Control*>(&f.Button_Output)}) {
             EXPECT_TRUE(c->enabled()) << c->name();
         }
     }
@@ -135,7 +135,8 @@ void CALLBACK observe(HWND, UINT, UINT_PTR, DWORD) {
     for (ui::Control* c :
          {static_cast<ui::Control*>(&f.Edit_Export_Path),
           static_cast<ui::Control*>(&f.SpeedButton_SelecrDirectory),
-          static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles)})
+          static_cast<ui::Control*>(&f.Button_Export), static_cast<ui::Control*>(&f.CheckBox_SplitFiles),
+          static_cast<ui::Control*>(&f.Button_Output)})
         d.focusOffTheRow = d.focusOffTheRow && focus != c->handle();
     // The run reads its request once, at the click.
     for (const ui::Control* c : std::initializer_list<const ui::Control*>{
@@ -286,6 +287,71 @@ TEST_F(ExportClick, ACloseRequestDuringARunTakesEffectWhenTheRunHasEnded) {
     EXPECT_EQ(ui::runMessageLoop(), 0) << "the program ends at once";
 }
 
+// A close request during a run that fails: the error box comes up over the window and waits for the
+// user, and once it is answered the program ends. The request comes in a pass of the run before the
+// failure, while the box is up, or lies in the queue when the run fails (a key the user pressed while
+// the provider held the window): the run takes it before the box, which would take the keys instead.
+TEST_F(ExportClick, ACloseRequestDuringARunThatFailsTakesEffectOnceTheErrorIsAnswered) {
+    enum class When { RunsPass, BoxUp, QueuedAtFailure };
+    const struct {
+        When when;
+        const char* what;
+    } cases[] = {
+        {When::RunsPass, "in a pass of the run"},
+        {When::BoxUp, "while the box is up"},
+        {When::QueuedAtFailure, "Alt+F4 waiting when the run fails"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder_.clear();
+        form_.reset();
+        station_.reset();
+        TForm1& form = open({{L"A", L"first", valuesFrom(10)}, {L"B", L"second", valuesFrom(20)}});
+        select({L"Arc\\A - first", L"Arc\\B - second"});
+        dialogs_.boxes.clear();
+        struct {
+            bool shown = false, closed = true, quitWaiting = true, inputWaiting = true, terminated = true;
+        } up;
+        dialogs_.whileBoxIsUp = [&] {
+            MSG m;
+            if (c.when == When::BoxUp) {
+                PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+                ui::testing::pump(); // as the box's own loop does
+            }
+            up.shown = IsWindowVisible(form.handle()) != FALSE;
+            up.closed = form.closed();
+            up.terminated = ui::terminated();
+            up.quitWaiting = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+            up.inputWaiting = PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+                              PeekMessageW(&m, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE);
+        };
+        if (c.when == When::QueuedAtFailure)
+            form.Edit_Export_Path.setText((dir() / "missing").wstring()); // the first file fails at once
+        else
+            platform::faults::arm(Point::FileCreate, 2, 3);
+        const POINT p = ui::testing::centre(form.Button_Export);
+        PostMessageW(form.Button_Export.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        PostMessageW(form.Button_Export.handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        if (c.when == When::RunsPass) PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+        // Alt held (bit 29), F4: the system makes it the window's close command.
+        if (c.when == When::QueuedAtFailure) PostMessageW(form.handle(), WM_SYSKEYDOWN, VK_F4, (1 << 29) | 1);
+        ui::testing::pump();
+        platform::faults::disarmAll();
+
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text).substr(0, 17), "Invalid filename.");
+        EXPECT_TRUE(up.shown) << "the window stays behind the box";
+        EXPECT_FALSE(up.closed);
+        EXPECT_FALSE(up.terminated);
+        EXPECT_FALSE(up.quitWaiting) << "a quit ends the box's loop: the box would vanish unanswered";
+        EXPECT_FALSE(up.inputWaiting) << "the box would take the close request";
+        EXPECT_TRUE(form.closed());
+        EXPECT_TRUE(ui::terminated());
+        EXPECT_EQ(ui::runMessageLoop(), 0) << "the program ends at once";
+    }
+    dialogs_.whileBoxIsUp = nullptr;
+}
+
 // Presses Escape once, during the run's second entry, on whatever has the focus.
 struct EscapeDuringRun {
     TForm1* form = nullptr;
@@ -352,6 +418,23 @@ TEST_F(ExportClick, EscapeAsksWhetherToStopTheRunAndYesEndsItAfterTheCurrentRow)
         expectIdle();
         EXPECT_FALSE(form.closed());
     }
+}
+
+// Escape pressed while the provider held the window, and read once the run has failed: there is
+// nothing left to stop, and only the error is shown.
+TEST_F(ExportClick, AnEscapeWaitingWhenTheRunFailsAsksNothing) {
+    TForm1& form = open({{L"A", L"first", valuesFrom(10)}});
+    select({L"Arc\\A - first"});
+    form.Edit_Export_Path.setText((dir() / "missing").wstring());
+    const POINT p = ui::testing::centre(form.Button_Export);
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageW(form.Button_Export.handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PostMessageW(form.handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    ui::testing::pump();
+    EXPECT_TRUE(dialogs_.questions.empty());
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(platform::toAnsi(dialogs_.boxes[0].box.text).substr(0, 17), "Invalid filename.");
+    expectIdle();
 }
 
 struct InjectedCase {

@@ -103,11 +103,12 @@ TEST_F(Form1Test, EveryControlStandsWhereTheDesignPutsIt) {
         {"DateTimePicker_End_Time", L"SysDateTimePick32", "GroupBox_TZ", {192, 44, 73, 22}, nullptr, true, false, DTS_TIMEFORMAT, DTS_TIMEFORMAT},
         {"SpinEdit_x_Factor", L"Edit", "GroupBox_TZ", {112, 69, 65, 22}, L"1", true, false, 0, 0},
         {"CheckBox_SplitFiles", L"Button", "GroupBox1", {265, 314, 97, 17}, L"Split Files", true, true, BS_TYPEMASK, BS_AUTOCHECKBOX},
+        {"Button_Output", L"Button", "GroupBox1", {393, 314, 128, 16}, L"Files and values >>", true, false, BS_TYPEMASK, BS_PUSHBUTTON},
         {"GroupBox_Export", L"TarvelloGroupBox", "GroupBox1", {8, 313, 513, 49}, L" Export... ", false, false, 0, 0},
         {"ProgressBar1", L"msctls_progress32", "GroupBox_Export", {8, 13, 497, 17}, L"", true, false, 0, 0},
         {"ProgressBar2", L"msctls_progress32", "GroupBox_Export", {8, 33, 497, 12}, L"", true, false, 0, 0},
         {"StatusBar", L"msctls_statusbar32", nullptr, {0, 417, 526, 19}, nullptr, false, false, SBARS_SIZEGRIP, 0},
-        {"GroupBox_Output", L"TarvelloGroupBox", "GroupBox1", {8, 363, 513, 74}, L" Files and values ", true, false, 0, 0},
+        {"GroupBox_Output", L"TarvelloGroupBox", "GroupBox1", {8, 363, 513, 74}, L" Files and values ", false, false, 0, 0},
         {"Label_Format", L"Static", "GroupBox_Output", {12, 20, 48, 13}, L"Format:", true, true, 0, 0},
         {"ComboBox_Format", L"ComboBox", "GroupBox_Output", {72, 17, 193, 21}, L"Text files", true, false, CBS_DROPDOWNLIST | CBS_SORT, CBS_DROPDOWNLIST},
         {"CheckBox_Quality", L"Button", "GroupBox_Output", {280, 19, 113, 17}, L"Quality codes", true, true, BS_TYPEMASK, BS_AUTOCHECKBOX},
@@ -219,7 +220,7 @@ TEST_F(Form1Test, TheWindowHasAFixedBorderAndItsDesignSize) {
     GetClientRect(h, &client);
     GetWindowRect(h, &outer);
     EXPECT_EQ(client.right, 526);
-    EXPECT_EQ(client.bottom, 511);
+    EXPECT_EQ(client.bottom, 436);
     EXPECT_EQ(outer.left, 589);
     EXPECT_EQ(outer.top, 173);
     // Face colour of buttons.
@@ -254,9 +255,9 @@ TEST_F(Form1Test, TheThreeStates) {
         bool projectRow, settings; // enabled; settings: the tree, the list, the time and output groups
     } states[] = {
         {TForm1::State::Collapsed, 78, false, false, false, true, true},
-        {TForm1::State::Expanded, 538, true, true, false, false, true},
-        {TForm1::State::Exporting, 538, true, true, true, false, false},
-        {TForm1::State::Expanded, 538, true, true, false, false, true},
+        {TForm1::State::Expanded, 463, true, true, false, false, true},
+        {TForm1::State::Exporting, 463, true, true, true, false, false},
+        {TForm1::State::Expanded, 463, true, true, false, false, true},
     };
     for (const auto& s : states) {
         SCOPED_TRACE(static_cast<int>(s.state));
@@ -287,6 +288,103 @@ TEST_F(Form1Test, TheThreeStates) {
     EXPECT_EQ(form.GroupBox1.bounds(), (ui::Rect{0, 49, 526, bar.top - 49}));
 }
 
+// The controls of the window's design, without what it offers beyond: "Files and values >>" and its
+// group.
+const char* const kDesignedControls[] = {
+    // clang-format off
+    "GroupBox2", "Label1", "ComboBox_Arcives", "Button_Connect", "GroupBox1", "Label2", "Label3", "Label11",
+    "SpeedButton_SelecrDirectory", "ListBox_Selected_Tags", "TreeView_Tag_Logging", "Edit_Export_Path",
+    "Button_Export", "ListBox1", "GroupBox_TZ", "Label7", "Label10", "DateTimePicker_Start_Date",
+    "RadioButton_EndTime", "DateTimePicker_End_Date", "RadioButton_TimeRange", "ComboBox_Range_Type",
+    "DateTimePicker_Start_Time", "DateTimePicker_End_Time", "SpinEdit_x_Factor", "CheckBox_SplitFiles",
+    "GroupBox_Export", "ProgressBar1", "ProgressBar2", "StatusBar",
+    // clang-format on
+};
+
+bool within(HWND inner, HWND outer) {
+    return inner == outer || IsChild(outer, inner);
+}
+
+RECT onScreen(const ui::Control& c) {
+    RECT r{};
+    GetWindowRect(c.handle(), &r);
+    return r;
+}
+
+// A user who never opens "Files and values" sees the window as designed, sizes included: outer height
+// 78 collapsed and 463 expanded, client area 526 x 436 (TheWindowHasAFixedBorderAndItsDesignSize).
+// Opened, the window grows by the group below the export row, 75 pixels, in every state but Collapsed,
+// and shrinks back once it is closed. Either way no control of the design moves, and none lies under
+// the button or the group. Caption and frame take what the system gives them: under Wine without a
+// window manager, not the 27 pixels by which 463 exceeds 436.
+TEST_F(Form1Test, FilesAndValuesGrowTheWindowOnlyWhileTheyAreShown) {
+    RECT designClient;
+    GetClientRect(form.handle(), &designClient);
+    ASSERT_EQ(designClient.bottom, 436);
+    const int frame = form.outerHeight() - designClient.bottom;
+    form.show();
+    EXPECT_EQ(form.outerHeight(), 78);
+    form.setState(TForm1::State::Expanded);
+    ui::testing::pump();
+    std::vector<ui::Rect> designed;
+    for (const char* name : kDesignedControls)
+        designed.push_back(control(name).bounds());
+
+    const struct {
+        bool shown;
+        int outerHeight;
+        const wchar_t* button;
+    } cases[] = {
+        {false, 463, L"Files and values >>"},
+        {true, 463 + 75, L"Files and values <<"},
+        {false, 463, L"Files and values >>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown ? "shown" : "hidden");
+        if (form.GroupBox_Output.visible() != c.shown) ui::testing::click(form.Button_Output);
+        ASSERT_EQ(form.GroupBox_Output.visible(), c.shown);
+        EXPECT_EQ(form.Button_Output.text(), c.button);
+        EXPECT_EQ(form.outerHeight(), c.outerHeight);
+        RECT client;
+        GetClientRect(form.handle(), &client);
+        EXPECT_EQ(client.right, 526);
+        EXPECT_EQ(client.bottom, c.outerHeight - frame);
+        // The status bar along the bottom, the main group above it, the output group inside it.
+        const int bottom = client.bottom;
+        EXPECT_EQ(form.StatusBar.bounds(), (ui::Rect{0, bottom - 19, 526, 19}));
+        EXPECT_EQ(form.GroupBox1.bounds(), (ui::Rect{0, 49, 526, bottom - 49 - 19}));
+        if (c.shown) {
+            const ui::Rect group = form.GroupBox_Output.bounds();
+            EXPECT_LE(group.top + group.height, bottom - 49 - 19);
+        }
+        // The rest stand where the design puts them, clear of the button and of the group.
+        for (size_t i = 0; i < std::size(kDesignedControls); ++i) {
+            ui::Control& d = control(kDesignedControls[i]);
+            SCOPED_TRACE(d.name());
+            if (&d != &form.GroupBox1 && &d != &form.StatusBar) {
+                EXPECT_EQ(d.bounds(), designed[i]);
+            }
+            if (!d.visible()) continue;
+            for (ui::Control* added : {static_cast<ui::Control*>(&form.Button_Output),
+                                       static_cast<ui::Control*>(&form.GroupBox_Output)}) {
+                if (!added->visible() || within(added->handle(), d.handle())) continue;
+                RECT a = onScreen(*added), b = onScreen(d), both{};
+                EXPECT_FALSE(IntersectRect(&both, &a, &b)) << added->name() << " covers part of it";
+            }
+        }
+
+        // A run keeps the height.
+        form.setState(TForm1::State::Exporting);
+        EXPECT_EQ(form.outerHeight(), c.outerHeight);
+        form.setState(TForm1::State::Expanded);
+        EXPECT_EQ(form.outerHeight(), c.outerHeight);
+    }
+    // Collapsed, the window is the project row whatever was chosen.
+    ui::testing::click(form.Button_Output);
+    form.setState(TForm1::State::Collapsed);
+    EXPECT_EQ(form.outerHeight(), 78);
+}
+
 TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsClicks) {
     form.show();
     form.setState(TForm1::State::Exporting);
@@ -295,9 +393,10 @@ TEST_F(Form1Test, WhileExportingTheProgressPanelCoversTheExportRowAndTakesItsCli
     int clicks = 0;
     form.Button_Export.onClick = [&] { ++clicks; };
     form.SpeedButton_SelecrDirectory.onClick = [&] { ++clicks; };
+    form.Button_Output.onClick = [&] { ++clicks; };
     for (ui::Control* c :
          std::vector<ui::Control*>{&form.Label3, &form.Edit_Export_Path, &form.SpeedButton_SelecrDirectory,
-                                   &form.Button_Export, &form.CheckBox_SplitFiles}) {
+                                   &form.Button_Export, &form.CheckBox_SplitFiles, &form.Button_Output}) {
         SCOPED_TRACE(c->name());
         POINT p = ui::testing::centre(*c);
         MapWindowPoints(c->handle(), form.GroupBox1.handle(), &p, 1);
@@ -387,15 +486,20 @@ TEST_F(Form1Test, TabMovesThroughTheUsableControlsInTabOrder) {
         "DateTimePicker_End_Date",   "RadioButton_TimeRange",
         "ComboBox_Range_Type",       "DateTimePicker_Start_Time",
         "DateTimePicker_End_Time",   "SpinEdit_x_Factor",
-        "CheckBox_SplitFiles",       "ComboBox_Format",
-        "CheckBox_Quality",          "RadioButton_AllValues",
-        "RadioButton_Step",
+        "CheckBox_SplitFiles",       "Button_Output",
     };
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), expanded);
 
+    // "Files and values" shown: its choices follow the button.
+    ui::testing::click(form.Button_Output);
+    std::vector<std::string> withChoices = expanded;
+    withChoices.insert(withChoices.end(),
+                       {"ComboBox_Format", "CheckBox_Quality", "RadioButton_AllValues", "RadioButton_Step"});
+    EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), withChoices);
+
     // With "Every" the step, the unit, the aggregate and "Interpolated" follow in their turn.
     ui::testing::click(form.RadioButton_Step);
-    std::vector<std::string> withStep = expanded;
+    std::vector<std::string> withStep = withChoices;
     withStep.insert(withStep.end(),
                     {"SpinEdit_Step", "ComboBox_Step_Unit", "ComboBox_Aggregate", "CheckBox_Interpolated"});
     EXPECT_EQ(tabCycle(form, form.TreeView_Tag_Logging), withStep);
@@ -410,6 +514,7 @@ TEST(Form1Labels, NoLabelTouchesTheControlBesideIt) {
         TForm1 form{dpi};
         form.show();
         form.setState(TForm1::State::Expanded);
+        ui::testing::click(form.Button_Output); // the labels of "Files and values" too
         int labels = 0;
         for (ui::Control* label : form.controls()) {
             if (label->kind() != ui::Kind::Label) continue;
@@ -470,7 +575,7 @@ TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
     RECT client;
     GetClientRect(form.handle(), &client);
     EXPECT_EQ(client.right, 789);
-    EXPECT_EQ(client.bottom, 767);
+    EXPECT_EQ(client.bottom, 654);
     EXPECT_EQ(form.Button_Connect.bounds(), (ui::Rect{669, 24, 113, 30}));
     EXPECT_EQ(form.SpinEdit_x_Factor.bounds(), (ui::Rect{168, 104, 98, 33}));
     EXPECT_EQ(form.ComboBox_Arcives.bounds().height, 32);
@@ -478,6 +583,10 @@ TEST(Form1Scaling, OnAFinerScreenEveryPositionAndTheFontGrowInProportion) {
     EXPECT_EQ(form.ListBox_Selected_Tags.horizontalExtent(), 750);
     form.setState(TForm1::State::Collapsed);
     EXPECT_EQ(form.outerHeight(), 117);
+    form.setState(TForm1::State::Expanded);
+    EXPECT_EQ(form.outerHeight(), 695);
+    ui::testing::click(form.Button_Output);
+    EXPECT_EQ(form.outerHeight(), 807);
 }
 
 } // namespace

@@ -145,7 +145,8 @@ TEST(FormShow, AnotherServersProjectsWithItsNameInTheTitle) {
     }
 }
 
-// What the command line of Tarvello.exe takes, and what it refuses before anything is opened.
+// What the command line of Tarvello.exe takes, what it ignores, and what it refuses before anything is
+// opened.
 TEST(StartOptions, TheServerAndNothingElse) {
     const struct {
         std::vector<std::string> args;
@@ -164,7 +165,19 @@ TEST(StartOptions, TheServerAndNothingElse) {
          nullptr,
          "--server: \"A'B\" is not a server: the computer name holds \"'\", which it cannot hold"},
         {{"/server", "A", "/server", "B"}, nullptr, "the server is named twice"},
-        {{"PLANT2"}, nullptr, "unknown argument \"PLANT2\"; Tarvello takes /server NAME only"},
+        // The option's name in any case, as Windows' switches.
+        {{"/SERVER", "PLANT2"}, "PLANT2", nullptr},
+        {{"--Server=PLANT2"}, "PLANT2", nullptr},
+        // What it does not know it ignores, as a program without a command line: a file that a shortcut
+        // or a drop passes, a word, an option of another program.
+        {{"PLANT2"}, nullptr, nullptr},
+        {{"C:\\Exports\\plant 7.csv"}, nullptr, nullptr},
+        {{"C:\\a.txt", "D:\\b.csv", "-server", "PLANT2", "/servers", "PLANT3"}, nullptr, nullptr},
+        {{"C:\\a.txt", "/server", "PLANT2", "D:\\b.csv"}, "PLANT2", nullptr},
+        {{"/x", "/server", "A;B"},
+         nullptr,
+         "/server: \"A;B\" is not a server: the computer name holds \";\", which it cannot hold"},
+        {{"C:\\a.txt", "/server"}, nullptr, "/server needs a server name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -190,6 +203,19 @@ TEST(StartOptions, TheServerAndNothingElse) {
         dialogs.boxes[0].box.text,
         L"Tarvello: /server: \"A;B\" is not a server: the computer name holds \";\", which it cannot hold.");
     EXPECT_FALSE(windowMade);
+}
+
+// A file passed on the command line, by a shortcut or dropped on the program, opens the window as no
+// argument does: here a station without projects, so that the window says so and the program ends.
+TEST(StartOptions, AFilePassedOpensTheWindow) {
+    station::TempStation station({.databases = {L"CC_A_1"}});
+    RecordingDialogs dialogs;
+    bool windowMade = false;
+    dialogs.whileBoxIsUp = [&] { windowMade = Form1 != nullptr; };
+    EXPECT_EQ(app::run(SW_SHOWNORMAL, {"C:\\Exports\\TagArchive#T1 - Boiler temperature.txt"}), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].box.title, L"Error") << "the window's own message, not a refusal";
+    EXPECT_TRUE(windowMade);
 }
 
 } // namespace

@@ -87,6 +87,7 @@ class SameFilesAsTheCommandLine : public testing::FormOnStation {
         tree.select(tree.firstChild({}));
         form_.TreeView_Tag_LoggingDblClick();
         setWindow(local(2008, 10, 25, 9), std::nullopt, 2); // 25 October 2008 09:00 local, for two days
+        ui::testing::click(form_.Button_Output);
     }
 
     void choose(int format, bool quality, const std::optional<Step>& step) {

@@ -223,7 +223,10 @@ TEST_F(SelectionList, DoubleClickOnAnEntryRemovesThatEntry) {
 }
 
 TEST_F(SelectionList, ArchivesWithTagsSetPanel0WhenClickedOrSelected) {
-    // The tree took the focus after Connect and selected its first archive.
+    // Connect selected nothing; Tab brings the focus to the tree, which selects its first archive.
+    EXPECT_EQ(panel(0), L"");
+    ui::testing::key(VK_TAB);
+    EXPECT_EQ(tree().selected(), archive(L"TagArchive"));
     EXPECT_EQ(panel(0), L"3");
     form.StatusBar.setPanelText(0, L"");
     clickNode(archive(L"TagArchive"));

@@ -87,18 +87,16 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
          n = form.TreeView_Tag_Logging.nextSibling(n))
         EXPECT_FALSE(expanded(form.TreeView_Tag_Logging, n))
             << platform::toAnsi(form.TreeView_Tag_Logging.text(n));
-    // The tree has the focus, so that the arrow keys and Enter work at once; taking it, the tree
-    // selects its first node, whose tags panel 0 counts.
-    EXPECT_TRUE(form.TreeView_Tag_Logging.focused());
-    EXPECT_EQ(form.TreeView_Tag_Logging.selected(), form.TreeView_Tag_Logging.firstChild({}));
-    EXPECT_EQ(form.StatusBar.panelText(0), L"5");
+    // Nothing is selected, and panel 0 stays empty, until the user acts.
+    EXPECT_FALSE(form.TreeView_Tag_Logging.selected());
+    EXPECT_EQ(form.StatusBar.panelText(0), L"");
     EXPECT_EQ(items(form.ListBox1), (std::vector<std::wstring>{L"TagArchive", L"Empty", L"Arc_1", L"ArcX1",
                                                                L"100%", L"100% full", L"O'Brien"}));
     EXPECT_FALSE(form.ListBox1.visible());
 
     EXPECT_FALSE(form.data.ADOConnection1.isOpen());
     EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_TRUE(form.GroupBox1.visible());
     EXPECT_TRUE(form.StatusBar.visible());
     EXPECT_EQ(form.StatusBar.panelText(1), L"0");
@@ -107,9 +105,9 @@ TEST(TreeConnect, ShowsEveryArchiveWithItsOwnTagsAndCleanedComments) {
     EXPECT_TRUE(form.TreeView_Tag_Logging.visible());
 }
 
-// The keyboard alone: Tab to "Connect", Enter presses it, and the arrow keys and Enter work in the
-// tree at once.
-TEST(TreeConnect, EnterOnConnectConnectsAndTheTreeTakesTheKeysAtOnce) {
+// The keyboard alone: Tab to "Connect", Enter presses it, Tab leads to the tree, and the arrow keys
+// and Enter work there.
+TEST(TreeConnect, EnterOnConnectConnectsAndTabLeadsToTheTree) {
     station::TempStation station({
         .databases = {},
         .projects = {{L"CC_Plant_1R",
@@ -123,9 +121,13 @@ TEST(TreeConnect, EnterOnConnectConnectsAndTheTreeTakesTheKeysAtOnce) {
     ASSERT_TRUE(form.Button_Connect.focused());
     ui::testing::key(VK_RETURN);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_EQ(form.TreeView_Tag_Logging.count(), 5);
 
+    // Taking the focus, the tree selects its first node, whose tags panel 0 counts.
+    ui::testing::key(VK_TAB);
+    ASSERT_TRUE(form.TreeView_Tag_Logging.focused());
+    EXPECT_EQ(form.StatusBar.panelText(0), L"1");
     ui::testing::key(VK_DOWN);
     ui::testing::key(VK_RETURN);
     EXPECT_EQ(items(form.ListBox_Selected_Tags), (std::vector<std::wstring>{L"A2\\U1 - x", L"A2\\U2 - y"}));
@@ -140,7 +142,7 @@ TEST(TreeConnect, ProjectWithoutArchivesLeavesAnEmptyTreeAndNoError) {
     connect(form);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form.TreeView_Tag_Logging.count(), 0);
-    EXPECT_EQ(form.outerHeight(), 538);
+    EXPECT_EQ(form.outerHeight(), 463);
     EXPECT_FALSE(form.data.ADOConnection_TagList.isOpen());
 }
 
@@ -185,13 +187,62 @@ TEST(TreeConnect, FailureKeepsTheWindowExpandedAndTheNodesAddedSoFar) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_FALSE(dialogs.boxes[0].box.text.empty());
         EXPECT_EQ(readTree(form.TreeView_Tag_Logging), c.kept);
-        EXPECT_EQ(form.outerHeight(), 538);
+        EXPECT_EQ(form.outerHeight(), 463);
         EXPECT_TRUE(form.GroupBox1.visible());
         EXPECT_TRUE(form.StatusBar.visible());
         EXPECT_FALSE(form.Button_Connect.enabled());
         EXPECT_FALSE(form.ComboBox_Arcives.enabled());
         EXPECT_TRUE(form.TreeView_Tag_Logging.visible()) << "the tree paints again after the error";
-        EXPECT_TRUE(form.TreeView_Tag_Logging.focused()) << "the keys work in the tree after the error too";
+        EXPECT_FALSE(form.TreeView_Tag_Logging.selected());
+        EXPECT_EQ(form.StatusBar.panelText(0), L"");
+        ui::testing::key(VK_TAB);
+        EXPECT_TRUE(form.TreeView_Tag_Logging.focused()) << "Tab leads to the tree after the error too";
+    }
+}
+
+// After Connect, by the mouse or by the keyboard, the tree has no selected node and panel 0 is empty,
+// also once the window has been left and come back to; the first Tab leads to the tree. The tree would
+// select a node the moment it took the focus.
+TEST(TreeConnect, NothingIsSelectedUntilTheUserActs) {
+    station::TempStation station({
+        .databases = {},
+        .projects = {{L"CC_Plant_1R",
+                      {{L"A1", {FixtureTag{L"T1", L"one"}, FixtureTag{L"T2", L"two"}}},
+                       {L"A2", {FixtureTag{L"U1", L"x"}}}}}},
+    });
+    for (bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Enter on Connect" : "a click on Connect");
+        ui::testing::RecordingDialogs dialogs;
+        TForm1 form{96};
+        form.show();
+        SetForegroundWindow(form.handle());
+        ui::testing::pump();
+        if (byKeyboard) {
+            form.Button_Connect.setFocus();
+            ui::testing::key(VK_RETURN);
+        } else {
+            ui::testing::click(form.Button_Connect);
+        }
+        ASSERT_TRUE(dialogs.boxes.empty());
+        ASSERT_EQ(form.TreeView_Tag_Logging.count(), 5);
+        const ui::TreeView& tree = form.TreeView_Tag_Logging;
+        EXPECT_FALSE(tree.selected());
+        EXPECT_FALSE(tree.focused());
+        EXPECT_EQ(form.StatusBar.panelText(0), L"");
+
+        // Another window comes to the front, then this one again.
+        ui::testing::TestForm other;
+        other.showNow();
+        SetForegroundWindow(form.handle());
+        ui::testing::pump();
+        EXPECT_EQ(GetForegroundWindow(), form.handle());
+        EXPECT_FALSE(tree.selected());
+        EXPECT_EQ(form.StatusBar.panelText(0), L"");
+
+        ui::testing::key(VK_TAB);
+        EXPECT_TRUE(tree.focused());
+        EXPECT_EQ(tree.selected(), tree.firstChild({}));
+        EXPECT_EQ(form.StatusBar.panelText(0), L"2");
     }
 }
 

@@ -131,6 +131,48 @@ TEST(ProcessMessages, ACloseRequestDuringABusyHandlerTakesEffectWhenItEnds) {
     EXPECT_EQ(runMessageLoop(), 0) << "the loop ends at once";
 }
 
+// A close request held by a handler that then fails, or one that comes while the error box is up,
+// waits for the box to be answered: the quit it posts would end the box's own loop, and the box would
+// vanish unanswered.
+TEST(ProcessMessages, ACloseRequestWaitsUntilTheErrorBoxIsAnswered) {
+    for (bool whileBoxIsUp : {false, true}) {
+        SCOPED_TRACE(whileBoxIsUp ? "while the box is up" : "held by the handler that fails");
+        RecordingDialogs dialogs;
+        testing::TestForm form;
+        Button button;
+        form.add({button, Kind::Button, form, "Button", {10, 10, 80, 24}, L"Go", {}, 0});
+        button.onClick = [&] {
+            Form::Busy busy(form);
+            if (!whileBoxIsUp) {
+                PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+                processMessages();
+            }
+            throw std::runtime_error("Disk full");
+        };
+        bool shown = false, closed = true, quitWaiting = true;
+        dialogs.whileBoxIsUp = [&] {
+            if (whileBoxIsUp) {
+                PostMessageW(form.handle(), WM_CLOSE, 0, 0);
+                processMessages();
+            }
+            MSG m;
+            shown = IsWindowVisible(form.handle()) != FALSE;
+            closed = form.closed();
+            quitWaiting = PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        };
+        form.showNow();
+        testing::click(button);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].box.text, L"Disk full.");
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(quitWaiting);
+        EXPECT_TRUE(form.closed());
+        EXPECT_TRUE(terminated());
+        EXPECT_EQ(runMessageLoop(), 0) << "the loop ends at once";
+    }
+}
+
 TEST(ProcessMessages, ReturnsWhileATimerThatOutlastsItsPeriodKeepsTicking) {
     testing::TestForm form;
     form.showNow();

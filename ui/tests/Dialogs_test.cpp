@@ -1,7 +1,9 @@
-// The system's side of the seam: the quiet stop box of our own, answered by the keyboard, and the
-// shell's save dialog, answered by its buttons.
+// The system's side of the seam: the quiet stop box of our own, answered by the keyboard, the shell's
+// save dialog and folder browser, answered by their buttons, and the libraries they load.
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h
+#include <winternl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -227,6 +229,74 @@ TEST(SaveDialog, OpensInTheFolderWithTheNameProposedAndGivesTheChosenPath) {
         EXPECT_TRUE(IsWindowEnabled(window.handle())) << "the owner is usable again";
     }
     EXPECT_TRUE(platform::testing::fileNames(folder.path()).empty()) << "the dialog only names the file";
+}
+
+// Cancels the folder browser owned by g_save.owner, from inside its own message loop.
+int g_browsersCancelled = 0;
+void CALLBACK cancelBrowser(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), ownedDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    KillTimer(nullptr, id);
+    ++g_browsersCancelled;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+}
+
+// How many times the loader holds a module; 0 when it is not loaded. Wine keeps the count in the
+// loader's entry of the module, after its flags, where Windows before 8 kept it too.
+int loaderCount(const wchar_t* name) {
+    const HMODULE module = GetModuleHandleW(name);
+    if (!module) return 0;
+    const auto query = reinterpret_cast<decltype(&NtQueryInformationProcess)>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION process{};
+    if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &process, sizeof process, nullptr) != 0)
+        return -1;
+    LIST_ENTRY* const modules = &process.PebBaseAddress->Ldr->InMemoryOrderModuleList;
+    for (LIST_ENTRY* e = modules->Flink; e != modules; e = e->Flink) {
+        const auto* entry = CONTAINING_RECORD(e, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+        if (entry->DllBase == module)
+            return *reinterpret_cast<const SHORT*>(reinterpret_cast<const BYTE*>(&entry->Reserved5[1]) + 4);
+    }
+    return 0;
+}
+
+// The folder browser and the save dialog load the shell when they are shown: each frees it again, so
+// that a dialog shown again and again does not hold it once more each time.
+TEST(SystemDialogs, EachLibraryTheyLoadIsFreedAgain) {
+    platform::testing::TempFolder folder;
+    testing::TestForm window;
+    window.showNow();
+    g_browsersCancelled = 0;
+    const auto cancelBoth = [&] {
+        g_save = SaveSeen{};
+        g_save.owner = window.handle();
+        SetTimer(nullptr, 0, 50, cancelBrowser);
+        EXPECT_EQ(dialogs().browseFolder(window.handle(), L"Select Directory"), L"");
+        g_save.cancel = true;
+        SetTimer(nullptr, 0, 50, answerSave);
+        EXPECT_EQ(dialogs().saveFile(window.handle(), SaveFile{.title = L"Save test",
+                                                               .folder = folder.path().wstring(),
+                                                               .name = L"Plant 7.csv",
+                                                               .typeName = L"CSV files",
+                                                               .extension = L"csv"}),
+                  L"");
+        EXPECT_TRUE(g_save.found);
+    };
+    // What the dialogs bring in with them the first time may stay.
+    cancelBoth();
+    const int held = loaderCount(L"shell32.dll");
+    constexpr int kRounds = 2;
+    for (int round = 0; round < kRounds; ++round)
+        cancelBoth();
+    EXPECT_EQ(g_browsersCancelled, kRounds + 1);
+    EXPECT_EQ(loaderCount(L"shell32.dll"), held) << "each round kept the shell once more";
+
+    // The count read is the loader's: one more load shows.
+    const HMODULE extra = LoadLibraryW(L"shell32.dll");
+    EXPECT_EQ(loaderCount(L"shell32.dll"), held + 1);
+    FreeLibrary(extra);
 }
 
 } // namespace
