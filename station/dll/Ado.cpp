@@ -428,10 +428,12 @@ class Connection : public Object {
     std::vector<Recordset*> recordsets_; // open, not owned
 };
 
+// The connection's list may fail to grow: the reference comes after, so that a recordset that was never
+// made holds none.
 Recordset::Recordset(Connection* connection, std::unique_ptr<Rows> rows)
     : connection_(connection), rows_(std::move(rows)) {
-    connection_->AddRef();
     connection_->opened(this);
+    connection_->AddRef();
 }
 
 Recordset::~Recordset() {
