@@ -4,6 +4,7 @@
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
+#include "datasources/Query.h"
 #include "datasources/tests/ThrownText.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
@@ -374,6 +375,37 @@ TEST(StationConnection, InjectedFaultsFailEachQueryAndFetchWhereTheCursorMakesIt
                     }
                 }
                 EXPECT_EQ(failures, calls) << "faults fired";
+            }
+}
+
+// A statement without a result set returns ADO's closed recordset, on either SQL connection and with
+// either cursor; the data set that takes it fails with its name, and the connection goes on serving.
+TEST(StationConnection, AStatementWithoutAResultSetIsAClosedRecordset) {
+    station::TempStation station({.databases = {L"CC_A_1R"}, .projects = {{L"CC_P_1R", {{L"Arc"}}}}});
+    const struct {
+        std::wstring connectionString;
+        const char* dataSet;
+        std::wstring query; // one that has rows
+    } sources[] = {
+        {kMaster, "ADODataSet1", kProjectQuery},
+        {configString(L"CC_P_1"), "ADODataSet_TagList", L"select ARCHIVNAME from PDE#ARCHIVES"},
+    };
+    const wchar_t* const statements[] = {L"-- a batch without a statement", L"BEGIN TRANSACTION",
+                                         L"DROP TABLE IF EXISTS #Scratch"};
+    for (const auto& source : sources)
+        for (CursorLocation location : kLocations)
+            for (const wchar_t* statement : statements) {
+                SCOPED_TRACE(std::string(source.dataSet) + ", " + locationName(location) + ": " +
+                             platform::toAnsi(statement));
+                Connection connection("ADOConnection_Test", nullptr, location);
+                Command command("ADOCommand_Test", connection);
+                DataSet data(source.dataSet);
+                connection.setConnectionString(source.connectionString);
+                EXPECT_EQ(thrownText<DataError>([&] { runQuery(connection, statement, data); }),
+                          std::string(source.dataSet) + ": Recordset is not open");
+                EXPECT_FALSE(data.isOpen());
+                runQuery(connection, source.query, data);
+                EXPECT_FALSE(data.atEnd());
             }
 }
 
