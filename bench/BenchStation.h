@@ -125,15 +125,12 @@ inline void useStation(const std::string& hostPath) {
     station::useAsDefaultBackend();
 }
 
-// The bench station's folder, made when missing; a station made by an earlier version is brought up to
-// date by opening its projects.
+// The bench station's folder, made when missing.
 inline std::filesystem::path benchStation() {
     const char* configured = std::getenv("TARVELLO_BENCH_STATION");
     const std::filesystem::path folder = configured ? configured : "build/bench-station";
     const auto present = [&](const char* project) {
-        if (!std::filesystem::exists(folder / (std::string(project) + ".sqlite"))) return false;
-        station::Builder(station::hostPath(folder), project).commit();
-        return true;
+        return std::filesystem::exists(folder / (std::string(project) + ".sqlite"));
     };
     if (!present(kProject)) makeProject(folder, kProject, "Bench", kRows);
     if (!present(kMillionProject)) makeProject(folder, kMillionProject, "Million", kMillionRows);

@@ -122,6 +122,12 @@ class AdoRows : public ResultSet {
         moveNext_ = rs_.id(L"MoveNext");
     }
 
+    // A command without rows gives a closed recordset (State adStateClosed), which fails every other call.
+    bool isOpen() const override {
+        Var state = rs_.get(L"State");
+        if (FAILED(VariantChangeType(&state.v, &state.v, 0, VT_I4))) throw DataError("ADO returned no state");
+        return (state.v.lVal & kStateOpen) != 0;
+    }
     bool atEnd() const override {
         const Var v = rs_.invoke(eof_, DISPATCH_PROPERTYGET);
         return v.v.vt == VT_BOOL && v.v.boolVal != VARIANT_FALSE;

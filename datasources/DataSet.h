@@ -1,6 +1,7 @@
 #pragma once
 // A data set reads a command's result set, as the window's ADODataSet components do. Without an
-// open result set every operation fails with "<name>: Recordset is not open".
+// open result set every operation fails with "<name>: Recordset is not open"; so does attaching the
+// closed result of a command without rows.
 #include "datasources/ResultSet.h"
 
 #include <cstdint>
@@ -14,8 +15,9 @@ class DataSet {
     explicit DataSet(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    // Takes the result set and drops the one before; nullptr closes the data set.
-    void attach(std::unique_ptr<ResultSet> rows) { rows_ = std::move(rows); }
+    // Takes the result set and drops the one before; nullptr closes the data set. A closed result set
+    // leaves the data set closed, and fails.
+    void attach(std::unique_ptr<ResultSet> rows);
     void close() { rows_.reset(); }
     bool isOpen() const { return rows_ != nullptr; }
 

@@ -9,6 +9,9 @@ namespace datasources {
 class ResultSet {
   public:
     virtual ~ResultSet() = default;
+    // False for what a command without rows returns (an UPDATE, a statement without a result set): ADO's
+    // closed recordset, which none of the operations below may read.
+    virtual bool isOpen() const { return true; }
     // True when there is no current row: past the last row, or no rows at all.
     virtual bool atEnd() const = 0;
     virtual void moveFirst() = 0;

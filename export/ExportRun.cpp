@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "datasources/Connection.h"
+#include "datasources/DataSet.h"
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
 #include "export/EntryFiles.h"
@@ -101,10 +102,12 @@ struct Run {
         try {
             WindowShare share(plan.span);
             for (std::size_t i = 0; i < plan.reads.size(); ++i) {
-                const std::unique_ptr<datasources::ResultSet> rows = archive.execute(
-                    platform::fromAnsi(plan.reads[i].command), datasources::CommandType::Unknown);
+                // As the window's data set takes them: a command without rows fails here, in its name.
+                datasources::DataSet rows("ADODataSet_ArchiveData");
+                rows.attach(archive.execute(platform::fromAnsi(plan.reads[i].command),
+                                            datasources::CommandType::Unknown));
                 if (i == 0) started();
-                if (!rows->atEnd()) writeRows(*rows, plan.reads[i].keep, *sink, share, written);
+                if (!rows.atEnd()) writeRows(rows, plan.reads[i].keep, *sink, share, written);
             }
             if (plan.reads.empty()) started();
             const int files = sink->finish();
@@ -117,7 +120,7 @@ struct Run {
 
     // The rows in the order delivered, never moving back: a forward-only result set would run its
     // command again. written counts the entry's rows on.
-    void writeRows(datasources::ResultSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
+    void writeRows(datasources::DataSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
                    WindowShare& share, std::int64_t& written) {
         ZoneClock clock(request.window.zone());
         std::int64_t nextRefresh = nowMs() + options.refreshMs;

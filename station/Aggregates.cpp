@@ -18,16 +18,19 @@ double area(std::int64_t t0, double v0, std::int64_t t1, double v1) {
     return (v0 + v1) / 2 * static_cast<double>(t1 - t0);
 }
 
+// How many periods of step milliseconds the window from begin to end holds: the last may be shorter.
+// With the end included, a window of length 0 is one period; with it excluded, none. An end before
+// the begin has none.
+std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step, bool endIncluded) {
+    if (!endIncluded) return end <= begin ? 0 : (end - begin + step - 1) / step;
+    return end < begin ? 0 : std::max<std::int64_t>(1, (end - begin + step - 1) / step);
+}
+
 } // namespace
 
 bool isAggregate(int code) {
     const int base = code > TimeStep::kInterpolated ? code - TimeStep::kInterpolated : code;
     return base >= kFirst && base <= kCount;
-}
-
-std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step, bool endIncluded) {
-    if (!endIncluded) return end <= begin ? 0 : (end - begin + step - 1) / step;
-    return end < begin ? 0 : std::max<std::int64_t>(1, (end - begin + step - 1) / step);
 }
 
 struct Aggregator::Period {

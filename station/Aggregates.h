@@ -38,27 +38,15 @@ struct AggregateRow {
     std::optional<double> value; // nothing where the line does not reach the period
 };
 
-// How many periods of step milliseconds the window from begin to end holds: the last may be shorter.
-// With the end included, a window of length 0 is one period; with it excluded, none. An end before
-// the begin has none.
-std::int64_t periodCount(std::int64_t begin, std::int64_t end, std::int64_t step, bool endIncluded = true);
-
-// Where the provider's rows come from: the results of one command, period by period.
-class AggregateRows {
-  public:
-    virtual ~AggregateRows() = default;
-    // The next result; false when there is none. Without interpolation an empty period has none.
-    virtual bool next(AggregateRow& row) = 0;
-};
-
-class Aggregator : public AggregateRows {
+class Aggregator {
   public:
     // Periods [begin + k x, begin + (k + 1) x) up to end, which the last one includes unless the end is
     // excluded. A value past the end takes no part.
     Aggregator(std::int64_t begin, std::int64_t end, TimeStep step, PointReader& points,
                bool endIncluded = true);
 
-    bool next(AggregateRow& row) override;
+    // The next result; false when there is none. Without interpolation an empty period has none.
+    bool next(AggregateRow& row);
 
   private:
     struct Period; // the values inside one period, summed up as they pass

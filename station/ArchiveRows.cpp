@@ -6,7 +6,6 @@
 #include "platform/DateTime.h"
 #include "station/Aggregates.h"
 #include "station/ArchiveRead.h"
-#include "station/ExactReal.h"
 #include "station/ExecuteTime.h"
 #include "station/ProviderValues.h"
 #include "station/RuntimeTables.h"
@@ -17,9 +16,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 namespace station {
@@ -167,135 +163,15 @@ struct Window {
     std::int64_t until;
 };
 
-// The aggregates of a tag's values as they stream past.
-class StreamedAggregates : public AggregateRows {
-  public:
-    StreamedAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& w, TimeStep step)
-        : values_(std::move(db), tag, w.begin, w.until),
-          aggregator_(w.begin, w.end, step, values_, w.endIncluded) {}
-
-    bool next(AggregateRow& row) override { return aggregator_.next(row); }
-
-  private:
-    ArchiveStream values_;
-    Aggregator aggregator_;
-};
-
-// The plain aggregates (1 to 7) computed by SQLite over the values' real column, so that one row per
-// period crosses the driver instead of every value. One statement steps from each period that holds a
-// value straight to the next one that does.
-//
-// The driver hands reals over as 15-digit text, so each result comes as text that keeps it exact: a bit
-// pattern or a count as an integer, a sum or a mean as "m e" for m·2^e. "x" marks a period that SQL
-// cannot settle as the streamed values would (a NaN among them, a sum that is not finite, a mean too
-// small to carry this way): that period is aggregated from its values as they stream.
-class SqlAggregates : public AggregateRows {
-  public:
-    SqlAggregates(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& window, TimeStep step)
-        : db_(std::move(db)), periods_(*db_), tag_(tag), window_(window), stepMs_(step.seconds * 1000),
-          last_(periodCount(window.begin, window.end, stepMs_, window.endIncluded) - 1), step_(step) {
-        periods_.execute(fromUtf8(statement()));
-    }
-
-    bool next(AggregateRow& row) override {
-        while (periods_.fetch()) {
-            const std::int64_t k = *periods_.integer(1);
-            char text[64] = {};
-            SQLLEN indicator = 0;
-            periods_.check(SQLGetData(periods_.handle(), 2, SQL_C_CHAR, text, sizeof text, &indicator),
-                           "SQLGetData");
-            if (indicator == SQL_NULL_DATA) continue; // its values went while the statement ran
-            row.period = k;
-            row.start = window_.begin + k * stepMs_;
-            row.value = std::string_view(text) == "x" ? streamed(k) : fromText(text);
-            if (row.value) return true;
-        }
-        return false;
-    }
-
-  private:
-    std::string statement() const {
-        using std::to_string;
-        // e: the last time stamp read, which the last period ends with
-        const std::string tag = to_string(tag_), b = to_string(window_.begin), e = to_string(window_.until),
-                          x = to_string(stepMs_), last = to_string(last_);
-        const std::string valuesFrom = std::string(" FROM ") + Vals::table + " WHERE " + Vals::tag + " = " +
-                                       tag + " AND " + Vals::time + " BETWEEN ";
-        // The period of the first value at or after from.
-        const auto periodFrom = [&](const std::string& from) {
-            return std::string("(SELECT min(") + last + ", (" + Vals::time + " - " + b + ") / " + x + ")" +
-                   valuesFrom + from + " AND " + e + " AND " + Vals::value + " IS NOT NULL ORDER BY " +
-                   Vals::time + " LIMIT 1)";
-        };
-        const std::string inPeriod = valuesFrom + b + " + k * " + x + " AND CASE WHEN k = " + last +
-                                     " THEN " + e + " ELSE min(" + e + ", " + b + " + (k + 1) * " + x +
-                                     " - 1) END";
-        return "WITH RECURSIVE p(k) AS (SELECT " + periodFrom(b) + " UNION ALL SELECT " +
-               periodFrom(b + " + (k + 1) * " + x) + " FROM p WHERE k < " + last + ") SELECT k, " +
-               aggregate(inPeriod) + " FROM p WHERE k IS NOT NULL";
-    }
-
-    // What the statement computes over one period's rows.
-    std::string aggregate(const std::string& inPeriod) const {
-        const std::string value = Vals::value, real = Vals::real;
-        // Without a NaN every value that is not Null has its real.
-        const std::string settled = "(SELECT CASE WHEN count(" + value + ") <> count(" + real + ") THEN 'x' ";
-        switch (step_.aggregate) {
-        case TimeStep::kFirst:
-        case TimeStep::kLast:
-            return "(SELECT " + value + inPeriod + " AND " + value + " IS NOT NULL ORDER BY " + Vals::time +
-                   (step_.aggregate == TimeStep::kLast ? " DESC" : "") + " LIMIT 1)";
-        case TimeStep::kMin:
-        case TimeStep::kMax: // value is that of the row that min() or max() chose: SQLite's bare column
-            return settled + "WHEN " + (step_.aggregate == TimeStep::kMin ? "min(" : "max(") + real +
-                   ") IS NULL THEN 'x' ELSE " + value + " END" + inPeriod + ")";
-        case TimeStep::kAvg:
-        case TimeStep::kSum:
-            return settled + "ELSE " +
-                   sqlExactText((step_.aggregate == TimeStep::kAvg ? "avg(" : "sum(") + real + ")") + " END" +
-                   inPeriod + ")";
-        default:
-            return "(SELECT count(" + value + ")" + inPeriod + ")";
-        }
-    }
-
-    std::optional<double> fromText(const char* text) const {
-        switch (step_.aggregate) {
-        case TimeStep::kAvg:
-        case TimeStep::kSum:
-            return realFromExactText(text);
-        case TimeStep::kCount:
-            return static_cast<double>(std::strtoll(text, nullptr, 10));
-        default:
-            return std::bit_cast<double>(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
-        }
-    }
-
-    // The period's aggregate from its values as they stream.
-    std::optional<double> streamed(std::int64_t k) const {
-        const std::int64_t a = window_.begin + k * stepMs_, b = a + stepMs_ - 1;
-        const Window period = k == last_ ? Window{a, window_.end, window_.endIncluded, window_.until}
-                                         : Window{a, b, true, std::min(window_.until, b)};
-        StreamedAggregates values(db_, tag_, period, step_);
-        AggregateRow row;
-        return values.next(row) ? row.value : std::nullopt;
-    }
-
-    std::shared_ptr<odbc::Connection> db_;
-    odbc::Statement periods_;
-    std::int64_t tag_;
-    Window window_;
-    std::int64_t stepMs_;
-    std::int64_t last_; // the last period's number
-    TimeStep step_;
-};
-
-// One row per period, as the aggregate of a tag's values asks: the period's number, its start, the
-// aggregate as a real, and the quality good (128), or bad (0) where the aggregate is Null.
+// One row per period, as the aggregate of a tag's values asks, computed as the values stream past: the
+// period's number, its start, the aggregate as a real, and the quality good (128), or bad (0) where the
+// aggregate is Null.
 class AggregateStream : public RowStream {
   public:
-    explicit AggregateStream(std::unique_ptr<AggregateRows> rows) : rows_(std::move(rows)) {
-        has_ = rows_->next(row_);
+    AggregateStream(std::shared_ptr<odbc::Connection> db, std::int64_t tag, const Window& w, TimeStep step)
+        : values_(std::move(db), tag, w.begin, w.until),
+          aggregator_(w.begin, w.end, step, values_, w.endIncluded) {
+        has_ = aggregator_.next(row_);
     }
 
     const std::vector<Column>& columns() const override { return archiveColumns(); }
@@ -321,11 +197,12 @@ class AggregateStream : public RowStream {
     void moveNext() override {
         if (atEnd()) noCurrentRow();
         injectedFault(faults::Point::Fetch);
-        has_ = rows_->next(row_);
+        has_ = aggregator_.next(row_);
     }
 
   private:
-    std::unique_ptr<AggregateRows> rows_;
+    ArchiveStream values_;
+    Aggregator aggregator_;
     AggregateRow row_;
     bool has_ = false;
 };
@@ -353,28 +230,10 @@ class ArchiveProvider : public Provider {
         w.until = w.endIncluded ? w.end : w.end - 1;
         if (lag > 0) w.until = std::min(w.until, archivedUntil(std::chrono::system_clock::now(), lag));
         if (!read.step) return std::make_unique<ArchiveStream>(db_, tag, w.begin, w.until);
-        if (inSql(*read.step))
-            return std::make_unique<AggregateStream>(
-                std::make_unique<SqlAggregates>(db_, tag, w, *read.step));
-        return std::make_unique<AggregateStream>(
-            std::make_unique<StreamedAggregates>(db_, tag, w, *read.step));
+        return std::make_unique<AggregateStream>(db_, tag, w, *read.step);
     }
 
   private:
-    // SQL pays a statement step or two per period and saves the driver's cost per value: measured over
-    // 10 million values a second, it is seven times faster at 60-second periods and slower at 1-second
-    // ones, where each period holds a value or two. Periods of at least 10 seconds go to SQL; the
-    // interpolated aggregates, which need the values around each period, always stream.
-    bool inSql(const TimeStep& step) {
-        if (step.aggregate > TimeStep::kInterpolated || step.seconds < 10) return false;
-        if (!hasReal_) {
-            odbc::Statement q(*db_);
-            q.execute(fromUtf8(Vals::countRealColumn("main")));
-            hasReal_ = q.fetch() && q.integer(1) > 0;
-        }
-        return *hasReal_;
-    }
-
     // Names compare as SQL Server compares them: trailing blanks do not count.
     std::int64_t tagId(const ArchiveRead& read) {
         odbc::Statement q(*db_);
@@ -397,7 +256,6 @@ class ArchiveProvider : public Provider {
     std::shared_ptr<odbc::Connection> db_;
     std::wstring project_;
     std::string folder_;
-    std::optional<bool> hasReal_; // whether the station's values have their real column
 };
 
 } // namespace

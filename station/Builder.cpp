@@ -82,7 +82,6 @@ Builder::Builder(std::string folder, const std::string& project, Opener open)
                       "(upper(rtrim(ARCNAME)))");
             db_->exec(Tags::create("rt"));
             db_->exec(Vals::create("rt"));
-            addRealColumn();
             addDatabase(configurationName(project_));
             addDatabase(project_);
         }
@@ -110,22 +109,6 @@ Builder::~Builder() {
         std::filesystem::remove(pathFromUtf8(file), ignored);
         std::filesystem::remove(pathFromUtf8(file + "-journal"), ignored);
     }
-}
-
-// A station made before the values had their real column gets it: SQLite adds a stored generated column
-// only to a new table, so the values move to one.
-void Builder::addRealColumn() {
-    {
-        auto present = db_->prepare(Vals::countRealColumn("rt"));
-        present->step();
-        if (present->columnInt(0) > 0) return;
-    } // a statement still open would lock the table against DROP
-    const std::string moved = std::string(Vals::table) + "_moved";
-    const std::string columns = Vals::written();
-    db_->exec(Vals::create("rt", moved.c_str()));
-    db_->exec("INSERT INTO rt." + moved + " (" + columns + ") SELECT " + columns + " FROM rt." + Vals::table);
-    db_->exec(std::string("DROP TABLE rt.") + Vals::table);
-    db_->exec("ALTER TABLE rt." + moved + " RENAME TO " + Vals::table);
 }
 
 void Builder::requireProject() const {

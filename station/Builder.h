@@ -72,7 +72,6 @@ class Builder {
   private:
     std::int64_t tagId(const std::string& archive, const std::string& tag);
     void requireProject() const;
-    void addRealColumn(); // brings the values of a station made before up to date
 
     std::string folder_;
     std::string project_;

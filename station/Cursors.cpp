@@ -63,8 +63,8 @@ class ClientCursor : public Rows {
 // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/movefirst-movelast-movenext-and-moveprevious-methods-ado
 class ServerCursor : public Rows {
   public:
-    explicit ServerCursor(Execution run)
-        : run_(std::move(run)), stream_(run_()), columns_(stream_->columns()) {}
+    ServerCursor(Execution run, std::unique_ptr<RowStream> first)
+        : run_(std::move(run)), stream_(std::move(first)), columns_(stream_->columns()) {}
 
     const std::vector<Column>& columns() const override { return columns_; }
     bool atEnd() const override { return !stream_ || stream_->atEnd(); }
@@ -88,11 +88,32 @@ class ServerCursor : public Rows {
     std::vector<Column> columns_;
 };
 
+// What ADO returns for a command without rows: a recordset whose State is adStateClosed.
+// https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/execute-method-ado-connection
+class ClosedRecordset : public Rows {
+  public:
+    bool isOpen() const override { return false; }
+    const std::vector<Column>& columns() const override { closed(); }
+    bool atEnd() const override { closed(); }
+    void moveFirst() override { closed(); }
+    std::int64_t rowCount() const override { closed(); }
+    Variant field(int) override { closed(); }
+    void moveNext() override { closed(); }
+
+  private:
+    [[noreturn]] static void closed() {
+        throw DataError("Operation is not allowed when the object is closed");
+    }
+};
+
 } // namespace
 
 std::unique_ptr<Rows> openCursor(datasources::CursorLocation location, Execution run) {
-    if (location == datasources::CursorLocation::Client) return std::make_unique<ClientCursor>(run());
-    return std::make_unique<ServerCursor>(std::move(run));
+    std::unique_ptr<RowStream> first = run();
+    if (!first) return std::make_unique<ClosedRecordset>();
+    if (location == datasources::CursorLocation::Client)
+        return std::make_unique<ClientCursor>(std::move(first));
+    return std::make_unique<ServerCursor>(std::move(run), std::move(first));
 }
 
 } // namespace station

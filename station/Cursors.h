@@ -45,7 +45,8 @@ class RowStream {
     virtual void moveNext() = 0;
 };
 
-// Runs a command on its provider: a fresh stream of its rows at each call.
+// Runs a command on its provider: a fresh stream of its rows at each call, nullptr for a command without
+// a result set.
 using Execution = std::function<std::unique_ptr<RowStream>()>;
 
 // A command's rows, with what ADO's Fields collection tells of the columns.
@@ -55,7 +56,8 @@ class Rows : public datasources::ResultSet {
 };
 
 // The rows of one execution of run, held as the cursor location asks: a client cursor runs it once and
-// reads every row now; a server cursor runs it now and again at each moveFirst.
+// reads every row now; a server cursor runs it now and again at each moveFirst. A command without a
+// result set gives ADO's closed recordset: not open, and every operation fails as on a closed object.
 std::unique_ptr<Rows> openCursor(datasources::CursorLocation location, Execution run);
 
 } // namespace station

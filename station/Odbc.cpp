@@ -128,7 +128,9 @@ void Statement::execute(std::wstring_view sql) {
     ++executed;
     const std::u16string text = toUtf16(sql);
     // The length, not a terminator: a NUL inside a name must not cut the statement short.
-    check(SQLExecDirectW(stmt_, sqlText(text), static_cast<SQLINTEGER>(text.size())), "SQLExecDirect");
+    const SQLRETURN r = SQLExecDirectW(stmt_, sqlText(text), static_cast<SQLINTEGER>(text.size()));
+    // No data: a statement that changed no row, or none at all (a batch of comments); no result set.
+    if (r != SQL_NO_DATA) check(r, "SQLExecDirect");
 }
 
 bool Statement::fetch() {

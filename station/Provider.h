@@ -1,7 +1,7 @@
 #pragma once
 // What serves a station connection: the SQL session over one database of the instance, or the archive
 // provider over a project's runtime database. Each runs a command, each time it is asked to, into a
-// stream of its rows.
+// stream of its rows; a command without a result set gives none (nullptr).
 #include "station/Cursors.h"
 #include "station/Odbc.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/DateTime.h"
-#include "station/ExactReal.h"
 
 namespace station::runtime {
 
@@ -34,26 +33,18 @@ struct Vals {
     static constexpr const char* value = "value"; // the double's bit pattern; Null for Null
     static constexpr const char* quality = "quality";
     static constexpr const char* flags = "flags";
-    // The same value as a real that SQL can add up and compare, written by SQLite from value: Null for
-    // Null and for a NaN, which a real column cannot hold. Stations made before it have no such column.
-    static constexpr const char* real = "value_real";
 
-    // The columns that a station writes, without the one SQLite computes.
+    // The columns that a station writes, by name: the vals of a station made by an earlier version have
+    // one more, value_real, which SQLite computes from value and nothing reads.
     static std::string written() {
         return std::string(tag) + ", " + time + ", " + id + ", " + value + ", " + quality + ", " + flags;
     }
 
-    // SQL: 1 when the table in schema has the real column, 0 when it was made before it.
-    static std::string countRealColumn(const std::string& schema) {
-        return std::string("SELECT count(*) FROM pragma_table_xinfo('") + table + "', '" + schema +
-               "') WHERE name = '" + real + "'";
-    }
-
-    static std::string create(const std::string& schema, const char* name = table) {
-        return "CREATE TABLE IF NOT EXISTS " + schema + "." + name + " (" + tag + " INTEGER NOT NULL, " +
+    static std::string create(const std::string& schema) {
+        return "CREATE TABLE IF NOT EXISTS " + schema + "." + table + " (" + tag + " INTEGER NOT NULL, " +
                time + " INTEGER NOT NULL, " + id + " INTEGER NOT NULL, " + value + " INTEGER, " + quality +
-               " INTEGER NOT NULL, " + flags + " INTEGER NOT NULL, " + real + " REAL GENERATED ALWAYS AS (" +
-               sqlRealFromBits(value) + ") STORED, PRIMARY KEY (" + tag + ", " + time + ")) WITHOUT ROWID";
+               " INTEGER NOT NULL, " + flags + " INTEGER NOT NULL, PRIMARY KEY (" + tag + ", " + time +
+               ")) WITHOUT ROWID";
     }
 };
 

@@ -109,8 +109,11 @@ class SqlStream : public RowStream {
             columns_.push_back({fromUtf16(std::u16string(reinterpret_cast<const char16_t*>(name), length)),
                                 columnType(types_[c - 1])});
         }
-        fetch();
+        if (hasResult()) fetch();
     }
+
+    // A statement without columns (DDL, a transaction's begin, a batch of comments) has no result set.
+    bool hasResult() const { return !columns_.empty(); }
 
     const std::vector<Column>& columns() const override { return columns_; }
     bool atEnd() const override { return end_; }
@@ -152,7 +155,9 @@ class SqlProvider : public Provider {
 
     std::unique_ptr<RowStream> execute(const std::wstring& text, std::chrono::seconds) override {
         injectedFault(faults::Point::Query);
-        return std::make_unique<SqlStream>(db_, translateSql(text));
+        auto rows = std::make_unique<SqlStream>(db_, translateSql(text));
+        if (!rows->hasResult()) return nullptr;
+        return rows;
     }
 
   private:

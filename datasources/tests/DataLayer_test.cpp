@@ -26,7 +26,25 @@ class OneRow : public ResultSet {
     bool done_ = false;
 };
 
-// Echoes each command's text, tagged with the connection string it was opened with.
+// What a command without rows returns: a closed result set, which nothing may read.
+class Closed : public ResultSet {
+  public:
+    bool isOpen() const override { return false; }
+    bool atEnd() const override { return unread(); }
+    void moveFirst() override { unread(); }
+    std::int64_t rowCount() const override { return unread(); }
+    Variant field(int) override { return Variant::int32(unread()); }
+    void moveNext() override { unread(); }
+
+  private:
+    static int unread() {
+        ADD_FAILURE() << "a closed result set was read";
+        return 0;
+    }
+};
+
+// Echoes each command's text, tagged with the connection string it was opened with; "UPDATE" returns
+// no rows.
 class EchoBackend : public Backend {
   public:
     int opened = 0;
@@ -41,6 +59,7 @@ class EchoBackend : public Backend {
         EchoSession(std::wstring cs, int& live) : cs(std::move(cs)), live(live) { ++live; }
         ~EchoSession() override { --live; }
         std::unique_ptr<ResultSet> execute(const std::wstring& text, CommandType type) override {
+            if (text == L"UPDATE") return std::make_unique<Closed>();
             return std::make_unique<OneRow>(cs + L"|" + text + L"|" +
                                             std::to_wstring(static_cast<int>(type)));
         }
@@ -112,6 +131,24 @@ TEST(Query, RunsTheFirstCommandWithTheTextOnAFreshSession) {
     EXPECT_EQ(backend.opened, 2) << "each query closes the connection and opens it again";
     EXPECT_EQ(backend.live, 1);
     EXPECT_TRUE(connection.isOpen());
+}
+
+// A command without rows fails as the data set takes its result: with the data set's name, and the data
+// set closed, whatever it held before.
+TEST(Query, ACommandWithoutRowsFailsWithTheDataSetsName) {
+    EchoBackend backend;
+    Connection connection("ADOConnection_TagList", &backend);
+    Command command("ADOCommand_TagList", connection);
+    DataSet data("ADODataSet_TagList");
+    connection.setConnectionString(L"cs");
+    runQuery(connection, L"SELECT", data);
+    ASSERT_TRUE(data.isOpen());
+    const std::string notOpen = "ADODataSet_TagList: Recordset is not open";
+    EXPECT_EQ(thrownText<DataError>([&] { runQuery(connection, L"UPDATE", data); }), notOpen);
+    EXPECT_FALSE(data.isOpen());
+    EXPECT_EQ(thrownText<DataError>([&] { data.atEnd(); }), notOpen);
+    runQuery(connection, L"SELECT", data);
+    EXPECT_EQ(data.field(0).textValue(), L"cs|SELECT|1") << "the connection goes on serving";
 }
 
 // `rows` rows whose row count says `count`, logging each call a reader makes: E at end, F move first,

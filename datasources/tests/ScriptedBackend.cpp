@@ -30,6 +30,21 @@ class RowsResult : public datasources::ResultSet {
     size_t at_ = 0;
 };
 
+class ClosedResult : public datasources::ResultSet {
+  public:
+    bool isOpen() const override { return false; }
+    bool atEnd() const override { closed(); }
+    void moveFirst() override { closed(); }
+    std::int64_t rowCount() const override { closed(); }
+    datasources::Variant field(int) override { closed(); }
+    void moveNext() override { closed(); }
+
+  private:
+    [[noreturn]] static void closed() {
+        throw datasources::DataError("Operation is not allowed when the object is closed");
+    }
+};
+
 class ScriptedSession : public datasources::Session {
   public:
     ScriptedSession(ScriptedBackend& backend, datasources::CursorLocation location)
@@ -40,6 +55,7 @@ class ScriptedSession : public datasources::Session {
     std::unique_ptr<datasources::ResultSet> execute(const std::wstring& text,
                                                     datasources::CommandType) override {
         backend_.executed.push_back(text);
+        if (backend_.closed.count(text)) return std::make_unique<ClosedResult>();
         const auto found = backend_.answers.find(text);
         if (found == backend_.answers.end())
             throw datasources::DataError("Incorrect syntax near '" + platform::toAnsi(text) + "'");

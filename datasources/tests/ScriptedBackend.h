@@ -4,6 +4,7 @@
 #include "datasources/Backend.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ class ScriptedBackend : public datasources::Backend {
     using Rows = std::vector<std::vector<datasources::Variant>>;
     // Rows by command text; a text without an entry fails with "Incorrect syntax near '<text>'".
     std::map<std::wstring, Rows> answers;
+    // Command texts without rows: each returns a closed result set, as ADO does.
+    std::set<std::wstring> closed;
     // Every command text executed, in order.
     std::vector<std::wstring> executed;
     // The connections opened, and with which cursor location; the ones still open.

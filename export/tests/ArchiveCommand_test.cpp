@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+using platform::testing::local;
 using platform::testing::utc;
 
 using exporting::RelativeSpan;
@@ -45,6 +48,30 @@ TEST(ArchiveCommand, Table) {
     };
     for (const CommandCase& c : cases)
         EXPECT_EQ(exporting::archiveCommand(c.entry, c.start, c.end), c.command);
+}
+
+// A zone three hours east without summer time (Bias -180): 10:00 local is 07:00 universal in summer as
+// in winter, with the end a span or a local time.
+TEST(ArchiveCommand, AZoneWithoutSummerTimeShiftsByItsBiasAllYear) {
+    const std::unique_ptr<platform::Zone> zone = platform::zoneFromPosixRule("<+03>-3");
+    const struct {
+        platform::LocalTime start;
+        exporting::TimeWindow::End end;
+        const char* command;
+    } cases[] = {
+        {local(2008, 11, 5, 10), RelativeSpan{1, SpanUnit::Day},
+         "TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000"},
+        {local(2008, 7, 1, 10), RelativeSpan{1, SpanUnit::Day},
+         "TAG:R,'TagArchive\\T1',2008-07-01 07:00:00.000,0000-00-01 00:00:00.000"},
+        {local(2008, 11, 5, 10), local(2008, 11, 5, 11, 30),
+         "TAG:R,'TagArchive\\T1',2008-11-05 07:00:00.000,2008-11-05 08:30:00.000"},
+        {local(2008, 7, 1, 10), local(2008, 7, 1, 11, 30),
+         "TAG:R,'TagArchive\\T1',2008-07-01 07:00:00.000,2008-07-01 08:30:00.000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exporting::archiveCommand("TagArchive\\T1 - Boiler temperature",
+                                            exporting::TimeWindow(c.start, c.end, *zone)),
+                  c.command);
 }
 
 TEST(ArchiveCommand, ConnectionStringNamesTheProject) {

@@ -1,5 +1,6 @@
 // Bad data from the archive provider and odd selection entries: each gives the file it should, or a
 // clear error and no file; never a crash or a wrong file.
+#include "datasources/tests/ScriptedBackend.h"
 #include "export/ExportRun.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/CodePage.h"
@@ -7,7 +8,6 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
-#include "datasources/tests/ScriptedBackend.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -119,6 +119,20 @@ TEST_F(ExportBadData, TimeStampsThatAreNoDateEndTheRunWithoutAFile) {
         }
         EXPECT_TRUE(files().empty()) << "a partial file stayed";
     }
+}
+
+// A command that the provider answers without rows (a closed recordset) ends the run with the archive
+// data set's words, as any failure of the provider does, and leaves no file; the entries before keep
+// theirs.
+TEST_F(ExportBadData, AClosedRecordsetEndsTheRunWithTheDataSetsName) {
+    datasources::testing::ScriptedBackend backend;
+    backend.answers[kCommand] = {{Variant::int32(1), at(0), Variant::real(1)}};
+    const std::wstring second = L"TAG:R,'Arc\\T2',2008-11-05 07:00:00.000,0000-00-01 00:00:00.000";
+    backend.closed.insert(second);
+    EXPECT_EQ(run({"Arc\\T1 - c", "Arc\\T2 - d"}, view_, &backend),
+              "ADODataSet_ArchiveData: Recordset is not open. File: " + view_.path +
+                  "\\Arc#T2 - d.txt. Entry: Arc\\T2 - d");
+    EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
 }
 
 // Entries as the tree makes them from names holding pattern characters, a quote, a long comment.

@@ -176,7 +176,7 @@ class Properties : public Object {
 class Connection;
 
 // The rows of one command, held as its connection's cursor location asked (station/Cursors.h). Closing
-// it, or closing its connection, drops the rows.
+// it, or closing its connection, drops the rows; a command without rows gives one closed from the start.
 class Recordset : public Object {
   public:
     Recordset(Connection* connection, std::unique_ptr<Rows> rows);
@@ -395,8 +395,9 @@ class Connection : public Object {
         session_ = openEnvironmentStation(connectionString_);
     }
 
-    // Execute(CommandText, [RecordsAffected], [Options]): the rows as a new Recordset. A command that
-    // returns rows affects none: RecordsAffected is -1.
+    // Execute(CommandText, [RecordsAffected], [Options]): the rows as a new Recordset; for a command
+    // without rows, a closed one (State adStateClosed), as ADO returns. The station is read-only: no
+    // command affects a record, and RecordsAffected is -1.
     // https://learn.microsoft.com/en-us/sql/ado/reference/ado-api/execute-method-ado-connection
     void execute(const Args& args, VARIANT& result) {
         if (!session_) throw objectClosed();
@@ -407,6 +408,7 @@ class Connection : public Object {
         std::unique_ptr<Rows> rows =
             session_->query(text, static_cast<datasources::CursorLocation>(cursorLocation_),
                             std::chrono::seconds(commandTimeout_));
+        if (!rows->isOpen()) rows.reset();
         if (VARIANT* affected = args.out(1)) setLong(*affected, -1);
         setObject(result, new Recordset(this, std::move(rows)));
     }
@@ -428,10 +430,12 @@ class Connection : public Object {
     std::vector<Recordset*> recordsets_; // open, not owned
 };
 
+// The connection's list may fail to grow: the reference comes after, so that a recordset that was never
+// made holds none.
 Recordset::Recordset(Connection* connection, std::unique_ptr<Rows> rows)
     : connection_(connection), rows_(std::move(rows)) {
-    connection_->AddRef();
     connection_->opened(this);
+    connection_->AddRef();
 }
 
 Recordset::~Recordset() {

@@ -8,8 +8,6 @@
 
 namespace station::com {
 
-std::atomic<long> liveObjects{0};
-std::atomic<long> serverLocks{0};
 std::atomic<long long> dispatchCalls{0};
 
 namespace {
@@ -169,23 +167,6 @@ long Args::putInteger() const {
     return integerOf(putValue());
 }
 
-HRESULT Object::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Object::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Object::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;
     *count = 0; // no type library: names are resolved by GetIDsOfNames
@@ -303,24 +284,6 @@ void setObject(VARIANT& v, IDispatch* object) {
 Items::~Items() {
     for (IDispatch* item : items_)
         item->Release();
-    --liveObjects;
-}
-
-HRESULT Items::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-        *out = static_cast<IEnumVARIANT*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Items::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 // https://learn.microsoft.com/en-us/windows/win32/api/oaidl/nf-oaidl-ienumvariant-next

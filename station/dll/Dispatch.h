@@ -4,6 +4,8 @@
 // take the arguments a member itself does not (rs(1) is rs.Fields.Item(1)). Errors leave Invoke as
 // ADO raises them: DISP_E_EXCEPTION with EXCEPINFO's scode, source and description. No C++ exception
 // leaves a COM method.
+#include "station/dll/ComObject.h"
+
 #include <windows.h>
 // after windows.h
 #include <oaidl.h>
@@ -72,26 +74,14 @@ struct Member {
     unsigned params = 0;
 };
 
-// Counts the objects alive (enumerators and class factories too) and the server locks, for
-// DllCanUnloadNow. Objects of several apartments change them.
-extern std::atomic<long> liveObjects;
-extern std::atomic<long> serverLocks;
 // Counts the calls of Invoke, for the benchmarks.
 extern std::atomic<long long> dispatchCalls;
 
 // For the end of a member's switch: an id outside its table.
 [[noreturn]] void unknownMember();
 
-class Object : public IDispatch {
+class Object : public ComObject<IDispatch, IID_IDispatch> {
   public:
-    Object() { ++liveObjects; }
-    virtual ~Object() { --liveObjects; }
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
@@ -110,7 +100,6 @@ class Object : public IDispatch {
     const Member* member(DISPID id) const;
     HRESULT dispatch(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                      EXCEPINFO* exception, UINT* argError);
-    std::atomic<ULONG> refs_{1};
 };
 
 // Results.
@@ -124,19 +113,13 @@ void setObject(VARIANT& v, IDispatch* object); // takes the reference
 template <class Item> void setEnumerator(VARIANT& v, std::size_t count, Item item);
 
 // The enumerator of setEnumerator: the items in order, each handed out with a reference of its own.
-class Items final : public IEnumVARIANT {
+class Items final : public ComObject<IEnumVARIANT, IID_IEnumVARIANT> {
   public:
-    Items() { ++liveObjects; }
-    ~Items();
-    Items(const Items&) = delete;
-    Items& operator=(const Items&) = delete;
+    ~Items() override;
 
     void reserve(std::size_t count) { items_.reserve(count); }
     void add(IDispatch* item) { items_.push_back(item); } // takes the reference; reserve first
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override;
     HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* items, ULONG* fetched) override;
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
     HRESULT STDMETHODCALLTYPE Reset() override;
@@ -145,7 +128,6 @@ class Items final : public IEnumVARIANT {
   private:
     std::vector<IDispatch*> items_;
     std::size_t next_ = 0;
-    std::atomic<ULONG> refs_{1};
 };
 
 template <class Item> void setEnumerator(VARIANT& v, std::size_t count, Item item) {

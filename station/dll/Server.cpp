@@ -4,6 +4,7 @@
 #include "station/Faults.h"
 #include "station/Odbc.h"
 #include "station/dll/Ado.h"
+#include "station/dll/ComObject.h"
 #include "station/dll/Dispatch.h"
 
 #include <windows.h>
@@ -31,29 +32,8 @@ HMODULE thisModule = nullptr;
 
 // ADODB.Connection's class factory, one a DllGetClassObject. Its references, like every object's, and
 // its locks keep the module loaded (DllCanUnloadNow).
-class Factory final : public IClassFactory {
+class Factory final : public station::com::ComObject<IClassFactory, IID_IClassFactory> {
   public:
-    Factory() { ++liveObjects; }
-    ~Factory() { --liveObjects; }
-    Factory(const Factory&) = delete;
-    Factory& operator=(const Factory&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -83,9 +63,6 @@ class Factory final : public IClassFactory {
         } while (!serverLocks.compare_exchange_weak(held, held - 1));
         return S_OK;
     }
-
-  private:
-    std::atomic<ULONG> refs_{1};
 };
 
 std::wstring clsidText(const CLSID& clsid) {

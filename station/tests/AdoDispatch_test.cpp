@@ -10,6 +10,7 @@
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
 #include "station/ProviderValues.h"
+#include "station/Unicode.h"
 #include "station/tests/Automation.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,10 @@
 namespace station {
 namespace {
 
-using testing::Automation;
-using testing::Outcome;
 using testing::arrayVar;
+using testing::Automation;
 using testing::objectVar;
+using testing::Outcome;
 using testing::Var;
 using testing::vars;
 
@@ -120,6 +121,34 @@ TEST_F(AdoDispatch, InvokeTakesTheResultAsAnOutArgument) {
         EXPECT_EQ(bystander.touched, 0u) << "Invoke released what the result held before the call";
         if (result.vt != VT_UNKNOWN || result.punkVal != &bystander) VariantClear(&result);
     }
+}
+
+// A statement without a result set gives a recordset that is closed, as ADO's is: its State says so,
+// every other member fails with adErrObjectClosed, and RecordsAffected is -1, as for any command on a
+// station that is only read.
+TEST_F(AdoDispatch, AStatementWithoutAResultSetGivesAClosedRecordset) {
+    const Automation connection = open(kConfiguration);
+    Var affected(7L);
+    Var byReference;
+    byReference.v.vt = VT_BYREF | VT_VARIANT;
+    byReference.v.pvarVal = &affected.v;
+    const Automation recordset = Automation::from(connection.invoke(
+        L"Execute", DISPATCH_METHOD, Var(std::wstring(L"BEGIN TRANSACTION")), byReference, Var(1L)));
+    byReference.v.vt = VT_EMPTY; // it only pointed at affected
+    EXPECT_EQ(affected.v.vt, VT_I4);
+    EXPECT_EQ(affected.v.lVal, -1);
+    EXPECT_EQ(recordset.get(L"State").v.lVal, 0) << "adStateClosed";
+    for (const wchar_t* member :
+         {L"EOF", L"BOF", L"Fields", L"RecordCount", L"MoveFirst", L"MoveNext", L"Close"}) {
+        SCOPED_TRACE(toUtf8(member));
+        const Outcome o = recordset.invoke(member, kGet);
+        EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+        EXPECT_EQ(o.scode, MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, 3704));
+        EXPECT_EQ(o.source, L"ADODB.Recordset");
+        EXPECT_EQ(o.description, L"Operation is not allowed when the object is closed.");
+    }
+    EXPECT_EQ(execute(connection, L"select VARNAME from PDE#TAGs").get(L"EOF").v.boolVal, VARIANT_FALSE)
+        << "the connection still serves";
 }
 
 // A put on a method or on a property that can only be read changes nothing: DISP_E_MEMBERNOTFOUND.

@@ -4,10 +4,12 @@
 #include "datasources/Connection.h"
 #include "datasources/DataError.h"
 #include "datasources/DataSet.h"
+#include "datasources/Query.h"
 #include "datasources/tests/ThrownText.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
 #include "platform/tests/CivilTimes.h"
+#include "station/Builder.h"
 #include "station/Db.h"
 #include "station/FaultHook.h"
 #include "station/Fixture.h"
@@ -376,6 +378,37 @@ TEST(StationConnection, InjectedFaultsFailEachQueryAndFetchWhereTheCursorMakesIt
             }
 }
 
+// A statement without a result set returns ADO's closed recordset, on either SQL connection and with
+// either cursor; the data set that takes it fails with its name, and the connection goes on serving.
+TEST(StationConnection, AStatementWithoutAResultSetIsAClosedRecordset) {
+    station::TempStation station({.databases = {L"CC_A_1R"}, .projects = {{L"CC_P_1R", {{L"Arc"}}}}});
+    const struct {
+        std::wstring connectionString;
+        const char* dataSet;
+        std::wstring query; // one that has rows
+    } sources[] = {
+        {kMaster, "ADODataSet1", kProjectQuery},
+        {configString(L"CC_P_1"), "ADODataSet_TagList", L"select ARCHIVNAME from PDE#ARCHIVES"},
+    };
+    const wchar_t* const statements[] = {L"-- a batch without a statement", L"BEGIN TRANSACTION",
+                                         L"DROP TABLE IF EXISTS #Scratch"};
+    for (const auto& source : sources)
+        for (CursorLocation location : kLocations)
+            for (const wchar_t* statement : statements) {
+                SCOPED_TRACE(std::string(source.dataSet) + ", " + locationName(location) + ": " +
+                             platform::toAnsi(statement));
+                Connection connection("ADOConnection_Test", nullptr, location);
+                Command command("ADOCommand_Test", connection);
+                DataSet data(source.dataSet);
+                connection.setConnectionString(source.connectionString);
+                EXPECT_EQ(thrownText<DataError>([&] { runQuery(connection, statement, data); }),
+                          std::string(source.dataSet) + ": Recordset is not open");
+                EXPECT_FALSE(data.isOpen());
+                runQuery(connection, source.query, data);
+                EXPECT_FALSE(data.atEnd());
+            }
+}
+
 TEST(DataSet, EveryOperationNeedsAnOpenRecordset) {
     DataSet data("ADODataSet_TagList");
     const std::string expected = "ADODataSet_TagList: Recordset is not open";
@@ -638,7 +671,7 @@ TEST_F(ArchiveTest, TimeStepGivesOneRowPerPeriod) {
 
 // The station's end setting: with the end included (the default) a command returns begin <= t <= end
 // and the last period holds the end; with it excluded, begin <= t < end, and a value on the end belongs
-// to no period. Raw values, aggregates streamed and in SQL, and the line through the values.
+// to no period. Raw values, aggregates, and the line through the values.
 TEST_F(ArchiveTest, TheEndIsIncludedOrExcludedAsTheStationSays) {
     using std::chrono::seconds;
     const SysTime before = utc(2008, 11, 5, 6, 59, 59, 999);
@@ -679,7 +712,7 @@ TEST_F(ArchiveTest, TheEndIsIncludedOrExcludedAsTheStationSays) {
          L",'TIMESTEP=2,258'",
          {{kT0, 3.0}, {kT0 + seconds{2}, 6.0}},
          {{kT0, 3.0}, {kT0 + seconds{2}, 4.5}}},
-        // In SQL: one period of 10 s that ends on kT0's value.
+        // One period of 10 s that ends on kT0's value.
         {L"2008-11-05 06:59:50.000,2008-11-05 07:00:00.000",
          L",'TIMESTEP=10,7'",
          {{kT0 - seconds{10}, 2}},
@@ -737,6 +770,65 @@ TEST_F(ArchiveTest, AReadWaitsForAWritersLock) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(rows, 6u);
     EXPECT_GE(waited, 300ms);
+}
+
+// The values' table of a station made by an earlier version: one more column, a real that SQLite
+// computed from each value's bit pattern.
+const char* const kOlderVals =
+    "CREATE TABLE vals (tag INTEGER NOT NULL, t INTEGER NOT NULL, id INTEGER NOT NULL, value INTEGER, "
+    "quality INTEGER NOT NULL, flags INTEGER NOT NULL, value_real REAL GENERATED ALWAYS AS (CASE WHEN "
+    "((value >> 52) & 2047) = 2047 AND (value & 4503599627370495) <> 0 THEN NULL ELSE (CASE WHEN value < 0 "
+    "THEN -1.0 ELSE 1.0 END) * (CASE WHEN ((value >> 52) & 2047) = 0 THEN (value & 4503599627370495) * "
+    "power(2, -1074) ELSE ((value & 4503599627370495) + 4503599627370496) * power(2, ((value >> 52) & 2047) "
+    "- 1075) END) END) STORED, PRIMARY KEY (tag, t)) WITHOUT ROWID";
+
+// Such a station keeps its table: the builder adds values to it, and the provider reads them raw and
+// aggregated, through both cursors.
+TEST(StationArchive, AStationWhoseValuesHaveTheirOlderRealColumnIsReadAndAddedTo) {
+    station::TempStation station({});
+    const std::string runtime = station.stationPath() + "/CC_Old_1R.sqlite";
+    station::openDb(runtime)->exec(kOlderVals);
+    const double nan = std::bit_cast<double>(0x7FF8000000000123ULL);
+    {
+        station::Builder builder(station.stationPath(), "CC_Old_1R");
+        builder.addTag("Arc", "T");
+        station::Builder::Values values = builder.values("Arc", "T");
+        for (const FixtureValue& v : station::everySecond(kT0, {2.0, std::nullopt, 5.0, -1.0, nan}))
+            values.add({v.time, v.value});
+        builder.commit();
+    }
+    {
+        const auto db = station::openDb(runtime);
+        const auto columns =
+            db->prepare("SELECT count(*) FROM pragma_table_xinfo('vals') WHERE name = 'value_real'");
+        columns->step();
+        ASSERT_EQ(columns->columnInt(0), 1) << "the table is still the older one";
+    }
+    using std::chrono::seconds;
+    const std::wstring window = L"TAG:R,'Arc\\T',2008-11-05 07:00:00.000,2008-11-05 07:00:03.000";
+    const struct {
+        const wchar_t* argument;
+        std::vector<Row> rows;
+    } cases[] = {
+        {L"",
+         {{kT0, 2.0}, {kT0 + seconds{1}, std::nullopt}, {kT0 + seconds{2}, 5.0}, {kT0 + seconds{3}, -1.0}}},
+        {L",'TIMESTEP=10,6'", {{kT0, 6.0}}},
+        {L",'TIMESTEP=10,3'", {{kT0, -1.0}}},
+        {L",'TIMESTEP=2,7'", {{kT0, 1}, {kT0 + seconds{2}, 2}}},
+        {L",'TIMESTEP=2,261'", {{kT0, 3.5}, {kT0 + seconds{2}, 2.0}}},
+    };
+    for (CursorLocation location : kLocations)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(locationName(location));
+            Triple t(archiveString(L"CC_Old_1R"), CommandType::Unknown, location);
+            t.run(window + c.argument);
+            EXPECT_EQ(readAll(t.data), c.rows) << platform::toAnsi(c.argument);
+        }
+    Triple t(archiveString(L"CC_Old_1R"), CommandType::Unknown);
+    t.run(L"TAG:R,'Arc\\T',2008-11-05 07:00:04.000,0000-00-00 00:00:00.000");
+    ASSERT_FALSE(t.data.atEnd());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(t.data.field(2).realValue()), 0x7FF8000000000123ULL) << "the NaN";
+    EXPECT_EQ(t.data.field(0).signedValue(), 5);
 }
 
 TEST_F(ArchiveTest, UnknownTagsAndMalformedCommandsFailClearly) {

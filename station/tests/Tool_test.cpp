@@ -469,8 +469,8 @@ TEST_F(ToolTest, AMalformedSettingFailsTheArchiveExecute) {
     }
 }
 
-// lag holds back the values younger than its seconds at each Execute, raw and aggregated, in SQL and
-// streamed: the archive has not got them yet. Each value is a power of 2, so that a sum names the values
+// lag holds back the values younger than its seconds at each Execute, raw and aggregated: the archive
+// has not got them yet. Each value is a power of 2, so that a sum names the values
 // it took. The times lie seconds away from each lag, more than the test takes.
 TEST_F(ToolTest, LagHoldsBackTheValuesYoungerThanItAtEachExecute) {
     using namespace std::chrono_literals;
@@ -507,9 +507,9 @@ TEST_F(ToolTest, LagHoldsBackTheValuesYoungerThanItAtEachExecute) {
         SCOPED_TRACE(std::string("lag ") + c.lag);
         ASSERT_EQ(tool({"lag", station, c.lag}).status, 0);
         EXPECT_EQ(sum(""), c.read) << "raw";
-        EXPECT_EQ(sum(",'TIMESTEP=14400,6'"), c.read) << "the sum in SQL";
-        EXPECT_EQ(sum(",'TIMESTEP=14400,262'"), c.read) << "the sum of the values streamed";
-        EXPECT_EQ(sum(",'TIMESTEP=5,6'"), c.read) << "streamed over short periods";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,6'"), c.read) << "the sum";
+        EXPECT_EQ(sum(",'TIMESTEP=14400,262'"), c.read) << "the sum over the line";
+        EXPECT_EQ(sum(",'TIMESTEP=5,6'"), c.read) << "over short periods";
     }
     EXPECT_TRUE(fs::exists(dir / "station" / "lag.txt"));
     ASSERT_EQ(tool({"lag", station, "0"}).status, 0);
