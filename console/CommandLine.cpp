@@ -140,38 +140,36 @@ Span parseSpan(std::string_view text) {
     return Span{*n, *u};
 }
 
-std::int64_t parseStep(std::string_view text) {
+namespace {
+
+// N and a unit's letter, s, m, h or d, in seconds: nothing when the text is not one of the given units,
+// or when N is below least or the seconds above most.
+std::optional<std::int64_t> secondsOf(std::string_view text, std::string_view units, std::int64_t least,
+                                      std::int64_t most) {
     std::int64_t n = 0;
     const char* const end = text.data() + text.size();
     const auto [rest, error] = std::from_chars(text.data(), end, n);
-    const int unitSeconds = rest + 1 != end ? 0
-                            : *rest == 's'  ? 1
-                            : *rest == 'm'  ? 60
-                            : *rest == 'h'  ? 3600
-                            : *rest == 'd'  ? 86400
-                                            : 0;
+    if (error != std::errc() || rest == text.data() || text[0] == '+' || rest + 1 != end ||
+        units.find(*rest) == std::string_view::npos || n < least)
+        return std::nullopt;
+    const std::int64_t unit = *rest == 's' ? 1 : *rest == 'm' ? 60 : *rest == 'h' ? 3600 : 86400;
+    if (n > most / unit) return std::nullopt;
+    return n * unit;
+}
+
+} // namespace
+
+std::int64_t parseStep(std::string_view text) {
     // The provider takes at most nine digits of seconds.
-    if (error != std::errc() || rest == text.data() || text[0] == '+' || n < 1 || unitSeconds == 0 ||
-        n > 999'999'999 / unitSeconds)
-        throw UsageError("not a step of a whole number of seconds, minutes, hours or days from 1: \"" +
-                         std::string(text) + "\"");
-    return n * unitSeconds;
+    if (const auto seconds = secondsOf(text, "smhd", 1, 999'999'999)) return *seconds;
+    throw UsageError("not a step of a whole number of seconds, minutes, hours or days from 1: \"" +
+                     std::string(text) + "\"");
 }
 
 std::chrono::seconds parseLag(std::string_view text) {
-    std::int64_t n = 0;
-    const char* const end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, n);
-    const int unitSeconds = rest + 1 != end ? 0
-                            : *rest == 's'  ? 1
-                            : *rest == 'm'  ? 60
-                            : *rest == 'h'  ? 3600
-                                            : 0;
-    if (error != std::errc() || rest == text.data() || text[0] == '+' || n < 0 || unitSeconds == 0 ||
-        n > 999 * 3600 / unitSeconds)
-        throw UsageError("not a lag of a whole number of seconds, minutes or hours: \"" + std::string(text) +
-                         "\"");
-    return std::chrono::seconds{n * unitSeconds};
+    if (const auto seconds = secondsOf(text, "smh", 0, 999 * 3600)) return std::chrono::seconds{*seconds};
+    throw UsageError("not a lag of a whole number of seconds, minutes or hours: \"" + std::string(text) +
+                     "\"");
 }
 
 static exporting::Aggregation::Kind parseAggregate(std::string_view text) {

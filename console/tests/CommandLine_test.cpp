@@ -111,6 +111,14 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--tag", "A", "--wide", "a.csv", "--split"}, "--wide writes one file: no --split"},
         {{"--tag", "A", "--wide", "a.csv", "--format", "csv"}, "--wide writes CSV: no --format"},
         {{"--tag", "A", "--wide="}, "--wide needs a file name"},
+        // Incremental exports.
+        {{"--tag", "A", "--out", "x", "--incremental", "--lag", "1d"}, "not a lag of a whole number"},
+        {{"--tag", "A", "--out", "x", "--incremental", "--lag", "-1m"}, "not a lag"},
+        {{"--tag", "A", "--out", "x", "--incremental", "--lag", "1000h"}, "not a lag"},
+        {{"--tag", "A", "--out", "x", "--incremental", "--lag", "5"}, "not a lag"},
+        {{"--list", "--incremental"}, "--list takes no other option than --project"},
+        {{"--list", "--log", "runs.log"}, "--list takes no other option than --project"},
+        {{"--tag", "A", "--out", "x", "--log="}, "--log needs a file name"},
     };
     for (const auto& c : cases) {
         std::string line;

@@ -18,51 +18,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program in a console of its own, as a person would start it.
-class ProgramInConsole {
+class ProgramInConsole : public testing::StartedProgram {
   public:
-    explicit ProgramInConsole(const std::vector<std::wstring>& args) {
-        const std::wstring program = testing::programPath();
-        std::wstring line = L"\"" + program + L"\"";
-        for (const std::wstring& a : args)
-            line += L" \"" + a + L"\"";
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                                  nullptr, nullptr, &start, &process_);
-    }
-    ~ProgramInConsole() {
-        if (!started_) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 9);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-    }
-    ProgramInConsole(const ProgramInConsole&) = delete;
-    ProgramInConsole& operator=(const ProgramInConsole&) = delete;
-
-    bool started() const { return started_; }
-    bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    explicit ProgramInConsole(const std::vector<std::wstring>& args)
+        : StartedProgram(args, CREATE_NEW_CONSOLE) {}
 
     // Ctrl+C in the program's console: every process attached to it gets the signal, this one aside.
     bool pressCtrlC() const {
         FreeConsole();
-        if (!AttachConsole(process_.dwProcessId)) return false;
+        if (!AttachConsole(id())) return false;
         SetConsoleCtrlHandler(nullptr, TRUE);
         const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
         FreeConsole();
         SetConsoleCtrlHandler(nullptr, FALSE);
         return sent;
     }
-
-    DWORD status(DWORD ms) const {
-        DWORD code = 259;
-        if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process_.hProcess, &code);
-        return code;
-    }
-
-  private:
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
 };
 
 TEST(CtrlC, EndsTheRunWithStatus130DeletingTheFileBeingWritten) {

@@ -53,53 +53,36 @@ fs::path stationTool() {
                                       L"native-release" / L"station" / L"tarvello-station"));
 }
 
+// Standard output and error to nowhere, as a scheduled task's go.
+struct Nowhere {
+    HANDLE nul;
+    Nowhere() {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    }
+    ~Nowhere() { CloseHandle(nul); }
+    STARTUPINFOW startup() const {
+        STARTUPINFOW start{};
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdOutput = start.hStdError = nul;
+        return start;
+    }
+};
+
+// The child takes TARVELLO_STALL from this process's environment when it starts.
+STARTUPINFOW withStall(const std::string& stall, STARTUPINFOW start) {
+    SetEnvironmentVariableA("TARVELLO_STALL", stall.empty() ? nullptr : stall.c_str());
+    return start;
+}
+
 // TarvelloExport.exe started with a stall point (TARVELLO_STALL): it creates the marker file and waits
 // there, to be killed.
-class Export {
+class Export : private Nowhere, public testing::StartedProgram {
   public:
-    Export(const std::vector<std::wstring>& args, const std::string& stall) {
-        std::wstring line = L"\"" + testing::programPath() + L"\"";
-        for (const std::wstring& a : args)
-            line += L" \"" + a + L"\"";
-        SetEnvironmentVariableA("TARVELLO_STALL", stall.empty() ? nullptr : stall.c_str());
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        start.dwFlags = STARTF_USESTDHANDLES;
-        // Standard output and error go nowhere, as a scheduled task's do.
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        nul_ = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-        start.hStdOutput = start.hStdError = nul_;
-        const std::wstring program = testing::programPath();
-        started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &start, &process_);
+    Export(const std::vector<std::wstring>& args, const std::string& stall)
+        : StartedProgram(args, 0, withStall(stall, startup()), true) {
         SetEnvironmentVariableA("TARVELLO_STALL", nullptr);
     }
-    ~Export() {
-        if (started_) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(process_.hProcess, 9);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-        }
-        CloseHandle(nul_);
-    }
-    Export(const Export&) = delete;
-    Export& operator=(const Export&) = delete;
-
-    bool started() const { return started_; }
-    bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
-    // Its exit status, once it has ended; 259 while it runs on after ms.
-    DWORD status(DWORD ms) const {
-        DWORD code = 259;
-        if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0)
-            GetExitCodeProcess(process_.hProcess, &code);
-        return code;
-    }
-
-  private:
-    PROCESS_INFORMATION process_{};
-    HANDLE nul_ = INVALID_HANDLE_VALUE;
-    bool started_ = false;
 };
 
 class KillTest : public ::testing::Test {

@@ -77,4 +77,43 @@ inline Ran runProgram(const std::wstring& program, const std::vector<std::wstrin
     return ran;
 }
 
+// TarvelloExport.exe started and not waited for: whether it runs, its exit status, and its end when the
+// test ends first. inheritHandles: start's standard handles go to it.
+class StartedProgram {
+  public:
+    StartedProgram(const std::vector<std::wstring>& args, DWORD flags, STARTUPINFOW start = {},
+                   bool inheritHandles = false) {
+        const std::wstring program = programPath();
+        std::wstring line = L"\"" + program + L"\"";
+        for (const std::wstring& a : args)
+            line += L" \"" + a + L"\"";
+        start.cb = sizeof start;
+        started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inheritHandles, flags,
+                                  nullptr, nullptr, &start, &process_);
+    }
+    ~StartedProgram() {
+        if (!started_) return;
+        if (running()) TerminateProcess(process_.hProcess, 9);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool started() const { return started_; }
+    bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD id() const { return process_.dwProcessId; }
+    // Its exit status once it has ended within ms; 259 (STILL_ACTIVE) while it runs on.
+    DWORD status(DWORD ms) const {
+        DWORD code = 259;
+        if (WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
 } // namespace console::testing
