@@ -1,20 +1,13 @@
 #include "catalogue/Selection.h"
 
+#include "datasources/SelectionEntry.h"
+
 #include <stdexcept>
 
 namespace catalogue {
 
-std::string selectionEntry(std::string_view archiveName, std::string_view tagLabel) {
-    std::string entry(archiveName);
-    entry += '\\';
-    entry += tagLabel;
-    return entry;
-}
-
-std::string tagReference(std::string_view entry) {
-    const size_t dash = entry.find(" - ");
-    return dash == std::string_view::npos ? std::string() : std::string(entry.substr(0, dash));
-}
+using datasources::selectionEntry;
+using datasources::tagReference;
 
 std::vector<std::string> entriesForNames(const std::vector<ArchiveTags>& tree,
                                          const std::vector<std::string>& names) {

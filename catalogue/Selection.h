@@ -19,11 +19,6 @@ struct NodeTexts {
 // without tags adds nothing.
 std::vector<std::string> entriesForNode(const NodeTexts& node);
 
-std::string selectionEntry(std::string_view archiveName, std::string_view tagLabel);
-
-// The part of a selection entry before its first " - ": archive name + "\" + tag name.
-std::string tagReference(std::string_view entry);
-
 // The entries that ARCHIVE\TAG or ARCHIVE names pick from the archive and tag tree, as double-clicks
 // would add them: an archive gives all its tags in tree order; ARCHIVE\TAG gives the tag of that name
 // (the entry's tag reference), or the entry of that whole text. Throws std::runtime_error "Tag not

@@ -1,6 +1,6 @@
 #include "export/ArchiveCommand.h"
 
-#include "catalogue/Selection.h"
+#include "datasources/SelectionEntry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +43,7 @@ std::string archiveConnectionString(std::string_view projectName, const datasour
 }
 
 std::string archiveCommand(std::string_view entry, platform::SysTime start, const WindowEnd& end) {
-    std::string command = "TAG:R,'" + catalogue::tagReference(entry) + "'," + providerTime(start) + ",";
+    std::string command = "TAG:R,'" + datasources::tagReference(entry) + "'," + providerTime(start) + ",";
     if (const auto* absolute = std::get_if<platform::SysTime>(&end))
         command += providerTime(*absolute);
     else
