@@ -8,6 +8,7 @@
 #include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
+#include "platform/TimeFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,21 +52,8 @@ class CsvCells {
 // The byte-order mark that tells a spreadsheet the file is UTF-8.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// "yyyy-MM-dd HH:mm:ss.fff". Remembers the date text of the last day it printed.
-class CsvTimeFormatter {
-  public:
-    static constexpr std::size_t kMax = 32;
-    // Writes the time and returns the end; all kMax bytes at out may change.
-    template <class Clock> char* format(std::chrono::time_point<Clock, platform::Milliseconds> t, char* out) {
-        return format(t.time_since_epoch(), out);
-    }
-
-  private:
-    char* format(platform::Milliseconds sinceEpoch, char* out);
-    std::chrono::days day_ = std::chrono::days::min();
-    char date_[kMax] = {}; // "yyyy-MM-dd "
-    std::size_t dateLength_ = 0;
-};
+// "yyyy-MM-dd HH:mm:ss.fff", the colons and the point fixed whatever the user's settings.
+using CsvTimeFormatter = platform::TimeFormatter<"yyyy-MM-dd HH':'mm':'ss'.'fff">;
 
 class CsvWriter final : public ValueWriter {
   public:

@@ -144,7 +144,7 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
         }
         out.write(header + "\r\n");
 
-        CsvTimeFormatter universalText, localText;
+        CsvTimeFormatter universalText(separators), localText(separators);
         const std::string emptyCell = quality ? std::string(sep) : std::string();
         for (std::int64_t rows = 1;; ++rows) {
             const SpoolReader* first = nullptr;
