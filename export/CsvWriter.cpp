@@ -16,8 +16,11 @@ constexpr std::size_t kLineRoom = 3 * datasources::kNumberTextMax + 2 * CsvTimeF
 } // namespace
 
 char csvSeparator(const platform::Separators& separators) {
-    if (separators.list == separators.decimal) return ';';
-    return separators.list;
+    const char list = separators.list;
+    const bool splits = list == separators.decimal || list == '\0' ||
+                        std::strchr("0123456789.:- EINFA\"\r\n", list) != nullptr;
+    if (!splits) return list;
+    return separators.decimal == ';' ? ',' : ';';
 }
 
 void appendCsvField(std::string& out, std::string_view field, char separator) {
