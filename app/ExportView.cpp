@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <variant>
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/TimeFormat.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -52,11 +52,8 @@ std::optional<exporting::Aggregation> chosenAggregation(TForm1& form) {
 
 // yyyy-MM-dd HH-mm: a local time as a file name may hold it.
 std::wstring fileNameTime(platform::LocalTime t) {
-    const platform::CivilFields c = platform::civilFields(t);
-    wchar_t text[32];
-    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d-%02d", c.year, c.month, c.day, c.hour,
-                  c.minute);
-    return text;
+    const std::string text = platform::TimeFormatter<"yyyy-MM-dd HH-mm">().text(t);
+    return std::wstring(text.begin(), text.end());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "export/ArchiveCommand.h"
 
 #include "datasources/SelectionEntry.h"
+#include "platform/TimeFormat.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" followed by ".000": the milliseconds are dropped.
 std::string providerTime(platform::SysTime t) {
-    return platform::isoText(platform::SysTime{std::chrono::floor<std::chrono::seconds>(t)});
+    return platform::TimeFormatter<"yyyy-MM-dd HH':'mm':'ss'.000'">().text(t);
 }
 
 // The span count with at least two digits, as the pattern "00" prints it.

@@ -10,22 +10,17 @@
 namespace exporting {
 namespace {
 
-char* digits(int value, int count, char* out) {
-    for (int k = count - 1; k >= 0; --k) {
-        out[k] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return out + count;
-}
-
 // Room for a line of numbers: the row, two times, a value, a quality, four separators and CR LF.
 constexpr std::size_t kLineRoom = 3 * datasources::kNumberTextMax + 2 * CsvTimeFormatter::kMax + 4 + 2;
 
 } // namespace
 
 char csvSeparator(const platform::Separators& separators) {
-    if (separators.list == separators.decimal) return ';';
-    return separators.list;
+    const char list = separators.list;
+    const bool splits = list == separators.decimal || list == '\0' ||
+                        std::strchr("0123456789.:- EINFA\"\r\n", list) != nullptr;
+    if (!splits) return list;
+    return separators.decimal == ';' ? ',' : ';';
 }
 
 void appendCsvField(std::string& out, std::string_view field, char separator) {
@@ -42,34 +37,9 @@ void appendCsvField(std::string& out, std::string_view field, char separator) {
     out += '"';
 }
 
-char* CsvTimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
-    const auto day = std::chrono::floor<std::chrono::days>(sinceEpoch);
-    if (day != day_) {
-        // Years outside 1 to 9999 print as isoText prints them; the OLE date range keeps them in.
-        const std::chrono::year_month_day date{std::chrono::sys_days{day}};
-        char* p = digits(std::clamp(static_cast<int>(date.year()), 0, 9999), 4, date_);
-        *p++ = '-';
-        p = digits(static_cast<int>(static_cast<unsigned>(date.month())), 2, p);
-        *p++ = '-';
-        p = digits(static_cast<int>(static_cast<unsigned>(date.day())), 2, p);
-        *p++ = ' ';
-        dateLength_ = static_cast<std::size_t>(p - date_);
-        day_ = day;
-    }
-    std::memcpy(out, date_, dateLength_);
-    out += dateLength_;
-    const int ofDay = static_cast<int>((sinceEpoch - day).count());
-    out = digits(ofDay / 3'600'000, 2, out);
-    *out++ = ':';
-    out = digits(ofDay / 60'000 % 60, 2, out);
-    *out++ = ':';
-    out = digits(ofDay / 1000 % 60, 2, out);
-    *out++ = '.';
-    return digits(ofDay % 1000, 3, out);
-}
-
 CsvWriter::CsvWriter(platform::Separators separators, bool quality, std::size_t bufferSize)
-    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), cells_(separators, quality) {}
+    : ValueWriter(std::max(bufferSize, 2 * kLineRoom)), cells_(separators, quality), universal_(separators),
+      local_(separators) {}
 
 void CsvWriter::create(const std::string& path) {
     file_.close();

@@ -1,13 +1,16 @@
 #pragma once
 // CSV files that a spreadsheet opens with a double-click in the user's own locale: UTF-8 with a
 // byte-order mark, CR LF, fields separated by the user's list separator, a header row of column
-// names, times as yyyy-MM-dd HH:mm:ss.fff and values with the user's decimal separator.
+// names, times as yyyy-MM-dd HH:mm:ss and the milliseconds after the user's decimal separator, and
+// values with it: a spreadsheet reads the times as date-times (a German one takes "06:00:00.250" for
+// text, and "06:00:00,250" for a time) and the values as numbers.
 #include "datasources/Variant.h"
 #include "datasources/VariantText.h"
 #include "export/ValueWriter.h"
 #include "platform/BufferedFile.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
+#include "platform/TimeFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +19,10 @@
 
 namespace exporting {
 
-// The field separator: the user's list separator; "," when it cannot be read; ";" where it is the
-// decimal separator, which would split every real in two.
+// The field separator: the user's list separator; "," when it cannot be read. One that a time or a
+// number cell holds (a digit, ".", ":", "-", a blank, the E of an exponent, a letter of INF or NAN,
+// the decimal separator) would split those cells, and a double quote or a line break the rows: then
+// ";", or "," where the decimal separator is ";".
 char csvSeparator(const platform::Separators& separators);
 
 // Appends a field, in double quotes (each one inside doubled) when it holds the separator, a double
@@ -51,21 +56,9 @@ class CsvCells {
 // The byte-order mark that tells a spreadsheet the file is UTF-8.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// "yyyy-MM-dd HH:mm:ss.fff". Remembers the date text of the last day it printed.
-class CsvTimeFormatter {
-  public:
-    static constexpr std::size_t kMax = 32;
-    // Writes the time and returns the end; all kMax bytes at out may change.
-    template <class Clock> char* format(std::chrono::time_point<Clock, platform::Milliseconds> t, char* out) {
-        return format(t.time_since_epoch(), out);
-    }
-
-  private:
-    char* format(platform::Milliseconds sinceEpoch, char* out);
-    std::chrono::days day_ = std::chrono::days::min();
-    char date_[kMax] = {}; // "yyyy-MM-dd "
-    std::size_t dateLength_ = 0;
-};
+// "yyyy-MM-dd HH:mm:ss", the colons fixed whatever the user's settings, then the decimal separator and
+// the milliseconds in three digits.
+using CsvTimeFormatter = platform::TimeFormatter<"yyyy-MM-dd HH':'mm':'ss,fff">;
 
 class CsvWriter final : public ValueWriter {
   public:

@@ -4,8 +4,7 @@
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
 #include "platform/File.h"
-
-#include <cstdio>
+#include "platform/TimeFormat.h"
 
 namespace exporting {
 namespace {
@@ -87,11 +86,7 @@ std::unique_ptr<EntrySink> EntryFilesOutput::entry(const EntryInfo& entry) {
 }
 
 std::string fileNameTime(platform::SysTime start) {
-    const platform::CivilFields c = platform::civilFields(start);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second);
-    return text;
+    return platform::TimeFormatter<"yyyyMMdd'T'HHmmss'Z'">().text(start);
 }
 
 } // namespace exporting

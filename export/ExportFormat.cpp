@@ -5,16 +5,6 @@
 #include <cstring>
 
 namespace exporting {
-namespace {
-
-inline char* twoDigits(int v, char* out) {
-    out[0] = static_cast<char>('0' + v / 10);
-    out[1] = static_cast<char>('0' + v % 10);
-    return out + 2;
-}
-
-} // namespace
-
 std::string exportDirectory(std::string_view pathText) {
     std::string directory(pathText);
     if (directory.size() > 3) directory += '\\';
@@ -63,49 +53,6 @@ std::string headerLine(std::string_view caption) {
     line += caption;
     line += ")\"  \"\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\"\r\n";
     return line;
-}
-
-char* TimeFormatter::format(platform::Milliseconds sinceEpoch, char* out) {
-    const auto day = std::chrono::floor<std::chrono::days>(sinceEpoch);
-    const auto rest = (sinceEpoch - day).count();
-    if (day != day_) {
-        const std::chrono::year_month_day date{std::chrono::sys_days{day}};
-        char* p = twoDigits(static_cast<int>(static_cast<unsigned>(date.day())), date_);
-        *p++ = '.';
-        p = twoDigits(static_cast<int>(static_cast<unsigned>(date.month())), p);
-        *p++ = '.';
-        // Four digits, or as many as a year outside them takes, with a sign before the year 1.
-        int year = static_cast<int>(date.year());
-        if (year < 0) {
-            *p++ = '-';
-            year = -year;
-        }
-        char digits[12];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + year % 10);
-            year /= 10;
-        } while (year > 0 || n < 4);
-        while (n > 0)
-            *p++ = digits[--n];
-        *p++ = ' ';
-        dateLength_ = static_cast<std::size_t>(p - date_);
-        day_ = day;
-    }
-    std::memcpy(out, date_, sizeof date_); // a fixed copy: the time overwrites the rest
-    out += dateLength_;
-    const int ofDay = static_cast<int>(rest);
-    out = twoDigits(ofDay / 3'600'000, out);
-    *out++ = separator_;
-    out = twoDigits(ofDay / 60'000 % 60, out);
-    *out++ = separator_;
-    out = twoDigits(ofDay / 1000 % 60, out);
-    *out++ = '.';
-    const int z = ofDay % 1000;
-    if (z >= 100) *out++ = static_cast<char>('0' + z / 100);
-    if (z >= 10) *out++ = static_cast<char>('0' + z / 10 % 10);
-    *out++ = static_cast<char>('0' + z % 10);
-    return out;
 }
 
 } // namespace exporting

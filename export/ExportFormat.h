@@ -5,6 +5,7 @@
 #include "datasources/VariantText.h"
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
+#include "platform/TimeFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,28 +49,12 @@ void checkPathLength(const std::string& path);
 // for number, "UTC" + time, local time + "(" + caption + ")" and value, as their Windows-1251 bytes.
 std::string headerLine(std::string_view caption);
 
-// Room that a time never exceeds ("dd.MM.yyyy HH:mm:ss.z"; a year beyond 9999 takes more digits).
-constexpr std::size_t kTimeTextMax = 32;
+// Times as the export files print them: z is the milliseconds without leading zeros, each ':' is the
+// time separator.
+using TextTimeFormatter = platform::TimeFormatter<"dd.MM.yyyy HH:mm:ss.z">;
 
-// Prints times as "dd.MM.yyyy HH:mm:ss.z": z is the milliseconds without leading zeros, each ':' is the
-// time separator. Remembers the date text of the last day it printed, which the next time stamps of
-// an archive mostly share.
-class TimeFormatter {
-  public:
-    explicit TimeFormatter(char timeSeparator) : separator_(timeSeparator) {}
-    // Writes the time and returns the end; all kTimeTextMax bytes at out may change.
-    template <class Clock> char* format(std::chrono::time_point<Clock, platform::Milliseconds> t, char* out) {
-        // Both clocks count their calendar from 1970-01-01.
-        return format(t.time_since_epoch(), out);
-    }
-
-  private:
-    char* format(platform::Milliseconds sinceEpoch, char* out);
-    char separator_;
-    std::chrono::days day_ = std::chrono::days::min();
-    char date_[kTimeTextMax] = {}; // "dd.MM.yyyy "
-    std::size_t dateLength_ = 0;
-};
+// Room that a time never exceeds, with what the formatter may change beyond its end.
+constexpr std::size_t kTimeTextMax = TextTimeFormatter::kMax;
 
 // Room that a line start never exceeds: a row number, two times and three blanks.
 constexpr std::size_t kLineStartMax = 20 + 2 * kTimeTextMax + 3;
@@ -79,7 +64,7 @@ constexpr std::size_t kLineStartMax = 20 + 2 * kTimeTextMax + 3;
 class LineFormatter {
   public:
     explicit LineFormatter(platform::Separators separators)
-        : separators_(separators), universal_(separators.time), local_(separators.time) {}
+        : separators_(separators), universal_(separators), local_(separators) {}
 
     // Writes the line up to its value, with the blank before it, and returns the end.
     char* lineStart(char* out, std::uint64_t row, platform::SysTime universal, platform::LocalTime local) {
@@ -95,8 +80,8 @@ class LineFormatter {
 
   private:
     platform::Separators separators_;
-    TimeFormatter universal_;
-    TimeFormatter local_;
+    TextTimeFormatter universal_;
+    TextTimeFormatter local_;
 };
 
 } // namespace exporting

@@ -75,7 +75,7 @@ std::unique_ptr<Output> makeOutput(const ExportRequest& request, const std::stri
                                    platform::Staging& staging) {
     if (request.format == FileFormat::WideCsv)
         return std::make_unique<WideOutput>(request.widePath, platform::separators(), request.quality,
-                                            staging);
+                                            staging, request.entries.size());
     return std::make_unique<EntryFilesOutput>(EntryFilesOutput::Settings{request.exportPath, request.format,
                                                                          request.splitFiles, request.quality,
                                                                          caption, platform::separators()},
@@ -166,8 +166,12 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     platform::removeDeadRunsFiles(request.format == FileFormat::WideCsv ? platform::folderOf(request.widePath)
                                                                         : exportDirectory(request.exportPath),
                                   staging.run());
-    const std::unique_ptr<Output> output =
-        makeOutput(request, timeZoneCaption(request.window.zone(), now), staging);
+    std::unique_ptr<Output> output;
+    try {
+        output = makeOutput(request, timeZoneCaption(request.window.zone(), now), staging);
+    } catch (const std::exception& e) {
+        throw ExportError(e.what());
+    }
     Run run{request, archive, progress, options, *output};
     const int count = static_cast<int>(request.entries.size());
     try {

@@ -93,6 +93,7 @@ SpoolWriter::SpoolWriter(platform::Separators separators, bool quality)
 
 void SpoolWriter::create(const std::string& path) {
     file_.close();
+    checkPathLength(path);
     file_.create(path);
 }
 
@@ -144,7 +145,7 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
         }
         out.write(header + "\r\n");
 
-        CsvTimeFormatter universalText, localText;
+        CsvTimeFormatter universalText(separators), localText(separators);
         const std::string emptyCell = quality ? std::string(sep) : std::string();
         for (std::int64_t rows = 1;; ++rows) {
             const SpoolReader* first = nullptr;
@@ -211,6 +212,19 @@ class WideOutput::Spool final : public EntrySink {
     std::size_t column_;
     SpoolWriter writer_;
 };
+
+WideOutput::WideOutput(std::string path, platform::Separators separators, bool quality,
+                       platform::Staging& staging, std::size_t entries)
+    : path_(std::move(path)), separators_(separators), quality_(quality), staging_(staging),
+      spools_(staging) {
+    try {
+        checkPathLength(path_);
+        // The last temporary path is the longest: its number has the most digits.
+        checkPathLength(staging.temporaryPathAhead(path_, static_cast<int>(entries) + 1));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + ". File: " + path_);
+    }
+}
 
 std::unique_ptr<EntrySink> WideOutput::entry(const EntryInfo& entry) {
     columns_.push_back({entry.text, std::nullopt});

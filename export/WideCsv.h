@@ -38,10 +38,13 @@ struct WideColumn {
 };
 
 // Writes the wide file at path: UTC, Local, then a column per entry (and a Quality column after each
-// when quality), one row per distinct time stamp in ascending order, a cell empty where the entry has
-// no value then. The file is written under a temporary name of the staging and takes its name when
-// whole. keepUp runs every few thousand rows; when it returns false the merge stops and returns false.
-// On a stop or a failure no file of that name is touched.
+// when quality), a cell empty where the entry has no value then. Each column holds its entry's values
+// in the order delivered, every one once: each row is at the earliest time stamp among the entries'
+// next values and takes, of each entry, its next value when it is at that time stamp. So rows ascend
+// while the entries' time stamps do; an entry's second value at one time stamp is on a row of its own
+// with the same time, and where an entry's time stamps go back, so do the rows. The file is written under a
+// temporary name of the staging and takes its name when whole. keepUp runs every few thousand rows; when it
+// returns false the merge stops and returns false. On a stop or a failure no file of that name is touched.
 bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
                platform::Separators separators, bool quality, const std::function<bool()>& keepUp,
                platform::Staging& staging);
@@ -50,9 +53,11 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
 // finish() merges them. The spools go with the output, however the run ends.
 class WideOutput final : public Output {
   public:
-    WideOutput(std::string path, platform::Separators separators, bool quality, platform::Staging& staging)
-        : path_(std::move(path)), separators_(separators), quality_(quality), staging_(staging),
-          spools_(staging) {}
+    // For a run of `entries` entries. The file's path and its temporary files' paths (a spool for each
+    // entry, then the file) are checked for length here, before any row is read: a path of 260
+    // characters or more fails with an error that names the file.
+    WideOutput(std::string path, platform::Separators separators, bool quality, platform::Staging& staging,
+               std::size_t entries);
 
     std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
     bool finish(const std::function<bool()>& keepUp) override;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const char separator = size > 8 && (data[8] & 1) ? '.' : ':';
-    exporting::TimeFormatter formatter(separator);
+    exporting::TextTimeFormatter formatter(platform::Separators{.time = separator});
     auto t = platform::fromDayCount<platform::SysTime>(dayCount);
     // The rest of the input: steps (in ms, signed 16-bit) to further instants through the same formatter.
     for (std::size_t at = 9;; at += 2) {

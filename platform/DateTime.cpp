@@ -1,13 +1,15 @@
 #include "platform/DateTime.h"
 
+#include "platform/TimeFormat.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace platform {
 
 namespace {
 constexpr double kMsPerDay = 86'400'000;
-}
+using IsoTimeFormatter = TimeFormatter<"yyyy-MM-dd HH':'mm':'ss'.'fff">;
+} // namespace
 
 Milliseconds sinceDayCountEpoch(double dayCount) {
     const double whole = std::trunc(dayCount);
@@ -24,11 +26,11 @@ double dayCountFromEpoch(Milliseconds sinceEpoch) {
     return days.count() >= 0 ? whole + fraction : whole - fraction;
 }
 
-std::string isoText(const CivilFields& c) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second, c.millisecond);
-    return text;
+std::string isoText(SysTime t) {
+    return IsoTimeFormatter().text(t);
+}
+std::string isoText(LocalTime t) {
+    return IsoTimeFormatter().text(t);
 }
 
 std::optional<SysTime> parseIsoText(std::string_view text) {

@@ -84,10 +84,8 @@ template <class Clock> constexpr CivilFields civilFields(std::chrono::time_point
 }
 
 // "yyyy-MM-dd HH:mm:ss.fff": how the archive provider's commands and the station's files write times.
-std::string isoText(const CivilFields& c);
-template <class Clock> std::string isoText(std::chrono::time_point<Clock, Milliseconds> t) {
-    return isoText(civilFields(t));
-}
+std::string isoText(SysTime t);
+std::string isoText(LocalTime t);
 // "yyyy-MM-dd HH:mm:ss" with an optional fraction of one to three digits; nullopt when the text has
 // another form or a field is out of range.
 std::optional<SysTime> parseIsoText(std::string_view text);

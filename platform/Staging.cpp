@@ -95,7 +95,13 @@ std::string Staging::temporaryFor(const std::string& finalPath) {
         marks_.push_back({folder, path, std::move(*lock)});
         removeDeadRunsFiles(folder, run_);
     }
-    return folder + kPrefix + run_ + "-" + std::to_string(++next_) + ".tmp";
+    std::string path = temporaryPathAhead(finalPath, 1);
+    ++next_;
+    return path;
+}
+
+std::string Staging::temporaryPathAhead(const std::string& finalPath, int ahead) const {
+    return folderOf(finalPath) + kPrefix + run_ + "-" + std::to_string(next_ + ahead) + ".tmp";
 }
 
 StagedFiles::~StagedFiles() {

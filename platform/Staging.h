@@ -27,6 +27,9 @@ class Staging {
     // A new temporary path in the folder of finalPath. The run's first in a folder sets its mark there
     // and removes what dead runs left; a FileError names finalPath when the mark cannot be set.
     std::string temporaryFor(const std::string& finalPath);
+    // The path that temporaryFor(finalPath) gives `ahead` calls from now (1: the next one), as a path
+    // whose length can be checked before anything is written. Sets no mark.
+    std::string temporaryPathAhead(const std::string& finalPath, int ahead) const;
 
     const std::string& run() const { return run_; }
 

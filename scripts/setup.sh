@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-14-dev git googletest
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine xvfb xauth x11-utils xdotool imagemagick
-  unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev sqlite3 locales tzdata valgrind)
+  unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev sqlite3 locales tzdata valgrind
+  libreoffice-calc-nogui python3)
 
 missing=()
 for p in "${packages[@]}"; do

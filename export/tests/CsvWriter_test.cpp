@@ -1,5 +1,5 @@
 // CSV files for spreadsheets: the separator the user's settings choose, fields quoted as RFC 4180
-// writes them, UTF-8 with a byte-order mark, three-digit milliseconds.
+// writes them, UTF-8 with a byte-order mark, three-digit milliseconds after the decimal separator.
 #include "export/CsvWriter.h"
 
 #include "export/ExportFormat.h"
@@ -16,18 +16,29 @@ using platform::testing::local;
 using platform::testing::readFile;
 using platform::testing::utc;
 
-TEST(CsvSeparator, IsTheListSeparatorUnlessItIsTheDecimalOne) {
+// A separator that a time or a number cell holds would split the cell in two columns; a quote or a
+// line break would break the rows.
+TEST(CsvSeparator, IsTheListSeparatorUnlessItSplitsACell) {
     const struct {
         platform::Separators separators;
         char expected;
     } cases[] = {
-        {{':', ',', ';'}, ';'}, // de_DE
-        {{':', '.', ','}, ','}, // en_US
-        {{':', ',', ','}, ';'}, // a list separator that would split every real
-        {{'.', ',', '\t'}, '\t'},
+        {{':', ',', ';'}, ';'},                           // de_DE
+        {{':', '.', ','}, ','},                           // en_US
+        {{'.', ',', ';'}, ';'},                           // fi_FI
+        {{'.', ',', '\t'}, '\t'},                         // a tab splits nothing
+        {{':', '.', '|'}, '|'},   {{':', ',', ','}, ';'}, // the decimal separator: every real in two
+        {{':', '.', '.'}, ';'},   {{':', ';', ';'}, ','}, // the decimal separator, where it is ";"
+        {{':', ',', '.'}, ';'},                           // the time and date cells' own
+        {{':', ',', ':'}, ';'},   {{'.', ';', ':'}, ','},  {{':', ',', '-'}, ';'},
+        {{':', ',', ' '}, ';'},   {{':', '.', '0'}, ';'},  {{':', '.', '5'}, ';'},
+        {{':', ',', '9'}, ';'},   {{':', '.', 'E'}, ';'}, // 1E-5
+        {{':', ',', 'N'}, ';'},                           // NAN, INF
+        {{':', ',', '"'}, ';'},                           // the quotes around a field
+        {{':', ',', '\n'}, ';'},  {{':', ',', '\r'}, ';'}, {{':', ',', '\0'}, ';'},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(1, c.separators.list) + c.separators.decimal);
+        SCOPED_TRACE("list " + std::to_string(c.separators.list) + ", decimal " + c.separators.decimal);
         EXPECT_EQ(csvSeparator(c.separators), c.expected);
     }
 }
@@ -70,12 +81,22 @@ TEST(CsvWriter, WritesTheFileAsASpreadsheetInEitherLocaleReadsIt) {
          {':', ',', ';'},
          false,
          "\xEF\xBB\xBFRow;UTC;Local;Value\r\n"
-         "1;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;12,5\r\n"
-         "2;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;\r\n"
-         "3;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;-7\r\n"
-         "4;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;\"a;\"\"b\"\"\"\r\n"
-         "5;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;\xD0\x94\xD0\xB0\r\n"
-         "6;2008-11-05 07:00:00.005;2008-11-05 10:00:00.005;1E-20\r\n"},
+         "1;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;12,5\r\n"
+         "2;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;\r\n"
+         "3;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;-7\r\n"
+         "4;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;\"a;\"\"b\"\"\"\r\n"
+         "5;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;\xD0\x94\xD0\xB0\r\n"
+         "6;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;1E-20\r\n"},
+        {"fi_FI: the time separator is '.', the times keep their colons",
+         {'.', ',', ';'},
+         true,
+         "\xEF\xBB\xBFRow;UTC;Local;Value;Quality\r\n"
+         "1;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;12,5;128\r\n"
+         "2;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;;\r\n"
+         "3;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;-7;128\r\n"
+         "4;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;\"a;\"\"b\"\"\";128\r\n"
+         "5;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;\xD0\x94\xD0\xB0;128\r\n"
+         "6;2008-11-05 07:00:00,005;2008-11-05 10:00:00,005;1E-20;72\r\n"},
         {"en_US",
          {':', '.', ','},
          true,

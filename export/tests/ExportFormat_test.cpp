@@ -179,7 +179,7 @@ TEST(TimeText, MatchesTheCalendarReference) {
 // One formatter for a run of stamps, as a file's lines use it: it keeps the date of the last day.
 // Consecutive stamps across midnight and a new year, then stamps that jump back and forth.
 TEST(TimeText, ConsecutiveAndUnsortedStamps) {
-    exporting::TimeFormatter formatter(':');
+    exporting::TextTimeFormatter formatter;
     char buffer[exporting::kTimeTextMax];
     const auto check = [&](platform::SysTime t) {
         ASSERT_EQ(std::string(buffer, formatter.format(t, buffer)), exporting::reference::timeText(t, ':'))

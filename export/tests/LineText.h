@@ -9,7 +9,7 @@ namespace exporting::testing {
 
 template <class Clock>
 char* formatTime(std::chrono::time_point<Clock, platform::Milliseconds> t, char timeSeparator, char* out) {
-    return TimeFormatter(timeSeparator).format(t, out);
+    return TextTimeFormatter(platform::Separators{.time = timeSeparator}).format(t, out);
 }
 
 // A whole value line: reals with the decimal separator, Null and Empty as nothing, other values by
