@@ -81,6 +81,11 @@ class EntryFiles final : public EntrySink {
 
 } // namespace
 
+EntryFilesOutput::EntryFilesOutput(Settings settings, platform::Staging& staging)
+    : settings_(std::move(settings)), staging_(staging) {
+    platform::removeDeadRunsFiles(exportDirectory(settings_.exportPath), staging.run());
+}
+
 std::unique_ptr<EntrySink> EntryFilesOutput::entry(const EntryInfo& entry) {
     return std::make_unique<EntryFiles>(settings_, staging_, entry);
 }

@@ -22,8 +22,8 @@ class EntryFilesOutput final : public Output {
 
     // The files are written under temporary names of the staging and given their final names when
     // an entry's last file is whole, all together.
-    EntryFilesOutput(Settings settings, platform::Staging& staging)
-        : settings_(std::move(settings)), staging_(staging) {}
+    // Removes what runs that died left in the export folder, even when this run writes nothing.
+    EntryFilesOutput(Settings settings, platform::Staging& staging);
 
     std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
     bool finish(const std::function<bool()>&) override { return true; }

@@ -4,10 +4,8 @@
 #include "datasources/DataSet.h"
 #include "datasources/VariantText.h"
 #include "export/ArchiveCommand.h"
-#include "export/EntryFiles.h"
 #include "export/EntryReads.h"
-#include "export/ExportFormat.h"
-#include "export/WideCsv.h"
+#include "export/Outputs.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/Staging.h"
@@ -69,17 +67,6 @@ struct Stopped {};
 // to go to) and the entry.
 std::string namedCause(const std::exception& cause, const std::string& entry, const std::string& file) {
     return std::string(cause.what()) + ". File: " + file + ". Entry: " + entry;
-}
-
-std::unique_ptr<Output> makeOutput(const ExportRequest& request, const std::string& caption,
-                                   platform::Staging& staging) {
-    if (request.format == FileFormat::WideCsv)
-        return std::make_unique<WideOutput>(request.widePath, platform::separators(), request.quality,
-                                            staging, request.entries.size());
-    return std::make_unique<EntryFilesOutput>(EntryFilesOutput::Settings{request.exportPath, request.format,
-                                                                         request.splitFiles, request.quality,
-                                                                         caption, platform::separators()},
-                                              staging);
 }
 
 struct Run {
@@ -162,13 +149,9 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     ClosedAtEnd closed{archive};
     const auto now = std::chrono::floor<platform::Milliseconds>(std::chrono::system_clock::now());
     platform::Staging staging;
-    // What runs that died here left goes now, even when this run writes nothing.
-    platform::removeDeadRunsFiles(request.format == FileFormat::WideCsv ? platform::folderOf(request.widePath)
-                                                                        : exportDirectory(request.exportPath),
-                                  staging.run());
     std::unique_ptr<Output> output;
     try {
-        output = makeOutput(request, timeZoneCaption(request.window.zone(), now), staging);
+        output = outputFor(request, timeZoneCaption(request.window.zone(), now), staging);
     } catch (const std::exception& e) {
         throw ExportError(e.what());
     }

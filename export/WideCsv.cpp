@@ -224,6 +224,8 @@ WideOutput::WideOutput(std::string path, platform::Separators separators, bool q
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + ". File: " + path_);
     }
+    // What runs that died here left goes now, even when this run writes nothing.
+    platform::removeDeadRunsFiles(platform::folderOf(path_), staging.run());
 }
 
 std::unique_ptr<EntrySink> WideOutput::entry(const EntryInfo& entry) {
