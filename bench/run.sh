@@ -7,9 +7,10 @@ cd "$root"
 bash scripts/setup.sh
 filter=${1:-}
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release -j2
+cmake --build --preset native-release -j2 --target benches
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j2
+cmake --build --preset windows -j2 --target benches
 source scripts/wine-session.sh
 trap wine_session_end EXIT
 for b in build/native-release/bench/*_bench; do
