@@ -30,16 +30,17 @@ struct HeadlessView : exporting::ExportProgress {
     void processMessages() override {}
 };
 
-// Watches a file from another thread, from its construction: when did the file first hold anything? A
-// file is created at its entry's first row and first written when its buffer is full, so that is the
-// moment the first value lines reached it.
+// Watches an export folder from another thread, from its construction: when did a file in it first hold
+// anything? A file is written under a temporary name, created at its entry's first row and first
+// written when its buffer is full, so that is the moment the first value lines reached the disk.
 class FirstLineWatch {
   public:
-    explicit FirstLineWatch(std::filesystem::path file)
-        : file_(std::move(file)), begin_(std::chrono::steady_clock::now()), thread_([this] { watch(); }) {}
+    explicit FirstLineWatch(std::filesystem::path folder)
+        : folder_(std::move(folder)), begin_(std::chrono::steady_clock::now()), thread_([this] { watch(); }) {
+    }
     ~FirstLineWatch() { stop(); }
 
-    // Seconds from the construction to the first bytes in the file; -1 when none came.
+    // Seconds from the construction to the first bytes in a file; -1 when none came.
     double seconds() {
         stop();
         return seconds_;
@@ -49,10 +50,12 @@ class FirstLineWatch {
     void watch() {
         while (!done_) {
             std::error_code error;
-            if (std::filesystem::file_size(file_, error) > 0 && !error) {
-                seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-                return;
-            }
+            for (const auto& e : std::filesystem::directory_iterator(folder_, error))
+                if (e.is_regular_file(error) && e.file_size(error) > 0 && !error) {
+                    seconds_ =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+                    return;
+                }
             std::this_thread::sleep_for(std::chrono::milliseconds{1});
         }
     }
@@ -61,7 +64,7 @@ class FirstLineWatch {
         if (thread_.joinable()) thread_.join();
     }
 
-    std::filesystem::path file_;
+    std::filesystem::path folder_;
     std::chrono::steady_clock::time_point begin_;
     std::atomic<bool> done_{false};
     double seconds_ = -1;

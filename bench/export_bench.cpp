@@ -78,7 +78,7 @@ Export exportWith(datasources::CursorLocation location) {
     Export e;
     const auto begin = std::chrono::steady_clock::now();
     const double cpu = bench::cpuSeconds();
-    bench::FirstLineWatch firstLine(kFile);
+    bench::FirstLineWatch firstLine(kFolder);
     exporting::runExport(request, archive, view);
     e.rate = rates(view.rows, begin, cpu);
     e.firstLine = firstLine.seconds();

@@ -98,7 +98,7 @@ WindowRun windowRun(app::TForm1& form, const Project& project) {
     std::filesystem::remove(std::string(kFolder) + "/" + project.file);
     WindowRun run;
     const auto begin = std::chrono::steady_clock::now();
-    bench::FirstLineWatch firstLine(std::string(kFolder) + "/" + project.file);
+    bench::FirstLineWatch firstLine(kFolder);
     {
         LoopGaps gaps;
         PostMessageW(form.Button_Export.handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));

@@ -34,9 +34,9 @@ class EntryFiles final : public EntrySink {
         ++inFile_;
     }
 
-    int finish() override {
+    int finish(const std::function<void()>& meanwhile) override {
         if (files_ == 0) return 0;
-        writer_->closeToDisk();
+        writer_->closeToDisk(meanwhile);
         staged_.publish();
         // A run that repeats a window writes its files anew: the parts that an earlier try of the window
         // wrote beyond this one's last would show its values twice.

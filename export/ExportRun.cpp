@@ -97,7 +97,7 @@ struct Run {
                 if (!rows.atEnd()) writeRows(rows, plan.reads[i].keep, *sink, share, written);
             }
             if (plan.reads.empty()) started();
-            const int files = sink->finish();
+            const int files = sink->finish([this] { progress.processMessages(); });
             progress.rowsWritten(written, kEntrySteps);
             progress.entryFinished(number, written, files);
         } catch (const std::exception& e) {

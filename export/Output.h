@@ -37,7 +37,8 @@ class EntrySink {
                        const datasources::Variant& value, const datasources::Variant& quality) = 0;
     // Every row has come: the entry's files are whole (for an entry without rows there are none).
     // Returns how many files the entry gave.
-    virtual int finish() = 0;
+    // meanwhile runs while the system writes the files out to the disk, which can take seconds.
+    virtual int finish(const std::function<void()>& meanwhile) = 0;
     // The file being written, or due to be: what an error names.
     virtual const std::string& path() const = 0;
 };

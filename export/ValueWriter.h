@@ -30,7 +30,7 @@ class ValueWriter {
     // Writes what is buffered and closes the file; failures are platform::FileError.
     void close() { file_.close(); }
     // As close(), returning once the file's bytes are on the disk.
-    void closeToDisk() { file_.closeToDisk(); }
+    void closeToDisk(const std::function<void()>& meanwhile = {}) { file_.closeToDisk(meanwhile); }
     // Deletes a file that close() has not completed, without writing what is buffered.
     void abandon() { file_.abandon(); }
     bool isOpen() const { return file_.isOpen(); }

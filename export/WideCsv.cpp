@@ -173,7 +173,7 @@ bool mergeWide(const std::string& path, const std::vector<WideColumn>& columns,
                 return false;
             }
         }
-        out.closeToDisk();
+        out.closeToDisk([&keepUp] { keepUp(); });
         staged.publish();
     } catch (...) {
         out.abandon();
@@ -200,7 +200,7 @@ class WideOutput::Spool final : public EntrySink {
     }
 
     // The spool is read back by this run alone: it need not reach the disk.
-    int finish() override {
+    int finish(const std::function<void()>&) override {
         writer_.close();
         return 0;
     }

@@ -1,6 +1,8 @@
 #include "platform/BufferedFile.h"
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -49,10 +51,17 @@ void BufferedFile::close() {
     closed_ = true;
 }
 
-void BufferedFile::closeToDisk() {
+void BufferedFile::closeToDisk(const std::function<void()>& meanwhile) {
     if (!file_.isOpen()) return;
     flush();
-    file_.flushToDisk();
+    if (meanwhile) {
+        std::future<void> onDisk = std::async(std::launch::async, [this] { file_.flushToDisk(); });
+        while (onDisk.wait_for(std::chrono::milliseconds{10}) != std::future_status::ready)
+            meanwhile();
+        onDisk.get();
+    } else {
+        file_.flushToDisk();
+    }
     file_.close();
     closed_ = true;
 }

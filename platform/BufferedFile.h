@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +41,10 @@ class BufferedFile {
     void flush();
     // Writes what is buffered and closes the file; nothing happens when none is open.
     void close();
-    // As close(), and returns only once the file's bytes are on the disk.
-    void closeToDisk();
+    // As close(), and returns only once the file's bytes are on the disk. While the system writes out a
+    // large file, which can take seconds, meanwhile runs every few milliseconds on this thread, so that
+    // a window goes on taking its messages.
+    void closeToDisk(const std::function<void()>& meanwhile = {});
     // Gives up a file that close() has not completed: closes it without writing what is buffered,
     // ignoring errors, and deletes it, so that no partial file stays. After a completed close(), or
     // before any create(), nothing happens.
