@@ -1,6 +1,9 @@
 #pragma once
 // The user's regional settings that the system formats with: one character each, the first
 // character of the setting, or ':' and '.' when the setting cannot be read.
+#include "platform/DateTime.h"
+
+#include <string>
 
 namespace platform {
 
@@ -16,5 +19,10 @@ Separators readSeparators();
 // The settings read at start and refreshed whenever the system announces a change.
 const Separators& separators();
 void refreshSeparators();
+
+// A local date and time of day in the user's short formats, as the system writes them (on POSIX, which
+// has no such setting: yyyy-MM-dd, and HH:mm[:ss] with the time separator).
+std::wstring shortDateText(LocalTime t);
+std::wstring shortTimeText(LocalTime t, bool seconds);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Regional.h"
 
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -21,6 +22,28 @@ Separators readSeparators() {
     // POSIX locales have no list separator: Windows' is ";" where the decimal separator is ",".
     result.list = result.decimal == ',' ? ';' : ',';
     return result;
+}
+
+namespace {
+std::wstring widened(const char* text, int length) {
+    return std::wstring(text, text + (length > 0 ? length : 0));
+}
+} // namespace
+
+std::wstring shortDateText(LocalTime t) {
+    const CivilFields c = civilFields(t);
+    char text[32];
+    return widened(text, std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day));
+}
+
+std::wstring shortTimeText(LocalTime t, bool seconds) {
+    const CivilFields c = civilFields(t);
+    const char sep = separators().time;
+    char text[32];
+    const int n =
+        seconds ? std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", c.hour, sep, c.minute, sep, c.second)
+                : std::snprintf(text, sizeof text, "%02d%c%02d", c.hour, sep, c.minute);
+    return widened(text, n);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Regional.h"
 
+#include "platform/SystemTime_win.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -12,6 +14,21 @@ char firstChar(LCTYPE type, char fallback) {
 
 Separators readSeparators() {
     return {firstChar(LOCALE_STIME, ':'), firstChar(LOCALE_SDECIMAL, '.'), firstChar(LOCALE_SLIST, ',')};
+}
+
+std::wstring shortDateText(LocalTime t) {
+    const SYSTEMTIME st = systemTime(t);
+    wchar_t text[96];
+    const int n = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 96, nullptr);
+    return n > 1 ? std::wstring(text, static_cast<std::size_t>(n - 1)) : std::wstring();
+}
+
+std::wstring shortTimeText(LocalTime t, bool seconds) {
+    const SYSTEMTIME st = systemTime(t);
+    wchar_t text[96];
+    const int n =
+        GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, seconds ? 0 : TIME_NOSECONDS, &st, nullptr, text, 96);
+    return n > 1 ? std::wstring(text, static_cast<std::size_t>(n - 1)) : std::wstring();
 }
 
 } // namespace platform
