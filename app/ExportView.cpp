@@ -20,8 +20,10 @@ std::array<ui::Control*, 5> coveredRow(TForm1& form) {
             &form.CheckBox_SplitFiles, &form.Button_Output};
 }
 
+} // namespace
+
 // The time group's controls, as its pickers, radio buttons, spin edit and combo box hold them.
-exporting::TimeWindow timeWindow(TForm1& form) {
+exporting::TimeWindow chosenTimeWindow(TForm1& form) {
     exporting::TimeControls controls;
     controls.pickers.startDate = form.DateTimePicker_Start_Date.value();
     controls.pickers.startTime = form.DateTimePicker_Start_Time.value();
@@ -32,6 +34,8 @@ exporting::TimeWindow timeWindow(TForm1& form) {
     controls.rangeTypeIndex = form.ComboBox_Range_Type.selected();
     return exporting::readTimeWindow(controls, form.zone());
 }
+
+namespace {
 
 // "Every": one value per step, the spin edit's count of the chosen unit, computed by the provider with
 // the chosen aggregate. "All": every archived value.
@@ -65,7 +69,7 @@ exporting::FileFormat chosenFormat(TForm1& form) {
 }
 
 std::wstring chooseWideFile(TForm1& form) {
-    const exporting::TimeWindow window = timeWindow(form);
+    const exporting::TimeWindow window = chosenTimeWindow(form);
     // A span's end as the run reaches it: its length after the start, in universal time.
     const platform::LocalTime end = std::holds_alternative<platform::LocalTime>(window.end())
                                         ? std::get<platform::LocalTime>(window.end())
@@ -80,7 +84,7 @@ std::wstring chooseWideFile(TForm1& form) {
 }
 
 exporting::ExportRequest exportRequest(TForm1& form, std::string widePath) {
-    exporting::ExportRequest request{.window = timeWindow(form)};
+    exporting::ExportRequest request{.window = chosenTimeWindow(form)};
     request.project = platform::toAnsi(form.ComboBox_Arcives.text());
     const int count = form.ListBox_Selected_Tags.count();
     request.entries.reserve(static_cast<size_t>(count));

@@ -15,6 +15,9 @@ class TForm1;
 // side-by-side file the path chosen for it.
 exporting::ExportRequest exportRequest(TForm1& form, std::string widePath = {});
 
+// The time window that the time group holds, in the form's zone.
+exporting::TimeWindow chosenTimeWindow(TForm1& form);
+
 // The format that the format list holds.
 exporting::FileFormat chosenFormat(TForm1& form);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Preview.h"
 #include "app/StartOptions.h"
 #include "app/Unit1.h"
 #include "datasources/AdoBackend.h"
@@ -33,6 +34,10 @@ int run(int showCommand, const std::vector<std::string>& args) {
         // COM serves ADO and the shell's folder browser.
         const platform::ComApartment com;
         const datasources::AdoScope ado;
+        // After the window and its previews have gone, their reads end before COM does.
+        struct ReadsEnded {
+            ~ReadsEnded() { finishPreviewReads(); }
+        } readsEnded;
         TForm1 form;
         form.setServer(server);
         Form1 = &form;

@@ -79,7 +79,8 @@ void TForm1::buildControls() {
     {SpeedButton_SelecrDirectory, K::FlatButton,  GroupBox1,       "SpeedButton_SelecrDirectory", {368, 331, 40, 21},   L"...",
          {}, ui::kNoTab, {.click = &F::SpeedButton_SelecrDirectoryClick}},
     {ListBox_Selected_Tags,       K::ListBox,     GroupBox1,       "ListBox_Selected_Tags",       {248, 40, 273, 169},  L"",
-         {}, 1, {.dblClick = &F::ListBox_Selected_TagsDblClick, .keyDown = &F::ListBox_Selected_TagsKeyDown}},
+         {}, 1, {.dblClick = &F::ListBox_Selected_TagsDblClick, .keyDown = &F::ListBox_Selected_TagsKeyDown,
+              .contextMenu = &F::ListBox_Selected_TagsContextMenu}},
     {TreeView_Tag_Logging,        K::TreeView,    GroupBox1,       "TreeView_Tag_Logging",        {8, 40, 225, 273},    L"",
          {.indent = 19}, 0, {.click = &F::TreeView_Tag_LoggingClick, .dblClick = &F::TreeView_Tag_LoggingDblClick,
               .keyDown = &F::TreeView_Tag_LoggingKeyDown, .change = &F::TreeView_Tag_LoggingChange}},
@@ -241,6 +242,7 @@ void TForm1::ListBox_Selected_TagsDblClick() {
 }
 
 void TForm1::ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift) {
+    if (key == VK_F3) PreviewSelectedEntry();
     if (key == VK_DELETE) {
         if (shift.shift)
             ListBox_Selected_Tags.clear();
@@ -248,6 +250,33 @@ void TForm1::ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift) {
             deleteSelectedEntry(ListBox_Selected_Tags);
     }
     StatusBar.setPanelText(1, std::to_wstring(ListBox_Selected_Tags.count()));
+}
+
+void TForm1::ListBox_Selected_TagsContextMenu(POINT at) {
+    if (ListBox_Selected_Tags.selected() < 0) return;
+    if (ui::dialogs().popupMenu(handle(), at, {L"Preview\u2026\tF3"}) == 0) PreviewSelectedEntry();
+}
+
+void TForm1::PreviewSelectedEntry() {
+    const int index = ListBox_Selected_Tags.selected();
+    if (index < 0) return;
+    std::erase_if(previews_, [](const std::unique_ptr<TPreview>& p) { return p->closed(); });
+    const exporting::TimeWindow window = chosenTimeWindow(*this);
+    PreviewRequest request{platform::toAnsi(ComboBox_Arcives.text()),
+                           server(),
+                           platform::toAnsi(ListBox_Selected_Tags.item(index)),
+                           {std::chrono::floor<std::chrono::seconds>(window.universalStart()),
+                            std::chrono::floor<std::chrono::seconds>(window.universalEnd())},
+                           &zone()};
+    previews_.push_back(std::make_unique<TPreview>(handle(), std::move(request), dpi()));
+    previews_.back()->show();
+}
+
+std::vector<TPreview*> TForm1::previews() const {
+    std::vector<TPreview*> open;
+    for (const std::unique_ptr<TPreview>& p : previews_)
+        if (!p->closed()) open.push_back(p.get());
+    return open;
 }
 
 void TForm1::SpeedButton_SelecrDirectoryClick() {

@@ -1,6 +1,10 @@
 #pragma once
 // Form1, the program's one window: its controls, its data components, its three states and its
 // handlers. Handlers stay short: they read controls, call catalogue/ or export/, and write controls.
+#include <memory>
+#include <vector>
+
+#include "app/Preview.h"
 #include "catalogue/DataModule.h"
 #include "datasources/Connection.h"
 #include "datasources/Server.h"
@@ -87,6 +91,10 @@ class TForm1 : public ui::Form {
     void TreeView_Tag_LoggingKeyDown(unsigned key, ui::Shift shift);
     void ListBox_Selected_TagsDblClick();
     void ListBox_Selected_TagsKeyDown(unsigned key, ui::Shift shift);
+    // The list's context menu: "Preview…" for the selected entry.
+    void ListBox_Selected_TagsContextMenu(POINT at);
+    // Opens a preview of the selected entry over the time window (F3 in the list, or its context menu).
+    void PreviewSelectedEntry();
     void SpeedButton_SelecrDirectoryClick();
     void Button_ExportClick();
     // "Files and values >>" shows the output group below the export row, the window growing to hold
@@ -111,6 +119,9 @@ class TForm1 : public ui::Form {
     const platform::Zone& zone() const { return *zone_; }
     void setZone(const platform::Zone& zone) { zone_ = &zone; }
 
+    // The previews open now, oldest first.
+    std::vector<TPreview*> previews() const;
+
   private:
     void buildControls();
     // The outer height of the state, with "Files and values" shown or not.
@@ -120,6 +131,8 @@ class TForm1 : public ui::Form {
     bool stopRequested_ = false;
     bool runFailed_ = false; // the run under way ended by an error, which is yet to be shown
     const platform::Zone* zone_ = &platform::machineZone();
+    // Closed ones are dropped when the next opens: a preview cannot go from within its own handler.
+    std::vector<std::unique_ptr<TPreview>> previews_;
 };
 
 // The running program's window, while app::run() runs.

@@ -41,4 +41,11 @@ click 150 390 # the export path, to leave no choice with the focus rectangle
 xdotool mousemove --window "$window" 1000 1000
 sleep 1
 import -window "$window" "$root/docs/window.png"
-echo "screenshots: docs/window-collapsed.png, docs/window-expanded.png and docs/window.png"
+
+# A preview: the list's third entry, then F3. Its title is the entry, which holds a backslash.
+click 300 129
+xdotool key F3
+preview=$(xdotool search --sync --onlyvisible --name '\\' | head -n 1)
+sleep 4
+import -window "$preview" "$root/docs/preview.png"
+echo "screenshots: docs/window-collapsed.png, docs/window-expanded.png, docs/window.png and docs/preview.png"

@@ -55,6 +55,7 @@ enum class Kind {
     CheckBox,
     ProgressBar,
     StatusBar,
+    Chart,
 };
 
 // Design-time settings of a control, as the form's controls table gives them. Each kind applies the

@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include "ui/Application.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -217,6 +219,27 @@ bool ListBox::command(unsigned code) {
 
 bool ListBox::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     raiseKeyDown(onKeyDown, msg, wp);
+    if (msg == WM_CONTEXTMENU && onContextMenu) {
+        POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        if (lp == -1) {
+            // From the keyboard: at the selected item, or the list's corner.
+            RECT item{};
+            const int index = selected();
+            if (index < 0 || SendMessageW(hwnd_, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                                          reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+                item = RECT{0, 0, 0, 0};
+            at = POINT{item.left, item.bottom};
+            ClientToScreen(hwnd_, &at);
+        } else {
+            POINT client = at;
+            ScreenToClient(hwnd_, &client);
+            const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+            if (HIWORD(hit) == 0) setSelected(LOWORD(hit));
+        }
+        guarded([&] { onContextMenu(at); });
+        result = 0;
+        return true;
+    }
     return ItemList::message(msg, wp, lp, result);
 }
 

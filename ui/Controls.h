@@ -134,6 +134,9 @@ class ListBox : public ItemList {
     std::function<void()> onDblClick;
     // Before the list's own handling of the key.
     std::function<void(unsigned key, Shift shift)> onKeyDown;
+    // The user asked for the list's context menu (right button, the menu key, Shift+F10) at a point of
+    // the screen; a right click selects the item under the pointer first.
+    std::function<void(POINT screen)> onContextMenu;
 
   protected:
     void createWindow(HWND parent, const Rect& place, std::wstring_view text, const Settings& s) override;

@@ -205,6 +205,17 @@ std::wstring Dialogs::saveFile(HWND owner, const SaveFile& file) {
     return text;
 }
 
+int Dialogs::popupMenu(HWND owner, POINT at, const std::vector<std::wstring>& items) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(menu, MF_STRING, i + 1, items[i].c_str());
+    const int chosen = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return chosen - 1;
+}
+
 Dialogs& dialogs() {
     return *g_dialogs;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -38,6 +39,9 @@ class Dialogs {
     // path; empty on Cancel. Throws when the dialog cannot be shown. Dialogs that do not answer it
     // themselves show the system's.
     virtual std::wstring saveFile(HWND owner, const SaveFile& file);
+    // A context menu of items at a point of the screen, over owner. The index of the item chosen; -1
+    // when the menu was dismissed. Dialogs that do not answer it themselves show the system's.
+    virtual int popupMenu(HWND owner, POINT at, const std::vector<std::wstring>& items);
 };
 
 Dialogs& dialogs();

@@ -55,8 +55,11 @@ void Form::createForm(const FormDesign& d, HWND owner) {
     font_ = createFont(d.fontName, d.fontPoints, dpi_, false);
     boldFont_ = createFont(d.fontName, d.fontPoints, dpi_, true);
     // Fixed single border: no sizing frame, no maximise box.
+    secondary_ = d.secondary;
     const DWORD style = d.box ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
-                              : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+                        : d.secondary
+                            ? WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN
+                            : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     const DWORD exStyle = d.box ? WS_EX_DLGMODALFRAME : 0;
     RECT outer{0, 0, scale(d.clientWidth), scale(d.clientHeight)};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
@@ -164,6 +167,19 @@ void Form::close() {
     }
     closed_ = true;
     ShowWindow(hwnd_, SW_HIDE);
+    if (secondary_) {
+        raise(onClosed);
+        return;
+    }
+    // The secondary windows it owns close with it.
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM owner) -> BOOL {
+            Form* f = dynamic_cast<Form*>(fromHandle(hwnd));
+            if (f && f->secondary_ && GetWindow(hwnd, GW_OWNER) == reinterpret_cast<HWND>(owner)) f->close();
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(hwnd_));
     terminate(0);
 }
 

@@ -42,6 +42,8 @@ template <class C> auto keyDown(int) -> decltype(C::onKeyDown);
 template <class C> void keyDown(...);
 template <class C> auto change(int) -> decltype(C::onChange);
 template <class C> void change(...);
+template <class C> auto contextMenu(int) -> decltype(C::onContextMenu);
+template <class C> void contextMenu(...);
 
 template <class F, class Event> using HandlerOf = typename Handler<F, Event>::type;
 
@@ -60,12 +62,14 @@ template <class F, class C> struct Handlers {
     binding::HandlerOf<F, decltype(binding::dblClick<C>(0))> dblClick{};
     binding::HandlerOf<F, decltype(binding::keyDown<C>(0))> keyDown{};
     binding::HandlerOf<F, decltype(binding::change<C>(0))> change{}; // tree view: the selected node changed
+    binding::HandlerOf<F, decltype(binding::contextMenu<C>(0))> contextMenu{};
 
     void bind(F& form, C& c) const {
         if constexpr (requires { c.onClick; }) binding::connect(c.onClick, form, click);
         if constexpr (requires { c.onDblClick; }) binding::connect(c.onDblClick, form, dblClick);
         if constexpr (requires { c.onKeyDown; }) binding::connect(c.onKeyDown, form, keyDown);
         if constexpr (requires { c.onChange; }) binding::connect(c.onChange, form, change);
+        if constexpr (requires { c.onContextMenu; }) binding::connect(c.onContextMenu, form, contextMenu);
     }
 };
 
@@ -97,6 +101,9 @@ struct FormDesign {
     const wchar_t* fontName;
     int fontPoints;
     bool box = false; // a modal box's frame: no minimise box, no icon in the caption
+    // A window beside the main one, owned by it: a sizing frame, and closing it hides it and raises
+    // onClosed while the program goes on.
+    bool secondary = false;
 };
 
 class Form : public Control {
@@ -143,6 +150,8 @@ class Form : public Control {
     };
 
     std::function<void()> onShow;
+    // A secondary window was closed (hidden); its owner may destroy it once the handler has returned.
+    std::function<void()> onClosed;
     std::function<void()> onSettingChange;
     // A key pressed in any of the form's windows comes here first; true when the form took it, and
     // then the window with the focus never sees it.
@@ -194,6 +203,7 @@ class Form : public Control {
     bool closePending_ = false;
     bool closed_ = false;
     bool modal_ = false;
+    bool secondary_ = false;
 };
 
 // The screen's dots per inch (the process declares itself DPI-aware in its manifest).

@@ -39,6 +39,13 @@ class RecordingDialogs : public Dialogs {
     };
     std::vector<Saved> saves; // what each save dialog was asked
     std::wstring saveAnswer;  // the path the save dialog answers; empty for Cancel
+    struct Menu {
+        HWND owner;
+        POINT at;
+        std::vector<std::wstring> items;
+    };
+    std::vector<Menu> menus; // each context menu
+    int menuAnswer = -1;     // the item that context menus answer; -1 for none (dismissed)
 
     RecordingDialogs() { setDialogs(this); }
     ~RecordingDialogs() override { setDialogs(nullptr); }
@@ -58,6 +65,10 @@ class RecordingDialogs : public Dialogs {
     std::wstring saveFile(HWND owner, const SaveFile& file) override {
         saves.push_back({owner, file});
         return saveAnswer;
+    }
+    int popupMenu(HWND owner, POINT at, const std::vector<std::wstring>& items) override {
+        menus.push_back({owner, at, items});
+        return menuAnswer;
     }
 };
 
