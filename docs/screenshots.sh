@@ -42,10 +42,16 @@ xdotool mousemove --window "$window" 1000 1000
 sleep 1
 import -window "$window" "$root/docs/window.png"
 
-# A preview: the list's third entry, then F3. Its title is the entry, which holds a backslash.
-click 300 129
+# A preview: the list's second entry (a pressure that swings every half hour), then F3. Its title is the entry, which holds a backslash.
+click 300 109
 xdotool key F3
-preview=$(xdotool search --sync --onlyvisible --name '\\' | head -n 1)
+preview=
+for _ in $(seq 50); do
+    preview=$(xdotool search --onlyvisible --name '\\' 2>/dev/null | head -n 1 || true)
+    [ -n "$preview" ] && break
+    sleep 0.1
+done
+[ -n "$preview" ] || { import -window root /tmp/noprev.png; echo "screenshots: no preview came up" >&2; exit 1; }
 sleep 4
 import -window "$preview" "$root/docs/preview.png"
 echo "screenshots: docs/window-collapsed.png, docs/window-expanded.png, docs/window.png and docs/preview.png"
