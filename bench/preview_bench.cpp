@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "bench/BenchStation.h"
 #include "platform/CodePage.h"
+#include "platform/TimeZone.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -31,16 +32,19 @@ int main() {
         {
             app::TForm1 form;
             app::Form1 = &form;
+            const auto utc = platform::zoneFromPosixRule("UTC0");
+            form.setZone(*utc);
             form.show();
             form.setState(app::TForm1::State::Expanded);
             for (int i = 0; i < form.ComboBox_Arcives.count(); ++i)
                 if (form.ComboBox_Arcives.item(i) == platform::fromAnsi(bench::kProject))
                     form.ComboBox_Arcives.setSelected(i);
-            // The whole year 2024 in local time: the tag's 10 million values, one a second from its start.
+            // The tag's 10 million values, one a second from 2024-01-01 00:00:00 UTC.
             form.DateTimePicker_Start_Date.setValue(std::chrono::local_days{std::chrono::year{2024} / 1 / 1});
             form.DateTimePicker_Start_Time.setValue(exporting::kTimePickerDay);
-            form.DateTimePicker_End_Date.setValue(std::chrono::local_days{std::chrono::year{2025} / 1 / 1});
-            form.DateTimePicker_End_Time.setValue(exporting::kTimePickerDay);
+            form.DateTimePicker_End_Date.setValue(std::chrono::local_days{std::chrono::year{2024} / 4 / 25});
+            form.DateTimePicker_End_Time.setValue(exporting::kTimePickerDay + std::chrono::hours{17} +
+                                                  std::chrono::minutes{46} + std::chrono::seconds{40});
             form.RadioButton_EndTime.setChecked(true);
             form.RadioButton_TimeRange.setChecked(false);
             form.ListBox_Selected_Tags.add(L"Bench\\Tag1 - bench");

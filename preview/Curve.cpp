@@ -72,7 +72,8 @@ struct Reader {
         if (progress.cancelled()) throw Cancelled{rows};
     }
 
-    // Hands each kept row's time stamp and value to take, in the order the provider sends them.
+    // Hands each kept row's time stamp and value to take, in the order the provider sends them, until
+    // take answers false: the rest is left unread.
     template <class Take>
     void read(const char* what, const std::optional<Aggregation>& aggregation, const HalfOpenWindow& window,
               Take take) {
@@ -83,8 +84,9 @@ struct Reader {
             set.attach(archive.execute(platform::fromAnsi(r.command), datasources::CommandType::Unknown));
             while (!set.atEnd()) {
                 const auto at = platform::fromDayCount<SysTime>(datasources::toDateTime(set.field(1)));
-                if (!r.keep || r.keep->holds(at)) take(at, set.field(2));
+                const bool more = (r.keep && !r.keep->holds(at)) || take(at, set.field(2));
                 if (++rows % kProgressRows == 0) progress.reading(what, rows);
+                if (!more) return;
                 set.moveNext();
                 if (!set.atEnd()) goOn();
             }
@@ -155,29 +157,32 @@ Curve readCurve(datasources::Connection& archive, std::string_view entry, const 
                     [&](SysTime at, const datasources::Variant& value) {
                         const auto column = columnOf(at);
                         const auto v = drawable(value);
-                        if (!column || !v) return;
+                        if (!column || !v) return true;
                         auto& low = lows[*column];
                         low = low ? std::min(*low, *v) : *v;
+                        return true;
                     });
         bool maxima = std::all_of(lows.begin(), lows.end(), [](const auto& v) { return v.has_value(); });
-        std::int64_t values = 0;
         if (!maxima) {
-            // Gaps: the window may hold fewer values than columns, and then its values are the curve.
-            const std::int64_t length = ceilDiv((window.end - window.start).count(), 1000);
-            reader.read("Count", Aggregation{length, Aggregation::Count}, window,
-                        [&](SysTime, const datasources::Variant& value) {
-                            if (const auto n = drawable(value)) values += std::llround(*n);
-                        });
-            maxima = values >= count;
+            // Gaps: the window may hold fewer values than columns, and then its values are the curve. They
+            // are read as they come, and no further than one more than there are columns: then the
+            // bands are. A provider's count would have to pass every value of the window.
+            reader.read("Values", std::nullopt, window, [&](SysTime at, const datasources::Variant& value) {
+                if (const auto v = drawable(value)) curve.samples.push_back({at, *v});
+                return curve.samples.size() <= static_cast<std::size_t>(count);
+            });
+            maxima = curve.samples.size() > static_cast<std::size_t>(count);
+            if (maxima) curve.samples.clear();
         }
         if (maxima) {
             reader.read("Maximum", Aggregation{curve.columns.periodSeconds, Aggregation::Max}, window,
                         [&](SysTime at, const datasources::Variant& value) {
                             const auto column = columnOf(at);
                             const auto v = drawable(value);
-                            if (!column || !v) return;
+                            if (!column || !v) return true;
                             auto& high = highs[*column];
                             high = high ? std::max(*high, *v) : *v;
+                            return true;
                         });
             curve.bands.resize(static_cast<std::size_t>(count));
             for (std::size_t i = 0; i < curve.bands.size(); ++i) {
@@ -188,12 +193,6 @@ Curve readCurve(datasources::Connection& archive, std::string_view entry, const 
             }
         } else {
             curve.raw = true;
-            // A window without values has nothing more to read.
-            if (values > 0)
-                reader.read("Values", std::nullopt, window,
-                            [&](SysTime at, const datasources::Variant& value) {
-                                if (const auto v = drawable(value)) curve.samples.push_back({at, *v});
-                            });
             std::stable_sort(curve.samples.begin(), curve.samples.end(),
                              [](const Sample& a, const Sample& b) { return a.at < b.at; });
         }

@@ -63,7 +63,7 @@ struct Curve {
 class CurveProgress {
   public:
     virtual ~CurveProgress() = default;
-    // What is being read ("Minimum", "Maximum", "Count", "Values") and the rows read so far in all.
+    // What is being read ("Minimum", "Maximum", "Values") and the rows read so far in all.
     virtual void reading(std::string_view what, std::int64_t rows) = 0;
     virtual bool cancelled() = 0;
 };
@@ -78,9 +78,9 @@ class CurveError : public std::runtime_error {
 };
 
 // Reads an entry's curve over a half-open window on an archive connection (open or not): the minima
-// per column first; where every column holds a value, the maxima; otherwise the count of the whole
-// window decides between the maxima and the raw values. Errors (tag not found, a Null time stamp, the
-// provider's time-out) come as exceptions naming the entry.
+// per column first; where every column holds a value, the maxima; otherwise the window's values, read
+// until there are more of them than columns: then the maxima, else those values are the curve. Errors (tag
+// not found, a Null time stamp, the provider's time-out) come as exceptions naming the entry.
 Curve readCurve(datasources::Connection& archive, std::string_view entry,
                 const exporting::HalfOpenWindow& window, int width, const platform::Zone& zone,
                 CurveProgress& progress);

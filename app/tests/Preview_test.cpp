@@ -187,8 +187,9 @@ TEST_F(Preview, TheCurveIsTheBandOfEachMinuteAtBothResolutions) {
         const std::unique_ptr<TPreview> p = openPreview("Arc\\Curve - ramp, gap and spike", dpi);
         ASSERT_NE(p->curve(), nullptr) << platform::toAnsi(p->StatusBar.panelText(0));
         EXPECT_FALSE(p->curve()->raw);
-        // The minima, the count that a gap asks for, the maxima; the gap's minutes send no rows.
-        EXPECT_EQ(p->curve()->rowsRead, 2 * (kColumns - 60) + 1);
+        // The minima, the first values that a gap asks for (one more than the columns), the maxima; the
+        // gap's minutes send no rows.
+        EXPECT_EQ(p->curve()->rowsRead, 2 * (kColumns - 60) + kColumns + 1);
         const RECT plot = p->Chart.plotRect();
         ASSERT_EQ(plot.right - plot.left, kColumns);
         const Pixels pixels = pixelsOf(p->Chart);

@@ -106,9 +106,9 @@ TEST(CurveRead, AFullWindowReadsTwoRowsPerColumnAndBandsHoldEachPeriodsExtremes)
     EXPECT_EQ(progress.told, (decltype(progress.told){{"Minimum", 0}, {"Maximum", 60}}));
 }
 
-// Five empty minutes: the count of the whole window says there are values enough for bands, which
-// leave the gap empty.
-TEST(CurveRead, AGapStaysEmptyAfterTheCountHasChosenBands) {
+// Five empty minutes: the window's first 61 values say there are values enough for bands, which leave
+// the gap empty; the rest of its values stay unread.
+TEST(CurveRead, AGapStaysEmptyAfterTheFirstValuesHaveChosenBands) {
     const HalfOpenWindow window{kStart, kStart + hours{1}};
     std::vector<station::FixtureValue> values = ramp(window.start, window.start + minutes{20}, 0);
     const auto after = ramp(window.start + minutes{25}, window.end, 1500);
@@ -116,13 +116,13 @@ TEST(CurveRead, AGapStaysEmptyAfterTheCountHasChosenBands) {
     Recorder progress;
     const preview::Curve curve = readFrom(values, window, 60, progress);
     ASSERT_FALSE(curve.raw);
-    EXPECT_EQ(curve.rowsRead, 55 + 1 + 55);
+    EXPECT_EQ(curve.rowsRead, 55 + 61 + 55);
     for (int k = 0; k < 60; ++k) {
         const std::optional<Band> want =
             k >= 20 && k < 25 ? std::nullopt : std::optional<Band>(Band{60.0 * k, 60.0 * k + 59});
         EXPECT_EQ(curve.bands[k], want) << k;
     }
-    EXPECT_EQ(progress.told, (decltype(progress.told){{"Minimum", 0}, {"Count", 55}, {"Maximum", 56}}));
+    EXPECT_EQ(progress.told, (decltype(progress.told){{"Minimum", 0}, {"Values", 55}, {"Maximum", 116}}));
 }
 
 // A minute on 100 columns: a column per second and four values (one Null), drawn as they are.
@@ -142,9 +142,9 @@ TEST(CurveRead, FewerValuesThanColumnsAreReadRaw) {
     EXPECT_EQ(curve.bandAt(15), (Band{-2, -2}));
     EXPECT_EQ(curve.bandAt(16), std::nullopt);
     EXPECT_EQ(curve.range(), (Band{-2, 7}));
-    // The minima, the count (one row), the values (the Null one too).
-    EXPECT_EQ(curve.rowsRead, 3 + 1 + 4);
-    EXPECT_EQ(progress.told, (decltype(progress.told){{"Minimum", 0}, {"Count", 3}, {"Values", 4}}));
+    // The minima, then the values (the Null one too).
+    EXPECT_EQ(curve.rowsRead, 3 + 4);
+    EXPECT_EQ(progress.told, (decltype(progress.told){{"Minimum", 0}, {"Values", 3}}));
 }
 
 // A huge value stamped on the window's end belongs to the next window, whichever way the provider
