@@ -261,13 +261,9 @@ void TForm1::PreviewSelectedEntry() {
     const int index = ListBox_Selected_Tags.selected();
     if (index < 0) return;
     std::erase_if(previews_, [](const std::unique_ptr<TPreview>& p) { return p->closed(); });
-    const exporting::TimeWindow window = chosenTimeWindow(*this);
-    PreviewRequest request{platform::toAnsi(ComboBox_Arcives.text()),
-                           server(),
+    PreviewRequest request{platform::toAnsi(ComboBox_Arcives.text()), server(),
                            platform::toAnsi(ListBox_Selected_Tags.item(index)),
-                           {std::chrono::floor<std::chrono::seconds>(window.universalStart()),
-                            std::chrono::floor<std::chrono::seconds>(window.universalEnd())},
-                           &zone()};
+                           exporting::wholeSeconds(chosenTimeWindow(*this)), &zone()};
     previews_.push_back(std::make_unique<TPreview>(handle(), std::move(request), dpi()));
     previews_.back()->show();
 }

@@ -56,41 +56,40 @@ std::string toTextStrict(const Variant& value) {
     return toTextLenient(value);
 }
 
-double toDateTime(const Variant& value) {
-    double days = 0;
+std::optional<double> numberOf(const Variant& value) {
     switch (value.type()) {
-    case VarType::Empty:
-        days = 0;
-        break;
-    case VarType::Null:
-    case VarType::WText:
-        throw conversionError(value.typeName(), "Date");
     case VarType::Int8:
     case VarType::Int16:
     case VarType::Int32:
     case VarType::Int64:
-        days = static_cast<double>(value.signedValue());
-        break;
+        return static_cast<double>(value.signedValue());
     case VarType::UInt8:
     case VarType::UInt16:
     case VarType::UInt32:
     case VarType::UInt64:
-        days = static_cast<double>(value.unsignedValue());
-        break;
+        return static_cast<double>(value.unsignedValue());
     case VarType::Real4:
     case VarType::Real8:
-    case VarType::Date:
-        days = value.realValue();
-        break;
+        return value.realValue();
     case VarType::Currency:
-        days = static_cast<double>(value.currencyValue()) / 10000.0;
-        break;
-    case VarType::Bool:
-        days = value.boolValue() ? -1.0 : 0.0;
-        break;
+        return static_cast<double>(value.currencyValue()) / 10000.0;
     case VarType::Decimal:
-        days = decimalAsDouble(value.decimalValue());
-        break;
+        return decimalAsDouble(value.decimalValue());
+    default:
+        return std::nullopt;
+    }
+}
+
+double toDateTime(const Variant& value) {
+    double days = 0;
+    if (const std::optional<double> number = numberOf(value)) {
+        days = *number;
+    } else if (value.type() == VarType::Date) {
+        days = value.realValue();
+    } else if (value.type() == VarType::Bool) {
+        days = value.boolValue() ? -1.0 : 0.0;
+    } else if (value.type() != VarType::Empty) {
+        throw conversionError(value.typeName(), "Date"); // Null and text
     }
     if (!(days > kDayCountBelowRange && days < kDayCountAboveRange)) {
         char text[kNumberTextMax];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace datasources {
@@ -14,6 +15,9 @@ namespace datasources {
 // Empty gives empty text. The strict conversion refuses Null; the lenient one gives empty text.
 std::string toTextStrict(const Variant& value);
 std::string toTextLenient(const Variant& value);
+
+// The number a value holds: integers, reals, currency and decimal; none for any other type.
+std::optional<double> numberOf(const Variant& value);
 
 // A value as a day count from 30 December 1899: a date gives its own; numbers, currency and decimal
 // give their value, Boolean gives -1 or 0 and Empty 0, as the OLE conversion to a date does. Null

@@ -65,9 +65,7 @@ std::vector<EntryRead> entryReads(std::string_view entry, const HalfOpenWindow& 
 std::vector<EntryRead> entryReads(std::string_view entry, const TimeWindow& window,
                                   const std::optional<Aggregation>& aggregation) {
     if (!aggregation) return {{archiveCommand(entry, window), std::nullopt}};
-    const HalfOpenWindow w{std::chrono::floor<seconds>(window.universalStart()),
-                           std::chrono::floor<seconds>(window.universalEnd())};
-    return entryReads(entry, w, aggregation, window.zone());
+    return entryReads(entry, wholeSeconds(window), aggregation, window.zone());
 }
 
 } // namespace exporting

@@ -125,4 +125,9 @@ int spanCount(std::string_view text) {
     return static_cast<int>(negative ? -n : n);
 }
 
+HalfOpenWindow wholeSeconds(const TimeWindow& window) {
+    return {std::chrono::floor<std::chrono::seconds>(window.universalStart()),
+            std::chrono::floor<std::chrono::seconds>(window.universalEnd())};
+}
+
 } // namespace exporting

@@ -122,6 +122,10 @@ struct HalfOpenWindow {
     friend bool operator==(const HalfOpenWindow&, const HalfOpenWindow&) = default;
 };
 
+// The window from its universal start to its universal end, both cut to the whole second, as the
+// archive commands of aggregates and the preview read it.
+HalfOpenWindow wholeSeconds(const TimeWindow& window);
+
 // The window that the time group's controls hold, in a zone.
 TimeWindow readTimeWindow(const TimeControls& controls, const platform::Zone& zone);
 

@@ -28,35 +28,10 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
 // A value that can be drawn; none for Null, and for NaN and the infinities, which have no place on an
 // axis and are left out as Null is.
 std::optional<double> drawable(const datasources::Variant& v) {
-    using datasources::VarType;
-    double d = 0;
-    switch (v.type()) {
-    case VarType::Empty:
-    case VarType::Null:
-        return std::nullopt;
-    case VarType::Real4:
-    case VarType::Real8:
-        d = v.realValue();
-        break;
-    case VarType::Int8:
-    case VarType::Int16:
-    case VarType::Int32:
-    case VarType::Int64:
-        d = static_cast<double>(v.signedValue());
-        break;
-    case VarType::UInt8:
-    case VarType::UInt16:
-    case VarType::UInt32:
-    case VarType::UInt64:
-        d = static_cast<double>(v.unsignedValue());
-        break;
-    case VarType::Currency:
-        d = static_cast<double>(v.currencyValue()) / 10000;
-        break;
-    default:
-        throw datasources::conversionError(v.typeName(), "Double");
-    }
-    if (!std::isfinite(d)) return std::nullopt;
+    if (v.type() == datasources::VarType::Empty || v.isNull()) return std::nullopt;
+    const std::optional<double> d = datasources::numberOf(v);
+    if (!d) throw datasources::conversionError(v.typeName(), "Double");
+    if (!std::isfinite(*d)) return std::nullopt;
     return d;
 }
 

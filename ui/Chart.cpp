@@ -81,7 +81,7 @@ RECT Chart::plotRect() const {
     RECT client{};
     GetClientRect(hwnd_, &client);
     HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, font_);
+    HGDIOBJ old = SelectObject(dc, ownFont());
     const RECT plot = plotIn(dc, client);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
@@ -97,7 +97,7 @@ std::optional<double> Chart::fractionAt(int x) const {
 void Chart::paintTo(HDC dc) const {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    HGDIOBJ oldFont = SelectObject(dc, font_);
+    HGDIOBJ oldFont = SelectObject(dc, ownFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kText);
     fill(dc, client, GetSysColor(COLOR_BTNFACE));
@@ -180,12 +180,6 @@ void Chart::paintTo(HDC dc) const {
 
 bool Chart::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
-    case WM_SETFONT:
-        font_ = reinterpret_cast<HFONT>(wp);
-        return true;
-    case WM_GETFONT:
-        result = reinterpret_cast<LRESULT>(font_);
-        return true;
     case WM_ERASEBKGND:
         result = 1; // the paint covers every pixel
         return true;

@@ -62,7 +62,6 @@ class Chart : public Control {
 
   private:
     RECT plotIn(HDC dc, const RECT& client) const;
-    HFONT font_ = nullptr;
     ChartData data_;
     std::wstring message_;
     bool tracking_ = false;

@@ -184,7 +184,16 @@ void Control::create(Control& parent, std::string_view name, const Rect& place, 
     created(place, settings);
 }
 
-bool Control::message(UINT, WPARAM, LPARAM, LRESULT&) {
+bool Control::message(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (subclassed_) return false;
+    if (msg == WM_SETFONT) {
+        ownFont_ = reinterpret_cast<HFONT>(wp);
+        return true;
+    }
+    if (msg == WM_GETFONT) {
+        result = reinterpret_cast<LRESULT>(ownFont_);
+        return true;
+    }
     return false;
 }
 

@@ -153,7 +153,10 @@ class Control {
         return false;
     }
     // A message of the control's own window; true when answered, false to go on with the default.
+    // Here: the font of a window of our own classes, which the system's window procedure does not keep.
     virtual bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    // The font set on a window of our own classes; null until one is.
+    HFONT ownFont() const { return ownFont_; }
     LRESULT defaultProc(UINT msg, WPARAM wp, LPARAM lp);
 
     void raise(const std::function<void()>& event);
@@ -176,6 +179,7 @@ class Control {
     Align align_ = Align::None;
     int tab_ = -1;
     bool subclassed_ = false;
+    HFONT ownFont_ = nullptr;
 };
 
 } // namespace ui

@@ -42,12 +42,6 @@ bool GroupBox::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     case WM_PAINT:
         paint();
         return true;
-    case WM_SETFONT:
-        font_ = reinterpret_cast<HFONT>(wp);
-        return true;
-    case WM_GETFONT:
-        result = reinterpret_cast<LRESULT>(font_);
-        return true;
     case WM_SETTEXT:
         result = defaultProc(msg, wp, lp);
         InvalidateRect(hwnd_, nullptr, TRUE);
@@ -61,7 +55,7 @@ void GroupBox::paint() {
     HDC dc = BeginPaint(hwnd_, &ps);
     RECT client;
     GetClientRect(hwnd_, &client);
-    HGDIOBJ old = SelectObject(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectObject(dc, ownFont() ? ownFont() : GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     RECT frame = client;

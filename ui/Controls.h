@@ -22,7 +22,6 @@ class GroupBox : public Control {
 
   private:
     void paint();
-    HFONT font_ = nullptr;
 };
 
 // A caption that sizes itself to its text, so that it shows whole whatever font the system

@@ -236,4 +236,41 @@ TEST(CurveRead, ErrorsNameTheEntry) {
     EXPECT_EQ(backend.executed.size(), 1u);
 }
 
+// The provider's values come in any numeric type, decimal included; text has no place on an axis.
+TEST(CurveRead, EveryNumericTypeIsDrawnAndTextIsAnError) {
+    using datasources::Variant;
+    const HalfOpenWindow window{kStart, kStart + hours{1}};
+    const auto at = [](int quarter) {
+        return Variant::date(platform::dayCount(kStart + minutes{15 * quarter}));
+    };
+    const std::vector<Variant> values = {Variant::int32(-3), Variant::currency(12'500),
+                                         Variant::decimal({1, true, 0, 25}),
+                                         Variant::fromReal(datasources::VarType::Real4, 0.5)};
+    datasources::testing::ScriptedBackend backend;
+    for (const auto kind : {exporting::Aggregation::Min, exporting::Aggregation::Max}) {
+        const auto reads = exporting::entryReads(kEntry, window, exporting::Aggregation{900, kind}, *kBerlin);
+        ASSERT_EQ(reads.size(), 1u);
+        auto& rows = backend.answers[platform::fromAnsi(reads[0].command)];
+        for (int q = 0; q < 4; ++q)
+            rows.push_back({Variant::int32(q + 1), at(q), values[static_cast<std::size_t>(q)]});
+    }
+    datasources::Connection archive("ADOConnection_Preview", &backend, datasources::CursorLocation::Server);
+    archive.setConnectionString(platform::fromAnsi(exporting::archiveConnectionString("CC_P_1R")));
+    Recorder progress;
+    const preview::Curve curve = preview::readCurve(archive, kEntry, window, 4, *kBerlin, progress);
+    EXPECT_EQ(curve.bands, (std::vector<std::optional<Band>>{Band{-3, -3}, Band{1.25, 1.25}, Band{-2.5, -2.5},
+                                                             Band{0.5, 0.5}}));
+
+    for (auto& [command, rows] : backend.answers)
+        rows[1][2] = Variant::text(L"1.25");
+    try {
+        preview::readCurve(archive, kEntry, window, 4, *kBerlin, progress);
+        ADD_FAILURE() << "no error";
+    } catch (const preview::CurveError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not convert variant of type (String) into type (Double). Entry: " +
+                      std::string(kEntry));
+    }
+}
+
 } // namespace
