@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <stdexcept>
 #include <variant>
 
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
-#include "platform/TimeFormat.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -41,23 +42,17 @@ namespace {
 // the chosen aggregate. "All": every archived value.
 std::optional<exporting::Aggregation> chosenAggregation(TForm1& form) {
     if (!form.RadioButton_Step.checked()) return std::nullopt;
-    using K = exporting::Aggregation::Kind;
-    // In the order of the lists' items.
-    constexpr std::array<std::int64_t, 4> unitSeconds = {1, 60, 3600, 86400};
-    constexpr std::array<K, 7> kinds = {K::First, K::Last, K::Min, K::Max, K::Avg, K::Sum, K::Count};
     // Text typed out of the range counts as the spin edit makes it once it loses the focus.
     const ui::SpinEdit& step = form.SpinEdit_Step;
     const int count = std::clamp(step.value(), step.minimum(), step.maximum());
-    const std::int64_t unit = unitSeconds.at(static_cast<size_t>(form.ComboBox_Step_Unit.selected()));
-    return exporting::Aggregation{count * unit,
-                                  kinds.at(static_cast<size_t>(form.ComboBox_Aggregate.selected())),
-                                  form.CheckBox_Interpolated.checked(), unit == 86400};
-}
-
-// yyyy-MM-dd HH-mm: a local time as a file name may hold it.
-std::wstring fileNameTime(platform::LocalTime t) {
-    const std::string text = platform::TimeFormatter<"yyyy-MM-dd HH-mm">().text(t);
-    return std::wstring(text.begin(), text.end());
+    const auto item = [](int selected, const auto& list) {
+        if (selected < 0 || static_cast<std::size_t>(selected) >= std::size(list))
+            throw std::out_of_range("no item selected");
+        return list[selected];
+    };
+    return exporting::stepAggregation(count, item(form.ComboBox_Step_Unit.selected(), exporting::kStepUnits),
+                                      item(form.ComboBox_Aggregate.selected(), exporting::kAggregates).kind,
+                                      form.CheckBox_Interpolated.checked());
 }
 
 } // namespace
@@ -74,8 +69,8 @@ std::wstring chooseWideFile(TForm1& form) {
     const platform::LocalTime end = std::holds_alternative<platform::LocalTime>(window.end())
                                         ? std::get<platform::LocalTime>(window.end())
                                         : exporting::ZoneClock(window.zone()).toLocal(window.universalEnd());
-    const std::wstring name =
-        L"Tarvello " + fileNameTime(window.start()) + L" to " + fileNameTime(end) + L".csv";
+    const std::wstring name = platform::fromAnsi("Tarvello " + exporting::fileNameTime(window.start()) +
+                                                 " to " + exporting::fileNameTime(end) + ".csv");
     return ui::dialogs().saveFile(form.handle(), ui::SaveFile{.title = L"Export into one CSV file",
                                                               .folder = form.Edit_Export_Path.text(),
                                                               .name = name,

@@ -40,3 +40,9 @@ for b in build/windows/bench/*_bench.exe; do
   echo "== wine $(basename "$b")"
   wine "$b"
 done
+# The benches that drive whole programs from the shell (strace counts their writes).
+for b in bench/*_bench.sh; do
+  [[ "$(basename "$b")" == *"$filter"* ]] || continue
+  echo "== $(basename "$b")"
+  source "$b"
+done

@@ -152,7 +152,9 @@ std::optional<std::int64_t> secondsOf(std::string_view text, std::string_view un
     if (error != std::errc() || rest == text.data() || text[0] == '+' || rest + 1 != end ||
         units.find(*rest) == std::string_view::npos || n < least)
         return std::nullopt;
-    const std::int64_t unit = *rest == 's' ? 1 : *rest == 'm' ? 60 : *rest == 'h' ? 3600 : 86400;
+    std::int64_t unit = 1;
+    for (const exporting::StepUnit& u : exporting::kStepUnits)
+        if (u.letter == *rest) unit = u.seconds;
     if (n > most / unit) return std::nullopt;
     return n * unit;
 }
@@ -173,11 +175,7 @@ std::chrono::seconds parseLag(std::string_view text) {
 }
 
 static exporting::Aggregation::Kind parseAggregate(std::string_view text) {
-    using K = exporting::Aggregation::Kind;
-    const std::pair<const char*, K> names[] = {{"first", K::First}, {"last", K::Last}, {"min", K::Min},
-                                               {"max", K::Max},     {"avg", K::Avg},   {"sum", K::Sum},
-                                               {"count", K::Count}};
-    for (const auto& [name, kind] : names)
+    for (const auto& [name, kind] : exporting::kAggregates)
         if (text == name) return kind;
     throw UsageError("--aggregate takes first, last, min, max, avg, sum or count, not \"" +
                      std::string(text) + "\"");
@@ -216,11 +214,11 @@ template <class T> void once(std::optional<T>& slot, T value, std::string_view o
 Arguments parseArguments(const std::vector<std::string>& args) {
     Arguments a;
     std::optional<std::int64_t> step;
+    exporting::StepUnit stepUnit = exporting::kStepUnits[0];
     std::optional<exporting::Aggregation::Kind> aggregate;
     std::optional<std::string> format;
     std::optional<std::chrono::seconds> lag;
     bool interpolated = false;
-    bool localDays = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> inlineValue;
@@ -260,7 +258,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         } else if (option == "--step") {
             const std::string text = value();
             once(step, parseStep(text), option);
-            localDays = text.back() == 'd';
+            for (const exporting::StepUnit& u : exporting::kStepUnits)
+                if (u.letter == text.back()) stepUnit = u;
         } else if (option == "--aggregate") {
             once(aggregate, parseAggregate(value()), option);
         } else if (option == "--format") {
@@ -302,8 +301,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if ((aggregate || interpolated) && !step)
         throw UsageError(std::string(aggregate ? "--aggregate" : "--interpolated") + " needs --step");
     if (step)
-        a.aggregation = exporting::Aggregation{*step, aggregate.value_or(exporting::Aggregation::Avg),
-                                               interpolated, localDays};
+        a.aggregation =
+            exporting::stepAggregation(*step / stepUnit.seconds, stepUnit,
+                                       aggregate.value_or(exporting::Aggregation::Avg), interpolated);
     if (lag && !a.incremental) throw UsageError("--lag needs --incremental");
     if (lag) a.lag = *lag;
     if (a.list) {

@@ -9,6 +9,7 @@
 #include "export/ExportFormat.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/Staging.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -52,9 +53,9 @@ struct RunReport {
 // The export run's progress on standard error.
 class ConsoleProgress : public exporting::ExportProgress {
   public:
-    ConsoleProgress(Console& console, const std::vector<std::string>& entries, RunReport& report,
-                    std::function<void(int)> onFinished)
-        : console_(console), entries_(entries), shown_(console.showsProgress()), report_(report),
+    ConsoleProgress(Console& console, const std::vector<exporting::EntryPlan>& plans, RunReport& report,
+                    std::function<void(int, std::int64_t)> onFinished)
+        : console_(console), plans_(plans), shown_(console.showsProgress()), report_(report),
           onFinished_(std::move(onFinished)) {}
 
     void entryStarted(int number, int count) override {
@@ -70,7 +71,7 @@ class ConsoleProgress : public exporting::ExportProgress {
     void entryFinished(int number, std::int64_t values, int files) override {
         report_.values += values;
         report_.files += files;
-        if (onFinished_) onFinished_(number);
+        if (onFinished_) onFinished_(number, values);
     }
     // Ends the progress line, if one is shown.
     void endLine() {
@@ -84,15 +85,15 @@ class ConsoleProgress : public exporting::ExportProgress {
         if (!shown_ || percent == percent_) return;
         percent_ = percent;
         console_.err(L"\r" + std::to_wstring(number_) + L" / " + std::to_wstring(count_) + L" " +
-                     fromAnsi(entries_[static_cast<size_t>(number_ - 1)]) + L" " + std::to_wstring(percent) +
-                     L"%");
+                     fromAnsi(plans_[static_cast<size_t>(number_ - 1)].label) + L" " +
+                     std::to_wstring(percent) + L"%");
     }
 
     Console& console_;
-    const std::vector<std::string>& entries_;
+    const std::vector<exporting::EntryPlan>& plans_;
     bool shown_;
     RunReport& report_;
-    std::function<void(int)> onFinished_; // the entry's files have their final names
+    std::function<void(int, std::int64_t)> onFinished_; // the entry's files have their final names
     int number_ = 0;
     int count_ = 0;
     int percent_ = -1;
@@ -139,61 +140,31 @@ int list(const Arguments& args, Console& console, RunReport& report) {
     return kDone;
 }
 
-// An incremental run into a folder: its lock, held for the whole run so that a second run into the
-// folder stops at once, and its state, rewritten after each entry.
-class IncrementalRun {
-  public:
-    // Takes the lock and reads the state; throws std::runtime_error when another run holds the lock,
-    // StateError when the state cannot be read.
-    explicit IncrementalRun(const std::string& folder)
-        : statePath_(exporting::exportDirectory(folder) + kStateFileName) {
-        const std::string lockPath = exporting::exportDirectory(folder) + kLockFileName;
-        std::optional<platform::FileLock> lock = platform::FileLock::tryTake(lockPath);
-        if (!lock) throw std::runtime_error("Another incremental run is exporting into " + folder);
-        lock_ = std::move(*lock);
-        state_ = ExportState::read(statePath_);
+// Each chosen entry's plan over a window of its own, from its tag's end in the folder's state or from
+// `from`; the entries with nothing new are left out. Throws UsageError for a tag that the state does not
+// know without from.
+std::vector<exporting::EntryPlan> incrementalPlans(const exporting::ExportRequest& request,
+                                                   const IncrementalFolder& folder,
+                                                   std::optional<platform::SysTime> from,
+                                                   platform::SysTime runStart, std::chrono::seconds lag,
+                                                   RunReport& report) {
+    std::vector<exporting::EntryPlan> plans;
+    for (const std::string& entry : request.entries) {
+        const TagReference tag = exporting::tagOf(request.server.name(), request.project, entry);
+        const std::optional<platform::SysTime> start = folder.end(tag) ? folder.end(tag) : from;
+        if (!start)
+            throw UsageError("--from is needed for a tag that " + folder.statePath() +
+                             " does not know: " + entry);
+        const auto window = nextWindow(*start, runStart, lag, request.aggregation, request.window.zone());
+        if (!window) continue;
+        report.cover(*window);
+        plans.push_back(exporting::planOwnWindow(request, entry, *window));
     }
-
-    bool knowsNothing() const { return state_.empty(); }
-
-    // Gives each entry of the request its window, from its end in the state or from `from`; leaves out
-    // the entries with nothing new. Throws UsageError for an entry the state does not know without from.
-    void plan(exporting::ExportRequest& request, std::optional<platform::SysTime> from,
-              platform::SysTime runStart, std::chrono::seconds lag, RunReport& report) {
-        std::vector<std::string> entries;
-        for (const std::string& entry : request.entries) {
-            EntryKey key{request.server.name(), request.project, entry};
-            const std::optional<platform::SysTime> start = state_.end(key) ? state_.end(key) : from;
-            if (!start)
-                throw UsageError("--from is needed for a tag that " + statePath_ +
-                                 " does not know: " + entry);
-            const auto window = nextWindow(*start, runStart, lag, request.aggregation, request.window.zone());
-            if (!window) continue;
-            report.cover(*window);
-            entries.push_back(entry);
-            request.entryWindows.push_back(*window);
-            keys_.push_back(std::move(key));
-        }
-        request.entries = std::move(entries);
-    }
-
-    // The entry's files have their final names: the next run starts where its window ended.
-    void entryFinished(const exporting::ExportRequest& request, int number) {
-        const auto i = static_cast<std::size_t>(number - 1);
-        state_.setEnd(keys_[i], request.entryWindows[i].end);
-        state_.write(statePath_, staging_);
-    }
-
-  private:
-    std::string statePath_;
-    platform::FileLock lock_;
-    ExportState state_;
-    platform::Staging staging_;
-    std::vector<EntryKey> keys_;
-};
+    return plans;
+}
 
 int exportTags(const Arguments& args, Console& console, const exporting::TimeWindow& window,
-               platform::SysTime runStart, IncrementalRun* incremental, RunReport& report,
+               platform::SysTime runStart, IncrementalFolder* incremental, RunReport& report,
                const exporting::ExportOptions& options) {
     exporting::ExportRequest request{.window = window, .server = args.server.value_or(datasources::Server())};
     catalogue::DataModule data(request.server);
@@ -207,42 +178,52 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
     request.format = args.format;
     request.aggregation = args.aggregation;
     request.quality = args.quality;
+    std::vector<exporting::EntryPlan> plans;
     if (incremental) {
         // --from as given, to the whole second: periods of aggregates count from there.
         const std::optional<platform::SysTime> from =
             args.from ? std::optional(std::chrono::floor<std::chrono::seconds>(window.universalStart()))
                       : std::nullopt;
-        incremental->plan(request, from, runStart, args.lag, report);
+        plans = incrementalPlans(request, *incremental, from, runStart, args.lag, report);
     } else {
+        plans = exporting::planEntries(request);
         report.cover({window.universalStart(), window.universalEnd()});
     }
-    report.entries = static_cast<int>(request.entries.size());
+    report.entries = static_cast<int>(plans.size());
     if (console.stopRequested()) return kStopped;
 
     datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
                                     datasources::CursorLocation::Server);
-    std::function<void(int)> finished;
-    if (incremental) finished = [&](int number) { incremental->entryFinished(request, number); };
-    ConsoleProgress view(console, request.entries, report, finished);
+    std::function<void(int, std::int64_t)> finished;
+    // An entry that exported no value leaves its tag's end where it was: the state is not written.
+    if (incremental)
+        finished = [&](int number, std::int64_t values) {
+            const exporting::EntryPlan& plan = plans[static_cast<std::size_t>(number - 1)];
+            if (values > 0) incremental->exported(plan.tag, plan.window.end);
+        };
+    ConsoleProgress view(console, plans, report, finished);
     exporting::RunEnd end = exporting::RunEnd::Completed;
     try {
-        end = exporting::runExport(request, archive, view, options);
+        end = exporting::runExport(request, plans, archive, view, options);
     } catch (...) {
         view.endLine();
         throw;
     }
     view.endLine();
+    if (incremental) incremental->fold();
     // A Ctrl+C after the last file has closed finds every file whole: the run has completed.
     return end == exporting::RunEnd::Stopped ? kStopped : kDone;
 }
 
-// The folder that the files go to: --out, or the one that holds the --wide file.
+// The folder that the files go to: --out, or the one that holds the --wide file, as its staging finds it,
+// without a separator at its end but for a drive's or the root's.
 std::string exportFolder(const Arguments& args) {
     if (!args.wide) return *args.out;
-    const std::size_t slash = args.wide->find_last_of("\\/");
-    if (slash == std::string::npos) return ".";
-    std::string folder = args.wide->substr(0, slash == 0 ? 1 : slash);
-    if (folder.size() == 2 && folder[1] == ':') folder += '\\'; // C:\x.csv is in C:\, not in C:
+    std::string folder = platform::folderOf(*args.wide);
+    if (folder.empty()) return ".";
+    const char last = folder.back();
+    if (folder.size() > 1 && (last == '\\' || last == '/') && folder[folder.size() - 2] != ':')
+        folder.pop_back();
     return folder;
 }
 
@@ -295,7 +276,7 @@ int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow
     }
     try {
         if (parsed.list) return list(parsed, console, report);
-        std::optional<IncrementalRun> incremental;
+        std::optional<IncrementalFolder> incremental;
         if (parsed.incremental) {
             incremental.emplace(*parsed.out);
             if (incremental->knowsNothing() && !parsed.from)

@@ -28,6 +28,29 @@ struct Aggregation {
     int code() const { return kind + (interpolated ? kInterpolated : 0); }
 };
 
+// The units of a step, in the order of the window's list, with the letter the command line takes.
+struct StepUnit {
+    char letter;
+    std::int64_t seconds;
+};
+inline constexpr StepUnit kStepUnits[] = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+
+// The aggregates, in the order of the window's list, with the name the command line takes.
+struct AggregateName {
+    const char* name;
+    Aggregation::Kind kind;
+};
+inline constexpr AggregateName kAggregates[] = {{"first", Aggregation::First}, {"last", Aggregation::Last},
+                                                {"min", Aggregation::Min},     {"max", Aggregation::Max},
+                                                {"avg", Aggregation::Avg},     {"sum", Aggregation::Sum},
+                                                {"count", Aggregation::Count}};
+
+// One value per `count` of a unit: a step in days is one of local calendar days.
+inline Aggregation stepAggregation(std::int64_t count, const StepUnit& unit, Aggregation::Kind kind,
+                                   bool interpolated) {
+    return {count * unit.seconds, kind, interpolated, unit.letter == 'd'};
+}
+
 std::string archiveConnectionString(std::string_view projectName, const datasources::Server& server = {});
 
 // TAG:R,'<tag reference>',<start>.000,<end>. The provider reads times in one fixed format, so they

@@ -4,7 +4,6 @@
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
 #include "platform/File.h"
-#include "platform/TimeFormat.h"
 
 namespace exporting {
 namespace {
@@ -14,10 +13,8 @@ class EntryFiles final : public EntrySink {
   public:
     EntryFiles(const EntryFilesOutput::Settings& settings, platform::Staging& staging, const EntryInfo& entry)
         : settings_(settings), staged_(staging), directory_(exportDirectory(settings.exportPath)),
-          base_(entry.nameStart ? baseName(entry.text) + " " + fileNameTime(*entry.nameStart)
-                                : baseName(entry.text)),
-          extension_(settings.format == FileFormat::Csv ? ".csv" : ".txt"),
-          replacesOwnParts_(entry.nameStart.has_value()), path_(firstFileName(directory_, base_, extension_)),
+          base_(entry.baseName), extension_(settings.format == FileFormat::Csv ? ".csv" : ".txt"),
+          replacesOwnParts_(entry.ownWindow), path_(firstFileName(directory_, base_, extension_)),
           writer_(makeWriter(settings)) {}
 
     ~EntryFiles() override { writer_->abandon(); }
@@ -34,8 +31,8 @@ class EntryFiles final : public EntrySink {
         ++inFile_;
     }
 
-    int finish(const std::function<void()>& meanwhile) override {
-        if (files_ == 0) return 0;
+    EntryFinish finish(const std::function<void()>& meanwhile) override {
+        if (files_ == 0) return {};
         writer_->closeToDisk(meanwhile);
         staged_.publish();
         // A run that repeats a window writes its files anew: the parts that an earlier try of the window
@@ -43,7 +40,7 @@ class EntryFiles final : public EntrySink {
         if (replacesOwnParts_)
             for (int k = files_; removeIfThere(continuationFileName(directory_, base_, k, extension_)); ++k) {
             }
-        return files_;
+        return {files_};
     }
 
     const std::string& path() const override { return path_; }
@@ -88,10 +85,6 @@ EntryFilesOutput::EntryFilesOutput(Settings settings, platform::Staging& staging
 
 std::unique_ptr<EntrySink> EntryFilesOutput::entry(const EntryInfo& entry) {
     return std::make_unique<EntryFiles>(settings_, staging_, entry);
-}
-
-std::string fileNameTime(platform::SysTime start) {
-    return platform::TimeFormatter<"yyyyMMdd'T'HHmmss'Z'">().text(start);
 }
 
 } // namespace exporting

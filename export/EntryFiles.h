@@ -26,14 +26,11 @@ class EntryFilesOutput final : public Output {
     EntryFilesOutput(Settings settings, platform::Staging& staging);
 
     std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
-    bool finish(const std::function<bool()>&) override { return true; }
+    std::optional<int> finish(const std::function<bool()>&) override { return 0; }
 
   private:
     Settings settings_;
     platform::Staging& staging_;
 };
-
-// The file name of an incremental window's start: yyyyMMddTHHmmssZ, universal time.
-std::string fileNameTime(platform::SysTime start);
 
 } // namespace exporting

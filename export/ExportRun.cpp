@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace exporting {
 namespace {
@@ -20,23 +21,6 @@ namespace {
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// What the run asks the provider for one entry, and how far it has come.
-struct EntryPlan {
-    std::vector<EntryRead> reads;
-    HalfOpenWindow span; // the instants that the entry's progress measures
-    std::optional<platform::SysTime> nameStart;
-};
-
-EntryPlan entryPlan(const ExportRequest& request, int number) {
-    const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
-    if (request.entryWindows.empty())
-        return {entryReads(entry, request.window, request.aggregation),
-                {request.window.universalStart(), request.window.universalEnd()},
-                std::nullopt};
-    const HalfOpenWindow& w = request.entryWindows[static_cast<size_t>(number - 1)];
-    return {entryReads(entry, w, request.aggregation, request.window.zone()), w, w.start};
 }
 
 // A forward-only read has no row count: an entry's progress is how far its rows' time stamps have
@@ -69,25 +53,34 @@ std::string namedCause(const std::exception& cause, const std::string& entry, co
     return std::string(cause.what()) + ". File: " + file + ". Entry: " + entry;
 }
 
+// An entry whose files take their names only as the output finishes.
+struct Unnamed {
+    int number;
+    std::int64_t values;
+};
+
 struct Run {
     const ExportRequest& request;
+    const std::vector<EntryPlan>& plans;
     datasources::Connection& archive;
     ExportProgress& progress;
     const ExportOptions& options;
     Output& output;
+    std::vector<Unnamed> unnamed = {};
 
     void exportEntry(int number) {
-        const std::string& entry = request.entries[static_cast<size_t>(number - 1)];
-        const EntryPlan plan = entryPlan(request, number);
-        const std::unique_ptr<EntrySink> sink = output.entry({entry, number, plan.nameStart});
+        const EntryPlan& plan = plans[static_cast<size_t>(number - 1)];
+        const std::unique_ptr<EntrySink> sink =
+            output.entry({plan.label, number, plan.baseName, plan.ownWindow});
         std::int64_t written = 0;
         // The entry shows as started once the provider has answered its first command.
         const auto started = [&] {
-            progress.entryStarted(number, static_cast<int>(request.entries.size()));
+            progress.entryStarted(number, static_cast<int>(plans.size()));
             progress.rowsStarted();
         };
+        EntryFinish finished;
         try {
-            WindowShare share(plan.span);
+            WindowShare share(plan.window);
             for (std::size_t i = 0; i < plan.reads.size(); ++i) {
                 // As the window's data set takes them: a command without rows fails here, in its name.
                 datasources::DataSet rows("ADODataSet_ArchiveData");
@@ -97,12 +90,16 @@ struct Run {
                 if (!rows.atEnd()) writeRows(rows, plan.reads[i].keep, *sink, share, written);
             }
             if (plan.reads.empty()) started();
-            const int files = sink->finish([this] { progress.processMessages(); });
+            finished = sink->finish([this] { progress.processMessages(); });
             progress.rowsWritten(written, kEntrySteps);
-            progress.entryFinished(number, written, files);
         } catch (const std::exception& e) {
-            throw ExportError(namedCause(e, entry, sink->path()));
+            throw ExportError(namedCause(e, plan.label, sink->path()));
         }
+        // Its files are whole and named: what the progress makes of that is no error of theirs.
+        if (finished.named)
+            progress.entryFinished(number, written, finished.files);
+        else
+            unnamed.push_back({number, written});
     }
 
     // The rows in the order delivered, never moving back: a forward-only result set would run its
@@ -144,6 +141,11 @@ struct ClosedAtEnd {
 
 RunEnd runExport(const ExportRequest& request, datasources::Connection& archive, ExportProgress& progress,
                  const ExportOptions& options) {
+    return runExport(request, planEntries(request), archive, progress, options);
+}
+
+RunEnd runExport(const ExportRequest& request, const std::vector<EntryPlan>& plans,
+                 datasources::Connection& archive, ExportProgress& progress, const ExportOptions& options) {
     archive.close();
     archive.setConnectionString(platform::fromAnsi(archiveConnectionString(request.project, request.server)));
     ClosedAtEnd closed{archive};
@@ -151,12 +153,12 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
     platform::Staging staging;
     std::unique_ptr<Output> output;
     try {
-        output = outputFor(request, timeZoneCaption(request.window.zone(), now), staging);
+        output = outputFor(request, plans.size(), timeZoneCaption(request.window.zone(), now), staging);
     } catch (const std::exception& e) {
         throw ExportError(e.what());
     }
-    Run run{request, archive, progress, options, *output};
-    const int count = static_cast<int>(request.entries.size());
+    Run run{request, plans, archive, progress, options, *output};
+    const int count = static_cast<int>(plans.size());
     try {
         for (int number = 1; number <= count; ++number) {
             run.exportEntry(number);
@@ -168,11 +170,16 @@ RunEnd runExport(const ExportRequest& request, datasources::Connection& archive,
         return RunEnd::Stopped;
     }
     try {
-        const bool finished = output->finish([&progress] {
+        const std::optional<int> named = output->finish([&progress] {
             progress.processMessages();
             return !progress.stopRequested();
         });
-        return finished ? RunEnd::Completed : RunEnd::Stopped;
+        if (!named) return RunEnd::Stopped;
+        // A file that several entries share counts with the first of them.
+        int files = *named;
+        for (const Unnamed& entry : run.unnamed)
+            progress.entryFinished(entry.number, entry.values, std::exchange(files, 0));
+        return RunEnd::Completed;
     } catch (const std::exception& e) {
         throw ExportError(e.what());
     }

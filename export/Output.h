@@ -21,10 +21,18 @@ constexpr std::int64_t kValuesPerFile = 65000;
 
 // What the run knows of the entry whose rows come.
 struct EntryInfo {
-    const std::string& text; // the selection entry
-    int number;              // in list order, from 1
-    // An incremental window's start, which the entry's file names carry; none for a plain run.
-    std::optional<platform::SysTime> nameStart;
+    const std::string& text;     // the selection entry
+    int number;                  // in list order, from 1
+    const std::string& baseName; // its files' name, before a part's number and the extension
+    // A window of its own: a repeat of the window replaces every part an earlier try of it wrote.
+    bool ownWindow = false;
+};
+
+// An entry's files once its rows have all come.
+struct EntryFinish {
+    int files = 0; // the files it gave
+    // They have their final names; false when they take them only as the output finishes.
+    bool named = true;
 };
 
 // One entry's rows.
@@ -36,9 +44,8 @@ class EntrySink {
     virtual void write(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                        const datasources::Variant& value, const datasources::Variant& quality) = 0;
     // Every row has come: the entry's files are whole (for an entry without rows there are none).
-    // Returns how many files the entry gave.
     // meanwhile runs while the system writes the files out to the disk, which can take seconds.
-    virtual int finish(const std::function<void()>& meanwhile) = 0;
+    virtual EntryFinish finish(const std::function<void()>& meanwhile) = 0;
     // The file being written, or due to be: what an error names.
     virtual const std::string& path() const = 0;
 };
@@ -47,9 +54,10 @@ class Output {
   public:
     virtual ~Output() = default;
     virtual std::unique_ptr<EntrySink> entry(const EntryInfo& entry) = 0;
-    // After the last entry. keepUp runs now and then; when it answers false the output stops, leaves
-    // no file, and returns false. Errors name the file.
-    virtual bool finish(const std::function<bool()>& keepUp) = 0;
+    // After the last entry: returns how many files took their final names now. keepUp runs now and
+    // then; when it answers false the output stops, leaves no file, and returns nothing. Errors name
+    // the file.
+    virtual std::optional<int> finish(const std::function<bool()>& keepUp) = 0;
 };
 
 } // namespace exporting

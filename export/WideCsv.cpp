@@ -199,10 +199,11 @@ class WideOutput::Spool final : public EntrySink {
         writer_.writeValueLine(row, universal, local, value, quality);
     }
 
-    // The spool is read back by this run alone: it need not reach the disk.
-    int finish(const std::function<void()>&) override {
+    // The spool is read back by this run alone: it need not reach the disk. The entry's values take
+    // their name with the wide file.
+    EntryFinish finish(const std::function<void()>&) override {
         writer_.close();
-        return 0;
+        return {0, false};
     }
 
     const std::string& path() const override { return output_.path_; }
@@ -233,9 +234,10 @@ std::unique_ptr<EntrySink> WideOutput::entry(const EntryInfo& entry) {
     return std::make_unique<Spool>(*this, columns_.size() - 1);
 }
 
-bool WideOutput::finish(const std::function<bool()>& keepUp) {
+std::optional<int> WideOutput::finish(const std::function<bool()>& keepUp) {
     try {
-        return mergeWide(path_, columns_, separators_, quality_, keepUp, staging_);
+        if (!mergeWide(path_, columns_, separators_, quality_, keepUp, staging_)) return std::nullopt;
+        return 1;
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + ". File: " + path_);
     }

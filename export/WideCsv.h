@@ -60,7 +60,7 @@ class WideOutput final : public Output {
                std::size_t entries);
 
     std::unique_ptr<EntrySink> entry(const EntryInfo& entry) override;
-    bool finish(const std::function<bool()>& keepUp) override;
+    std::optional<int> finish(const std::function<bool()>& keepUp) override;
 
   private:
     class Spool;

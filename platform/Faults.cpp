@@ -80,9 +80,9 @@ bool stallFromEnvironment() {
     if (second == std::string_view::npos) return false;
     const std::string_view name = text.substr(0, first), count = text.substr(first + 1, second - first - 1);
     const std::pair<std::string_view, Point> points[] = {
-        {"create", Point::FileCreate}, {"write", Point::FileWrite},   {"flush", Point::FileFlush},
-        {"close", Point::FileClose},   {"rename", Point::FileRename}, {"open", Point::FileOpen},
-        {"read", Point::FileRead}};
+        {"create", Point::FileCreate}, {"write", Point::FileWrite},      {"flush", Point::FileFlush},
+        {"close", Point::FileClose},   {"rename", Point::FileRename},    {"open", Point::FileOpen},
+        {"read", Point::FileRead},     {"journal", Point::StateJournal}, {"fold", Point::StateFold}};
     int nth = 0;
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), nth);
     if (error != std::errc() || end != count.data() + count.size() || nth < 1) return false;

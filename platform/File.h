@@ -33,6 +33,8 @@ class OutFile {
     OutFile() = default;
     // Creates or empties the file at an ANSI path.
     static OutFile create(const std::string& path);
+    // Opens the file at an ANSI path to write at its end, creating it when missing.
+    static OutFile append(const std::string& path);
     ~OutFile(); // closes without reporting; call close() to learn of errors
     OutFile(OutFile&& other) noexcept;
     OutFile& operator=(OutFile&& other) noexcept;

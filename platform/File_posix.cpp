@@ -48,6 +48,14 @@ OutFile OutFile::create(const std::string& path) {
     return OutFile(fd, path);
 }
 
+OutFile OutFile::append(const std::string& path) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
+    const int fd = ::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError(windowsCode(errno), path);
+    return OutFile(fd, path);
+}
+
 void OutFile::write(const char* data, std::size_t size) {
     unsigned long code = 0;
     if (faults::shouldFail(faults::Point::FileWrite, code)) throw FileError(code, path_);

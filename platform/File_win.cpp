@@ -24,6 +24,15 @@ OutFile OutFile::create(const std::string& path) {
     return OutFile(reinterpret_cast<std::intptr_t>(h), path);
 }
 
+OutFile OutFile::append(const std::string& path) {
+    unsigned long code = 0;
+    if (faults::shouldFail(faults::Point::FileCreate, code)) throw FileError(code, path);
+    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw FileError(GetLastError(), path);
+    return OutFile(reinterpret_cast<std::intptr_t>(h), path);
+}
+
 void OutFile::write(const char* data, std::size_t size) {
     unsigned long code = 0;
     if (faults::shouldFail(faults::Point::FileWrite, code)) throw FileError(code, path_);

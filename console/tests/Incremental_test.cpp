@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "console/ConsoleRun.h"
@@ -58,10 +59,11 @@ class Incremental : public ::testing::Test {
     }
 
     // The value lines' time stamps ("UTC local") in every file of the folder, with how often each came.
-    std::map<std::string, int> stampsExported(const std::string& tag) const {
+    std::map<std::string, int> stampsExported(const std::string& tag,
+                                              const std::string& archive = "Arc") const {
         std::map<std::string, int> stamps;
         for (const std::string& name : fileNames(folder_.path())) {
-            if (name.rfind("Arc#" + tag + " ", 0) != 0) continue;
+            if (name.rfind(archive + "#" + tag + " ", 0) != 0) continue;
             const std::vector<std::string> lines = linesOf(folder_.path() / name);
             for (std::size_t i = 1; i < lines.size(); ++i) {
                 const std::size_t first = lines[i].find(' ');
@@ -113,7 +115,7 @@ TEST_P(IncrementalEitherEnd, RunsOneAfterAnotherExportEachValueOnceWithTheValues
          utc(2008, 11, 5, 8)},
         // Within the same second: nothing new, no file, no error.
         {utc(2008, 11, 5, 9, 0, 0, 900), {}, utc(2008, 11, 5, 8)},
-        // T2 has no values left: no file, but its window moves on.
+        // T2 has no values left: no file, and nothing written to the state, so its window stays.
         {utc(2008, 11, 5, 10, 30, 59, 999), {"Arc#T1 - c 20081105T080000Z.txt"}, utc(2008, 11, 5, 9, 30, 59)},
         {utc(2008, 11, 5, 12), {"Arc#T1 - c 20081105T093059Z.txt"}, utc(2008, 11, 5, 11)},
     };
@@ -127,9 +129,9 @@ TEST_P(IncrementalEitherEnd, RunsOneAfterAnotherExportEachValueOnceWithTheValues
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(fileNames(folder_.path()), expected);
         EXPECT_EQ(stampsExported("T1"), stampsBefore(r.end));
-        const std::string end = platform::isoText(r.end);
         EXPECT_EQ(state().substr(state().find("\r\n2008") + 2),
-                  end + "\t.\tCC_A_1R\tArc\\T1 - c\r\n" + end + "\t.\tCC_A_1R\tArc\\T2 - No Comment\r\n");
+                  platform::isoText(r.end) + "\t.\tCC_A_1R\tArc\tT1\r\n" +
+                      platform::isoText(utc(2008, 11, 5, 8)) + "\t.\tCC_A_1R\tArc\tT2\r\n");
     }
     EXPECT_EQ(stampsExported("T2").size(), 3u);
     EXPECT_EQ(linesOf(folder_.path() / "Arc#T1 - c 20081105T080000Z.txt")[1].substr(0, 2), "1 ")
@@ -206,6 +208,130 @@ TEST_F(Incremental, ARunRepeatedFromTheSameStartReplacesEveryPartItsEarlierTryWr
     EXPECT_EQ(linesOf(folder_.path() / (base + "#_1.txt")).size(), 2u);
 }
 
+// T1 in an archive, under a comment: a value every minute from 07:00 to 10:00 universal.
+station::FixtureStation oneTag(const wchar_t* archive, const wchar_t* comment) {
+    return {.databases = {L"master"},
+            .projects = {{L"CC_A_1R", {{archive, {{L"T1", comment, minutes(181)}}}}}}};
+}
+
+// What engineers change between two scheduled runs, and what a run that died leaves: after the second
+// run, the folder holds every value of the station exactly once.
+TEST_F(Incremental, WhatChangesBetweenRunsLosesNoValueAndDoublesNone) {
+    const std::string journalPath = (folder_.path() / kJournalFileName).string();
+    const std::vector<std::string> first = {"--tag", "Arc\\T1", "--incremental", "--from", "2008-11-05 10:00",
+                                            "--lag", "60m"};
+    const struct {
+        const char* name;
+        const wchar_t* archive;
+        const wchar_t* comment;
+        std::function<void()> between;  // what the folder holds before the second run
+        std::vector<std::string> files; // after it
+    } cases[] = {
+        {"a comment changed",
+         L"Arc",
+         L"Boiler 'temperature'; -- x",
+         {},
+         {"Arc#T1 - Boiler 'temperature'; -- x 20081105T080000Z.txt", "Arc#T1 - c 20081105T070000Z.txt"}},
+        // Another archive is another tag: it starts at --from.
+        {"an archive renamed",
+         L"Arc2",
+         L"c",
+         {},
+         {"Arc#T1 - c 20081105T070000Z.txt", "Arc2#T1 - c 20081105T070000Z.txt"}},
+        {"the state as the earlier version wrote it",
+         L"Arc",
+         L"c",
+         [this] {
+             std::ofstream(folder_.path() / kStateFileName, std::ios::binary)
+                 << "# heading\r\n2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\\T1 - c\r\n";
+         },
+         {"Arc#T1 - c 20081105T070000Z.txt", "Arc#T1 - c 20081105T080000Z.txt"}},
+        // Killed after its file took its name and its end went into the journal, before the fold; with
+        // the line of a next entry cut off.
+        {"a journal that a killed run left",
+         L"Arc",
+         L"c",
+         [&] {
+             const std::string before = state();
+             ASSERT_EQ(runAt(utc(2008, 11, 5, 9, 30), first), kDone) << console_.errText();
+             std::ofstream(folder_.path() / kStateFileName, std::ios::binary) << before;
+             const std::string line = journalLine({"", "CC_A_1R", "Arc", "T1"}, utc(2008, 11, 5, 8, 30));
+             std::ofstream(journalPath, std::ios::binary) << line << line.substr(0, 30);
+         },
+         {"Arc#T1 - c 20081105T070000Z.txt", "Arc#T1 - c 20081105T080000Z.txt",
+          "Arc#T1 - c 20081105T083000Z.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.clear();
+        {
+            station::TempStation before(oneTag(L"Arc", L"c"));
+            ASSERT_EQ(runAt(utc(2008, 11, 5, 9), first), kDone) << console_.errText();
+            if (c.between) c.between();
+        }
+        station::TempStation after(oneTag(c.archive, c.comment));
+        std::vector<std::string> second = first;
+        second[1] = platform::toAnsi(c.archive) + "\\T1";
+        ASSERT_EQ(runAt(utc(2008, 11, 5, 10), second), kDone) << console_.errText();
+
+        std::vector<std::string> expected = c.files;
+        expected.insert(expected.end(), {kLockFileName, kStateFileName});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(fileNames(folder_.path()), expected);
+        EXPECT_EQ(stampsExported("T1", platform::toAnsi(c.archive)), stampsBefore(utc(2008, 11, 5, 9)));
+        const ExportState state = ExportState::read((folder_.path() / kStateFileName).string());
+        EXPECT_FALSE(state.upgraded());
+        EXPECT_EQ(state.end({"", "CC_A_1R", platform::toAnsi(c.archive), "T1"}), utc(2008, 11, 5, 9));
+    }
+}
+
+// A state that cannot be made durable fails the run naming the journal or the state, not the entry's
+// file, which is whole and named: the next run resumes from what was durable, and no value is doubled.
+TEST_F(Incremental, AStateThatCannotBeWrittenFailsTheRunNamingItAndTheNextRunResumes) {
+    using platform::faults::Point;
+    const std::string journal = out() + "\\" + kJournalFileName, stateFile = out() + "\\" + kStateFileName;
+    const struct {
+        Point point;
+        int nth;
+        std::string err;
+    } cases[] = {
+        {Point::StateJournal, 1, "TarvelloExport: Cannot write " + journal + ": I/O error 112.\n"},
+        {Point::StateJournal, 2, "TarvelloExport: Cannot write " + journal + ": I/O error 112.\n"},
+        {Point::StateFold, 1, "TarvelloExport: Cannot write " + stateFile + ": I/O error 112.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.point)) + ":" + std::to_string(c.nth));
+        folder_.clear();
+        station::TempStation station(plant());
+        platform::faults::arm(c.point, c.nth, 112);
+        EXPECT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kFailed);
+        EXPECT_GE(platform::faults::calls(c.point), c.nth) << "the fault never fired";
+        platform::faults::disarmAll();
+        EXPECT_EQ(console_.errText(), c.err);
+        ASSERT_EQ(runAt(utc(2008, 11, 5, 10), kArgs), kDone) << console_.errText();
+        EXPECT_EQ(stampsExported("T1"), stampsBefore(utc(2008, 11, 5, 9)));
+        EXPECT_EQ(stampsExported("T2").size(), 3u);
+        for (const auto& [stamp, n] : stampsExported("T2"))
+            EXPECT_EQ(n, 1) << stamp;
+    }
+}
+
+// A journal whose line cannot be read, with its line end, was not cut off by a kill: the run stops, and
+// neither it nor the state is touched.
+TEST_F(Incremental, AJournalThatCannotBeReadStopsTheRunAndStaysAsItIs) {
+    station::TempStation station(plant());
+    ASSERT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kDone) << console_.errText();
+    const std::string before = state();
+    const std::string journal =
+        "rubbish\r\n" + journalLine({"", "CC_A_1R", "Arc", "T1"}, utc(2008, 11, 5, 9));
+    std::ofstream(folder_.path() / kJournalFileName, std::ios::binary) << journal;
+    EXPECT_EQ(runAt(utc(2008, 11, 5, 10), kArgs), kFailed);
+    EXPECT_EQ(console_.errText(), "TarvelloExport: " + out() + "\\" + kJournalFileName +
+                                      ", line 1: a line whose checksum does not match.\n");
+    EXPECT_EQ(readFile(folder_.path() / kJournalFileName), journal);
+    EXPECT_EQ(state(), before);
+}
+
 TEST_F(Incremental, MistakesStopTheRunBeforeAnythingIsExported) {
     station::TempStation station(plant());
     const std::string stateFile = out() + "\\" + kStateFileName;
@@ -243,14 +369,14 @@ TEST_F(Incremental, MistakesStopTheRunBeforeAnythingIsExported) {
         {"a state that is not one", kArgs, "# heading\r\n\r\n2008-11-05 08:00:00.000\t.\tCC_A_1R\r\n",
          kFailed,
          "TarvelloExport: " + stateFile +
-             ", line 3: expected an end, a server, a project and an entry, separated by tabs.\n"},
+             ", line 3: expected an end, a server, a project, an archive and a tag, separated by tabs.\n"},
         {"a time that is not one", kArgs, "2008-11-05 8:00\t.\tCC_A_1R\tArc\\T1 - c\r\n", kFailed,
          "TarvelloExport: " + stateFile +
              ", line 1: not a time yyyy-MM-dd HH:mm:ss.fff: \"2008-11-05 8:00\"\n"},
         {"an entry twice", kArgs,
          "2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\\T1 - c\n2008-11-05 09:00:00.000\t.\tCC_A_1R\tArc\\T1 - "
          "c\n",
-         kFailed, "TarvelloExport: " + stateFile + ", line 2: a second line for the entry Arc\\T1 - c.\n"},
+         kFailed, "TarvelloExport: " + stateFile + ", line 2: a second line for the tag Arc\\T1.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,21 +405,80 @@ TEST_F(Incremental, ASecondRunIntoTheFolderStopsAtOnceNamingIt) {
     EXPECT_EQ(runAt(utc(2008, 11, 5, 9), kArgs), kDone) << console_.errText();
 }
 
-TEST(ExportState, KeepsAnyEntryTextOnItsLineAndReadsItBack) {
+TEST(ExportState, KeepsAnyTagOnItsLineAndReadsItBack) {
     ExportState state;
-    const EntryKey odd{"PLANT2\\WINCC", "CC_A_1R", "Arc\\T\t1 - 100% \r\nx"};
+    const TagReference odd{"PLANT2\\WINCC", "CC_A_1R", "Arc 100%", "T\t1\r\nx"};
     state.setEnd(odd, utc(2008, 11, 5, 8));
-    state.setEnd({"", "CC_A_1R", "Arc\\T2 - c"}, utc(2008, 11, 5, 9));
+    state.setEnd({"", "CC_A_1R", "Arc", "T2"}, utc(2008, 11, 5, 9));
     state.setEnd(odd, utc(2008, 11, 5, 10));
     const std::string text = state.text();
-    EXPECT_NE(text.find("2008-11-05 10:00:00.000\tPLANT2\\WINCC\tCC_A_1R\tArc\\T%091 - 100%25 %0D%0Ax\r\n"),
+    EXPECT_NE(text.find("2008-11-05 10:00:00.000\tPLANT2\\WINCC\tCC_A_1R\tArc 100%25\tT%091%0D%0Ax\r\n"),
               std::string::npos)
         << text;
     const ExportState back = ExportState::parse(text, "state");
     EXPECT_EQ(back.end(odd), utc(2008, 11, 5, 10));
-    EXPECT_EQ(back.end({"", "CC_A_1R", "Arc\\T2 - c"}), utc(2008, 11, 5, 9));
+    EXPECT_EQ(back.end({"", "CC_A_1R", "Arc", "T2"}), utc(2008, 11, 5, 9));
+    EXPECT_FALSE(back.upgraded());
     EXPECT_EQ(back.text(), text);
-    EXPECT_THROW(ExportState::parse("2008-11-05 08:00:00.000\t.\tCC\tArc\\T%4 - x\r\n", "state"), StateError);
+    EXPECT_THROW(ExportState::parse("2008-11-05 08:00:00.000\t.\tCC\tArc\tT%4\r\n", "state"), StateError);
+}
+
+TEST(ExportState, ReadsTheEarlierLinesKeyedOnAnEntrysTextAsItsTag) {
+    const ExportState state =
+        ExportState::parse("# heading\r\n"
+                           "2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\\T1 - c - d\r\n"
+                           "2008-11-05 09:00:00.000\tPLANT2\tCC_A_1R\tArc\\T%092 - x\r\n",
+                           "state");
+    EXPECT_TRUE(state.upgraded());
+    EXPECT_EQ(state.end({"", "CC_A_1R", "Arc", "T1"}), utc(2008, 11, 5, 8));
+    EXPECT_EQ(state.end({"PLANT2", "CC_A_1R", "Arc", "T\t2"}), utc(2008, 11, 5, 9));
+    EXPECT_FALSE(state.end({"", "CC_A_1R", "Arc", "T1 - c"}));
+}
+
+// The journal's lines, each with its checksum: a line that a kill cut off is ignored; any other that
+// cannot be read names the journal and the line.
+TEST(ExportState, ReplaysTheJournalAndIgnoresOnlyALastLineCutOff) {
+    const TagReference t1{"", "CC_A_1R", "Arc", "T1"}, t2{"", "CC_A_1R", "Arc", "T2"};
+    const std::string l1 = journalLine(t1, utc(2008, 11, 5, 9)), l2 = journalLine(t2, utc(2008, 11, 5, 10)),
+                      l3 = journalLine(t1, utc(2008, 11, 5, 11));
+    std::string bad = l2;
+    bad[12] = '5'; // 10:00 read as 15:00
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<SysTime> t1, t2;
+        std::string error; // empty: the journal is read
+    } cases[] = {
+        {"lines in order, the later end last", l1 + l2 + l3, utc(2008, 11, 5, 11), utc(2008, 11, 5, 10), ""},
+        {"a last line cut off", l1 + l2 + l3.substr(0, 20), utc(2008, 11, 5, 9), utc(2008, 11, 5, 10), ""},
+        {"a last line without its line end", l1 + l3.substr(0, l3.size() - 1), utc(2008, 11, 5, 9),
+         utc(2008, 11, 5, 8), ""},
+        {"zeros where a power cut left them", l1 + std::string(30, '\0'), utc(2008, 11, 5, 9),
+         utc(2008, 11, 5, 8), ""},
+        {"a whole line whose sum is wrong", l1 + bad + l3, {}, {}, "journal, line 2: a line whose checksum"},
+        {"a line of the state's form",
+         l1 + "2008-11-05 08:00:00.000\t.\tCC_A_1R\tArc\tT2\r\n",
+         {},
+         {},
+         "journal, line 2: a line whose checksum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportState state;
+        state.setEnd(t2, utc(2008, 11, 5, 8));
+        if (!c.error.empty()) {
+            try {
+                replayJournal(c.text, "journal", state);
+                ADD_FAILURE() << "read";
+            } catch (const StateError& e) {
+                EXPECT_EQ(std::string(e.what()).substr(0, c.error.size()), c.error);
+            }
+            continue;
+        }
+        replayJournal(c.text, "journal", state);
+        EXPECT_EQ(state.end(t1), c.t1);
+        EXPECT_EQ(state.end(t2), c.t2);
+    }
 }
 
 } // namespace

@@ -266,7 +266,9 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
 
     // Stall and kill at each file operation in turn, until a run goes past the last one.
     int stalls = 0;
-    for (const char* point : {"write", "flush", "rename", "create", "close"})
+    // journal: an entry's end written to the journal and not yet flushed; fold: the state written anew
+    // and its journal not yet removed, at a run's start (after a kill) or end.
+    for (const char* point : {"write", "flush", "rename", "create", "close", "journal", "fold"})
         for (int n = 1; n < 20; ++n) {
             SCOPED_TRACE(std::string(point) + ":" + std::to_string(n));
             const DWORD status = run(args, std::string(point) + ":" + std::to_string(n));
@@ -293,8 +295,7 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
     const ExportState state = ExportState::read((out() / kStateFileName).string());
     for (const std::string tag : {"T1", "T2"}) {
         SCOPED_TRACE(tag);
-        const std::string entry = "Arc\\" + tag + " - " + (tag == "T1" ? "one" : "two");
-        const std::optional<SysTime> end = state.end({"", "CC_P_1R", entry});
+        const std::optional<SysTime> end = state.end({"", "CC_P_1R", "Arc", tag});
         ASSERT_TRUE(end);
         const std::map<std::string, int> want = archived(tag, first, *end);
         EXPECT_GT(want.size(), 3000u);

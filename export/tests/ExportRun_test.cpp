@@ -12,6 +12,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using exporting::testing::run;
 using platform::SysTime;
 using platform::testing::fileNames;
@@ -218,10 +220,18 @@ TEST_F(ExportRunTest, ProgressFollowsTheTimeStampsThroughTheWindow) {
 }
 
 // A view whose user asks to stop at the given pass of the message loop (counting from 1; 0 never).
+// Counts the passes at which the run may ask for a stop: after rows were shown, and after an entry. The
+// passes while the system writes a file out to the disk come as often as the disk is slow, and the run
+// asks nothing there.
 struct StoppingView : exporting::testing::RecordingView {
     int stopAtPass = 0;
     int passes = 0;
-    void processMessages() override { ++passes; }
+    bool shown = false;
+    void rowsWritten(std::int64_t n, int step) override {
+        RecordingView::rowsWritten(n, step);
+        shown = true;
+    }
+    void processMessages() override { passes += std::exchange(shown, false); }
     bool stopRequested() override { return stopAtPass > 0 && passes >= stopAtPass; }
 };
 
