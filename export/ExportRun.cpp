@@ -87,6 +87,7 @@ struct Run {
             progress.rowsStarted();
         };
         try {
+            sink->checkReplaceable();
             WindowShare share(plan.span);
             for (std::size_t i = 0; i < plan.reads.size(); ++i) {
                 // As the window's data set takes them: a command without rows fails here, in its name.

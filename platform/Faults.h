@@ -48,7 +48,21 @@ template <class Point> class Table {
     std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 
-enum class Point { FileCreate, FileWrite, FileClose, FileOpen, FileRead, FileFlush, FileRename, Count };
+// FileCheck: a look at a file that is to be replaced (checkReplaceable); FileStat: whether a file is
+// there (isThere); FileRemove: a deletion.
+enum class Point {
+    FileCreate,
+    FileWrite,
+    FileClose,
+    FileOpen,
+    FileRead,
+    FileFlush,
+    FileRename,
+    FileCheck,
+    FileStat,
+    FileRemove,
+    Count
+};
 
 void arm(Point point, int nth, unsigned long code);
 void disarmAll();
@@ -57,7 +71,7 @@ void disarmAll();
 // point creates the file `marker`, then waits for ever. disarmAll() does not undo it.
 void stallAt(Point point, int nth, const std::string& marker);
 // Arms the stall that TARVELLO_STALL=<point>:<n>:<marker> asks for, the point one of create, write,
-// flush, close, rename, open, read. False when the variable is set but malformed.
+// flush, close, rename, open, read, check, stat, remove. False when the variable is set but malformed.
 bool stallFromEnvironment();
 // Called by the seam: true when this call is to fail, with its code.
 bool shouldFail(Point point, unsigned long& code);
