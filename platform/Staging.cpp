@@ -90,9 +90,9 @@ std::string Staging::temporaryFor(const std::string& finalPath) {
         try {
             lock = FileLock::tryTake(path);
         } catch (const FileError& e) {
-            throw FileError(e.code(), finalPath);
+            throw FileError(e.code(), finalPath, FileOperation::Create);
         }
-        if (!lock) throw FileError(32, finalPath); // a run of the same name holds it
+        if (!lock) throw FileError(32, finalPath, FileOperation::Create); // a run of the same name holds it
         marks_.push_back({folder, path, std::move(*lock)});
         removeDeadRunsFiles(folder, run_);
     }

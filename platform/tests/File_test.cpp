@@ -133,7 +133,9 @@ TEST_F(FileTest, CheckReplaceableFindsWhatWouldStopARename) {
             renamed = false;
         }
         CloseHandle(held);
-        if (h.code != 0) EXPECT_FALSE(renamed);
+        if (h.code != 0) {
+            EXPECT_FALSE(renamed);
+        }
         std::ofstream(path("a.txt"), std::ios::binary) << "earlier";
     }
     ASSERT_TRUE(SetFileAttributesA(path("a.txt").c_str(), FILE_ATTRIBUTE_READONLY));

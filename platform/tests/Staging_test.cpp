@@ -159,6 +159,31 @@ TEST_F(StagingTest, PublishingIsOneStepWhicheverRenameFails) {
         }
 }
 
+// An earlier file set aside that cannot be deleted once the new ones have their names (a program holds
+// it, sharing its deletion) stays under the run's temporary name, out of the way, until the next run's
+// sweep.
+TEST_F(StagingTest, AnEarlierFileThatCannotBeDeletedGoesWithTheNextRunsSweep) {
+    put("a.txt", "old a");
+    put("a#_1.txt", "old 1");
+    {
+        platform::Staging staging;
+        platform::StagedFiles files(staging);
+        write(files.add(path("a.txt")), "new a");
+        files.retire(path("a#_1.txt"));
+        platform::faults::arm(platform::faults::Point::FileRemove, 1, 32);
+        files.publish();
+        EXPECT_EQ(platform::faults::calls(platform::faults::Point::FileRemove), 1);
+        platform::faults::disarmAll();
+    }
+    const std::vector<std::string> left = fileNames(folder_.path());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], "a.txt");
+    EXPECT_EQ(left[1].substr(0, 10), "~Tarvello-");
+    EXPECT_EQ(readFile(path(left[1])), "old 1");
+    EXPECT_EQ(platform::removeDeadRunsFiles(folder()), 1);
+    EXPECT_EQ(fileNames(folder_.path()), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(StagingTest, FolderOfAPathAsTheExportPathsMakeThem) {
     const struct {
         const char* path;
