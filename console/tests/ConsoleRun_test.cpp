@@ -459,7 +459,7 @@ TEST_F(ConsoleRun, AFileHeldOpenFailsTheRunWithAHint) {
               "TarvelloExport: I/O error 32 (the file is open in another program). File: " + held +
                   ". Entry: Arc\\T1 - c.\n");
     EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
-    EXPECT_EQ(platform::testing::readFile(held), "earlier");
+    EXPECT_EQ(platform::testing::readFile(folder_.path() / "Arc#T1 - c.txt"), "earlier");
 
     const struct {
         const wchar_t* text;
