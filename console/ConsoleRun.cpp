@@ -4,6 +4,7 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
 #include "console/CommandLine.h"
+#include "console/ErrorHint.h"
 #include "console/Incremental.h"
 #include "datasources/Connection.h"
 #include "export/ExportFormat.h"
@@ -110,7 +111,7 @@ void error(Console& console, std::wstring_view text, RunReport& report) {
         lines += L"\n";
         at = end + 1;
     }
-    console.err(lines);
+    console.err(withHint(lines));
 }
 
 int noProject(Console& console, RunReport& report) {

@@ -258,12 +258,7 @@ IncrementalFolder::IncrementalFolder(const std::string& folder)
     : statePath_(exporting::exportDirectory(folder) + kStateFileName),
       journalPath_(exporting::exportDirectory(folder) + kJournalFileName) {
     const std::string lockPath = exporting::exportDirectory(folder) + kLockFileName;
-    std::optional<platform::FileLock> lock;
-    try {
-        lock = platform::FileLock::tryTake(lockPath);
-    } catch (const platform::FileError& e) {
-        throw std::runtime_error("The lock " + lockPath + " cannot be taken: " + e.what());
-    }
+    std::optional<platform::FileLock> lock = platform::FileLock::tryTake(lockPath);
     if (!lock) throw std::runtime_error("Another incremental run is exporting into " + folder);
     lock_ = std::move(*lock);
     state_ = ExportState::read(statePath_);
@@ -292,10 +287,10 @@ void IncrementalFolder::exported(const TagReference& tag, SysTime end) {
         journal_.write(journalLine(tag, end));
         unsigned long code = 0;
         if (platform::faults::shouldFail(platform::faults::Point::StateJournal, code))
-            throw platform::FileError(code, journalPath_);
+            throw platform::FileError(code, journalPath_, platform::FileOperation::Flush);
         journal_.flushToDisk();
     } catch (const platform::FileError& e) {
-        throw std::runtime_error("Cannot write " + journalPath_ + ": " + e.what());
+        throw e.named();
     }
 }
 
@@ -306,9 +301,9 @@ void IncrementalFolder::fold() {
         state_.write(statePath_, staging_);
         unsigned long code = 0;
         if (platform::faults::shouldFail(platform::faults::Point::StateFold, code))
-            throw platform::FileError(code, journalPath_);
+            throw platform::FileError(code, journalPath_, platform::FileOperation::Remove);
     } catch (const platform::FileError& e) {
-        throw std::runtime_error("Cannot write " + statePath_ + ": " + e.what());
+        throw std::runtime_error("Cannot write " + statePath_ + ": " + e.describe());
     }
     // Once the state holds every line, the journal says nothing new: a kill before it goes costs a replay.
     if (!platform::removeFile(journalPath_) && platform::exists(journalPath_))

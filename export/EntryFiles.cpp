@@ -19,13 +19,24 @@ class EntryFiles final : public EntrySink {
 
     ~EntryFiles() override { writer_->abandon(); }
 
+    // The first file, and for a window that replaces its own earlier parts, those parts.
+    void checkReplaceable() override {
+        checkPathLength(path_);
+        naming([&] {
+            platform::checkReplaceable(path_);
+            if (replacesOwnParts_)
+                for (int k = 1; isThere(part(k)); ++k)
+                    platform::checkReplaceable(part(k));
+        });
+    }
+
     void write(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                const datasources::Variant& value, const datasources::Variant& quality) override {
         if (files_ == 0) {
             open(path_);
         } else if (settings_.split && inFile_ >= kValuesPerFile) {
             writer_->closeToDisk();
-            open(continuationFileName(directory_, base_, files_, extension_));
+            open(part(files_));
         }
         writer_->writeValueLine(row, universal, local, value, quality);
         ++inFile_;
@@ -34,16 +45,19 @@ class EntryFiles final : public EntrySink {
     EntryFinish finish(const std::function<void()>& meanwhile) override {
         if (files_ == 0) return {};
         writer_->closeToDisk(meanwhile);
-        staged_.publish();
-        // A run that repeats a window writes its files anew: the parts that an earlier try of the window
-        // wrote beyond this one's last would show its values twice.
-        if (replacesOwnParts_)
-            for (int k = files_; removeIfThere(continuationFileName(directory_, base_, k, extension_)); ++k) {
-            }
+        naming([&] {
+            // A run that repeats a window writes its files anew: the parts that an earlier try of the
+            // window wrote beyond this one's last would show its values twice. They go with the
+            // publishing, in the same step; one that cannot go fails the entry.
+            if (replacesOwnParts_)
+                for (int k = files_; isThere(part(k)); ++k)
+                    staged_.retire(part(k));
+            staged_.publish();
+        });
         return {files_};
     }
 
-    const std::string& path() const override { return path_; }
+    const std::string& path() const override { return failing_.empty() ? path_ : failing_; }
 
   private:
     static std::unique_ptr<ValueWriter> makeWriter(const EntryFilesOutput::Settings& s) {
@@ -51,8 +65,27 @@ class EntryFiles final : public EntrySink {
         return std::make_unique<LineWriter>(s.separators, LineWriter::kDefaultBufferSize, s.quality);
     }
 
-    static bool removeIfThere(const std::string& path) {
-        return platform::exists(path) && platform::removeFile(path);
+    std::string part(int k) const { return continuationFileName(directory_, base_, k, extension_); }
+
+    // Whether an earlier part is there; none of a path too long for the system can be.
+    static bool isThere(const std::string& path) {
+        try {
+            checkPathLength(path);
+        } catch (const PathTooLongError&) {
+            return false;
+        }
+        return platform::isThere(path);
+    }
+
+    // Runs f; a file error names the file that path() then gives. Only for steps whose errors name a
+    // final name: those of the files being written name their temporary ones.
+    template <class F> void naming(const F& f) {
+        try {
+            f();
+        } catch (const platform::FileError& e) {
+            failing_ = e.path();
+            throw;
+        }
     }
 
     void open(std::string path) {
@@ -70,7 +103,8 @@ class EntryFiles final : public EntrySink {
     std::string base_;
     std::string extension_;
     bool replacesOwnParts_;
-    std::string path_; // the final name of the file being written, or of the first one due
+    std::string path_;    // the final name of the file being written, or of the first one due
+    std::string failing_; // the final name that a check or the publishing failed at
     std::unique_ptr<ValueWriter> writer_;
     int files_ = 0;           // files begun
     std::int64_t inFile_ = 0; // value lines in the file being written

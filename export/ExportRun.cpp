@@ -80,6 +80,7 @@ struct Run {
         };
         EntryFinish finished;
         try {
+            sink->checkReplaceable();
             WindowShare share(plan.window);
             for (std::size_t i = 0; i < plan.reads.size(); ++i) {
                 // As the window's data set takes them: a command without rows fails here, in its name.

@@ -40,6 +40,10 @@ class EntrySink {
   public:
     // Gives up what the entry wrote unless finish() completed: its files do not replace any.
     virtual ~EntrySink() = default;
+    // Before the entry's rows are read: throws the error that replacing the files it knows it will
+    // replace would meet now (a file held open by another program, read-only, a folder), so that the run
+    // fails before it reads what it could not write. path() then names that file.
+    virtual void checkReplaceable() {}
     // row counts from 1.
     virtual void write(std::uint64_t row, platform::SysTime universal, platform::LocalTime local,
                        const datasources::Variant& value, const datasources::Variant& quality) = 0;

@@ -82,7 +82,8 @@ bool stallFromEnvironment() {
     const std::pair<std::string_view, Point> points[] = {
         {"create", Point::FileCreate}, {"write", Point::FileWrite},      {"flush", Point::FileFlush},
         {"close", Point::FileClose},   {"rename", Point::FileRename},    {"open", Point::FileOpen},
-        {"read", Point::FileRead},     {"journal", Point::StateJournal}, {"fold", Point::StateFold}};
+        {"read", Point::FileRead},     {"check", Point::FileCheck},      {"stat", Point::FileStat},
+        {"remove", Point::FileRemove}, {"journal", Point::StateJournal}, {"fold", Point::StateFold}};
     int nth = 0;
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), nth);
     if (error != std::errc() || end != count.data() + count.size() || nth < 1) return false;

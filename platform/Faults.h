@@ -48,8 +48,10 @@ template <class Point> class Table {
     std::array<Armed, static_cast<std::size_t>(Point::Count)> armed_{};
 };
 
-// The system's file calls, and two steps of an incremental run's state: a journal line written and not
-// yet flushed, and a state written anew whose journal is not yet removed.
+// FileCheck: a look at a file that is to be replaced (checkReplaceable); FileStat: whether a file is
+// there (isThere); FileRemove: a deletion. StateJournal and StateFold: two steps of an incremental
+// run's state, a journal line written and not yet flushed, and a state written anew whose journal is
+// not yet removed.
 enum class Point {
     FileCreate,
     FileWrite,
@@ -58,6 +60,9 @@ enum class Point {
     FileRead,
     FileFlush,
     FileRename,
+    FileCheck,
+    FileStat,
+    FileRemove,
     StateJournal,
     StateFold,
     Count
@@ -70,7 +75,8 @@ void disarmAll();
 // point creates the file `marker`, then waits for ever. disarmAll() does not undo it.
 void stallAt(Point point, int nth, const std::string& marker);
 // Arms the stall that TARVELLO_STALL=<point>:<n>:<marker> asks for, the point one of create, write,
-// flush, close, rename, open, read, journal, fold. False when the variable is set but malformed.
+// flush, close, rename, open, read, check, stat, remove, journal, fold. False when the variable is set
+// but malformed.
 bool stallFromEnvironment();
 // Called by the seam: true when this call is to fail, with its code.
 bool shouldFail(Point point, unsigned long& code);

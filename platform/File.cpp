@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/SysError.h"
+
 #include <utility>
 
 namespace platform {
@@ -23,6 +25,41 @@ std::string fileErrorText(unsigned long code) {
     default:
         return "I/O error " + std::to_string(code);
     }
+}
+
+const char* operationName(FileOperation operation) {
+    switch (operation) {
+    case FileOperation::Create:
+        return "create";
+    case FileOperation::Open:
+        return "open";
+    case FileOperation::Read:
+        return "read";
+    case FileOperation::Write:
+        return "write";
+    case FileOperation::Flush:
+        return "flush";
+    case FileOperation::Close:
+        return "close";
+    case FileOperation::Rename:
+        return "rename";
+    case FileOperation::Remove:
+        return "remove";
+    case FileOperation::Lock:
+        return "lock";
+    case FileOperation::Check:
+        return "replace";
+    case FileOperation::Unnamed:
+        break;
+    }
+    return "use";
+}
+
+std::string FileError::describe() const {
+    std::string text =
+        "Cannot " + std::string(operationName(operation_)) + " " + path_ + ": " + fileErrorText(code_) + ".";
+    if (const std::string system = systemErrorText(code_); !system.empty()) text += " " + system;
+    return text;
 }
 
 OutFile::OutFile(OutFile&& other) noexcept

@@ -16,16 +16,34 @@ namespace platform {
 // any other "I/O error <code>".
 std::string fileErrorText(unsigned long code);
 
+// What was being done with a file when it failed.
+enum class FileOperation { Unnamed, Create, Open, Read, Write, Flush, Close, Rename, Remove, Lock, Check };
+
+// The operation as an error names it: "create", "open", ... ("check" names a look at a file that is to
+// be replaced, "replace").
+const char* operationName(FileOperation operation);
+
 class FileError : public std::runtime_error {
   public:
-    FileError(unsigned long code, std::string path)
-        : std::runtime_error(fileErrorText(code)), code_(code), path_(std::move(path)) {}
+    // what() is the code's text alone, as the window shows it before the run names the file.
+    FileError(unsigned long code, std::string path, FileOperation operation = FileOperation::Unnamed)
+        : std::runtime_error(fileErrorText(code)), code_(code), path_(std::move(path)),
+          operation_(operation) {}
     unsigned long code() const { return code_; }
     const std::string& path() const { return path_; }
+    FileOperation operation() const { return operation_; }
+    // The whole of it: the operation, the file, the code's text and the system's, e.g.
+    // "Cannot lock D:\Data\TarvelloExport.lock: File access denied. Access is denied."
+    std::string describe() const;
+    // The same error with describe() as its what(), for where no caller names the file.
+    FileError named() const { return FileError(*this, describe()); }
 
   private:
+    FileError(const FileError& e, const std::string& text)
+        : std::runtime_error(text), code_(e.code_), path_(e.path_), operation_(e.operation_) {}
     unsigned long code_;
     std::string path_;
+    FileOperation operation_;
 };
 
 class OutFile {
@@ -86,16 +104,20 @@ bool removeFile(const std::string& path);
 // Whether an ANSI path names an existing folder.
 bool isFolder(const std::string& path);
 
-// Whether a file or folder of that name exists.
+// Whether a file or folder of that name exists; false as well when the system cannot tell.
 bool exists(const std::string& path);
 
+// Whether a file or folder of that name exists: false when none does (its folder missing included), a
+// FileError (check) when the system cannot tell, as for a folder that may not be read.
+bool isThere(const std::string& path);
+
 // Gives the file `from` the name `to`, replacing a file of that name in one step, and returns once the
-// change is on the disk. Both lie in one folder. A failure is a FileError naming `to`.
+// change is on the disk. Both lie in one folder. A failure is a FileError (rename) naming `to`.
 void replaceFile(const std::string& from, const std::string& to);
 
-// Throws the FileError that writing to an existing file would meet now (held open by another
-// program, read-only, a folder); nothing when the file is missing or may be written. The file stays
-// as it is.
+// Throws the FileError (check) that replacing an existing file would meet now: held open by a program
+// that does not share deleting it, read-only, a folder. Nothing when the file is missing or may be
+// replaced. The file stays as it is.
 void checkReplaceable(const std::string& path);
 
 // The names of the files in a folder that begin with prefix. folder is a path prefix as the export
@@ -111,7 +133,9 @@ void appendToFile(const std::string& path, std::string_view text);
 class FileLock {
   public:
     FileLock() = default;
-    // Takes the file at path, creating it when missing; nothing when another process holds it.
+    // Takes the file at path, creating it when missing; nothing when another process holds it. A file
+    // that cannot be taken otherwise (a folder of its name, a missing folder) is a FileError (lock)
+    // whose what() names the file and the operation.
     static std::optional<FileLock> tryTake(const std::string& path);
     ~FileLock();
     FileLock(FileLock&& other) noexcept;

@@ -1,5 +1,6 @@
 #include "platform/Staging.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -89,9 +90,9 @@ std::string Staging::temporaryFor(const std::string& finalPath) {
         try {
             lock = FileLock::tryTake(path);
         } catch (const FileError& e) {
-            throw FileError(e.code(), finalPath);
+            throw FileError(e.code(), finalPath, FileOperation::Create);
         }
-        if (!lock) throw FileError(32, finalPath); // a run of the same name holds it
+        if (!lock) throw FileError(32, finalPath, FileOperation::Create); // a run of the same name holds it
         marks_.push_back({folder, path, std::move(*lock)});
         removeDeadRunsFiles(folder, run_);
     }
@@ -116,12 +117,74 @@ std::string StagedFiles::add(const std::string& finalPath) {
     return temporary;
 }
 
-void StagedFiles::publish() {
-    while (!files_.empty()) {
-        const auto& [temporary, final] = files_.front();
-        replaceFile(temporary, final);
-        files_.erase(files_.begin());
+void StagedFiles::retire(const std::string& path) {
+    checkReplaceable(path);
+    retired_.push_back(path);
+}
+
+namespace {
+
+// A rename whose failure names `named`, the file whose name was to change.
+void rename(const std::string& from, const std::string& to, const std::string& named) {
+    try {
+        replaceFile(from, to);
+    } catch (const FileError& e) {
+        if (e.path() == named) throw;
+        throw FileError(e.code(), named, FileOperation::Rename);
     }
+}
+
+struct SetAside {
+    std::string temporary;
+    std::string final;
+};
+
+} // namespace
+
+void StagedFiles::publish() {
+    std::vector<SetAside> asides; // the earlier files, under temporary names
+    std::size_t movedIn = 0;      // files that have their final names
+    try {
+        const auto setAside = [&](const std::string& final) {
+            if (!isThere(final)) return;
+            SetAside aside{staging_.temporaryFor(final), final};
+            rename(final, aside.temporary, final);
+            asides.push_back(std::move(aside));
+        };
+        // The last file's rename replaces its earlier one in one step: nothing to set aside for it.
+        for (std::size_t i = 0; i + 1 < files_.size(); ++i)
+            setAside(files_[i].second);
+        for (const std::string& path : retired_)
+            setAside(path);
+        for (; movedIn < files_.size(); ++movedIn)
+            rename(files_[movedIn].first, files_[movedIn].second, files_[movedIn].second);
+    } catch (...) {
+        // Back as it was: a new file leaves a name that had none, an earlier file takes its name again
+        // (over the new one). The new files' temporary names go with the destructor.
+        for (std::size_t i = movedIn; i-- > 0;) {
+            const auto& [temporary, final] = files_[i];
+            const bool hadOne = std::any_of(asides.begin(), asides.end(),
+                                            [&](const SetAside& a) { return a.final == final; });
+            if (hadOne) continue;
+            try {
+                replaceFile(final, temporary);
+            } catch (const FileError&) {
+                removeFile(final);
+            }
+        }
+        for (auto a = asides.rbegin(); a != asides.rend(); ++a) {
+            try {
+                replaceFile(a->temporary, a->final);
+            } catch (const FileError&) {
+            }
+        }
+        throw;
+    }
+    files_.clear();
+    retired_.clear();
+    // What stays of them (a program holds one) goes with the temporary files of a later run's sweep.
+    for (const SetAside& aside : asides)
+        removeFile(aside.temporary);
 }
 
 } // namespace platform

@@ -54,6 +54,19 @@ int removeDeadRunsFiles(const std::string& folder, const std::string& ownRun = {
 
 // Files written under temporary names that take their final names together, once each one is whole:
 // until then no file of those names is touched.
+//
+// publish() is one step for the names it touches, the final names of the files added and the files
+// retired: it ends with the new files under every final name and the retired files gone, or it throws
+// and leaves each name with the file it had before (or none, as before). It first sets the earlier
+// files aside under temporary names of the run (all but the last file's, which its rename replaces in
+// one step), then moves the new files in; on a failure it moves them back out and the earlier files
+// back in. A rename that fails while it puts things back leaves that name as it then is.
+//
+// A run killed in the middle of publish() has no chance to put things back: a name then holds its
+// earlier file, its new one, or none (its earlier file set aside, its new one not yet in). The next run
+// into the folder removes the dead run's temporary files, the set-aside earlier files among them: its
+// sweep does not put them back. A run that counts an entry as done only once publish() has returned
+// (the incremental state) writes that entry's files again.
 class StagedFiles {
   public:
     explicit StagedFiles(Staging& staging) : staging_(staging) {}
@@ -63,14 +76,20 @@ class StagedFiles {
     StagedFiles& operator=(const StagedFiles&) = delete;
 
     // The path to write the next file at; publish() gives it the name finalPath. A failure is the
-    // FileError that writing finalPath would meet, named so.
+    // FileError that replacing finalPath would meet, named so.
     std::string add(const std::string& finalPath);
-    // Gives each file its final name, in the order added. Each must be written, on the disk and closed.
+    // A file that publish() removes, in the same step: one that the files added take the place of. A
+    // failure is the FileError that removing it would meet, named so.
+    void retire(const std::string& path);
+    // Gives each file its final name, and removes the retired files, in one step (above). Each file must
+    // be written, on the disk and closed. A failure is a FileError naming the final name (or the retired
+    // file) that could not be changed.
     void publish();
 
   private:
     Staging& staging_;
     std::vector<std::pair<std::string, std::string>> files_; // temporary, final
+    std::vector<std::string> retired_;
 };
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 #include "catalogue/ProjectDiscovery.h"
 #include "console/ConsoleRun.h"
+#include "console/ErrorHint.h"
+#include "console/Incremental.h"
 #include "console/tests/FakeConsole.h"
 #include "export/CsvWriter.h"
 #include "export/tests/ExportHarness.h"
@@ -14,6 +16,13 @@
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/Fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace console {
 namespace {
@@ -423,6 +432,58 @@ TEST_F(ConsoleRun, ShowsProgressOnlyWhenStandardErrorIsAConsole) {
                                       "\r2 / 3 Arc\\T2 - No Comment 0%\r2 / 3 Arc\\T2 - No Comment 100%\n"
                                       "\r3 / 3 Arc\\Empty - nothing 0%\r3 / 3 Arc\\Empty - nothing 100%\n");
     }
+}
+
+// A file held open by another program, as a reader that shares writing but not deleting holds it (the
+// fault point stands in for one natively): the run fails before it reads the tag's values, and the
+// console says after the code what it means. The window's text stays the code alone.
+TEST_F(ConsoleRun, AFileHeldOpenFailsTheRunWithAHint) {
+    station::TempStation station(twoProjects());
+    const std::string held = out() + "\\Arc#T1 - c.txt";
+    std::ofstream(folder_.path() / "Arc#T1 - c.txt", std::ios::binary) << "earlier";
+#ifdef _WIN32
+    const HANDLE reader = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+#else
+    platform::faults::arm(platform::faults::Point::FileCheck, 1, 32);
+#endif
+    const int status = exportTo({"--tag", "Arc\\T1", "--tag", "Arc\\T2", "--from", "2008-11-05"});
+#ifdef _WIN32
+    CloseHandle(reader);
+#else
+    platform::faults::disarmAll();
+#endif
+    EXPECT_EQ(status, kFailed);
+    EXPECT_EQ(console_.errText(),
+              "TarvelloExport: I/O error 32 (the file is open in another program). File: " + held +
+                  ". Entry: Arc\\T1 - c.\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"Arc#T1 - c.txt"});
+    EXPECT_EQ(platform::testing::readFile(folder_.path() / "Arc#T1 - c.txt"), "earlier");
+
+    const struct {
+        const wchar_t* text;
+        const wchar_t* hinted;
+    } cases[] = {
+        {L"I/O error 32", L"I/O error 32 (the file is open in another program)"},
+        {L"Cannot lock D:\\x.lock: I/O error 32. Sharing violation.",
+         L"Cannot lock D:\\x.lock: I/O error 32 (the file is open in another program). Sharing violation."},
+        {L"I/O error 320. File: a. I/O error 3.", L"I/O error 320. File: a. I/O error 3."},
+        {L"I/O error 112", L"I/O error 112"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withHint(c.text), c.hinted);
+}
+
+// The lock of an incremental run that cannot be taken, its name held by a folder: the error names the
+// file and the operation.
+TEST_F(ConsoleRun, ALockThatCannotBeTakenIsNamed) {
+    std::filesystem::create_directory(folder_.path() / kLockFileName);
+    EXPECT_EQ(exportTo({"--tag", "Arc\\T1", "--incremental", "--from", "2008-11-05"}), kFailed);
+    const std::string says =
+        "TarvelloExport: Cannot lock " + out() + "\\" + kLockFileName + ": File access denied. ";
+    EXPECT_EQ(console_.errText().substr(0, says.size()), says) << console_.errText();
+    EXPECT_EQ(console_.errText().back(), '\n');
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // earlier export's files of the same names. After every failure the entries finished before hold the
 // clean run's bytes, the others the earlier bytes, untouched; no other file is left; and the error
 // names the cause, the file and the entry.
+#include "datasources/Connection.h"
 #include "datasources/DataError.h"
+#include "export/EntryFiles.h"
 #include "export/ExportRun.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/Faults.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <set>
 
 using exporting::testing::RecordingView;
 using platform::SysTime;
@@ -262,6 +265,140 @@ TEST_F(ExportFaults, AFetchErrorRemovesThePartialFileWithoutWritingItsBufferedLi
     for (const auto& [name, bytes] : onDisk())
         EXPECT_EQ(bytes, earlier(name)) << "a partial file stayed";
     EXPECT_EQ(writes, 0) << "the abandoned file's buffered lines were written";
+}
+
+// A file that cannot be replaced (held open by a program that does not share its deletion: the fault
+// point stands in for one here) fails the run before its entry's values are read, naming the file.
+// Each check fails in turn: the entries before keep their new files, the failing one and those after
+// their earlier ones.
+TEST_F(ExportFaults, AFileThatCannotBeReplacedFailsItsEntryBeforeItsValuesAreRead) {
+    const int clean = platform::faults::calls(Point::FileCheck); // SetUp's clean run
+    std::set<std::string> checked; // entries whose first failing check came before their values
+    int n = 1;
+    for (; n < 100; ++n) {
+        SCOPED_TRACE("check " + std::to_string(n));
+        disarmAll();
+        platform::faults::arm(Point::FileCheck, n, 32);
+        RecordingView view;
+        const std::string error = run(view);
+        const int queries = station::hook::calls(station::faults::Point::Query);
+        disarmAll();
+        if (error.empty()) break;
+        const auto failing = std::find_if(kEntries.begin(), kEntries.end(), [&](const Entry& e) {
+            return error.ends_with(". Entry: " + e.text);
+        });
+        ASSERT_NE(failing, kEntries.end()) << error;
+        std::vector<std::string> names = failing->files;
+        std::string first = failing->text;
+        std::replace(first.begin(), first.end(), '\\', '#');
+        names.push_back(first + ".txt"); // an entry without values has a first file due all the same
+        bool named = false;
+        for (const std::string& name : names)
+            named = named ||
+                    error == "I/O error 32. File: " + view.path + "\\" + name + ". Entry: " + failing->text;
+        EXPECT_TRUE(named) << error;
+        const auto index = failing - kEntries.begin();
+        Files files = onDisk();
+        EXPECT_EQ(files.size(), reference_.size()) << "a file was left behind";
+        for (auto e = kEntries.begin(); e != kEntries.end(); ++e)
+            for (const std::string& name : e->files)
+                EXPECT_EQ(files[name], e < failing ? reference_.at(name) : earlier(name)) << name;
+        if (checked.insert(failing->text).second) {
+            EXPECT_EQ(queries, index)
+                << failing->text << ": its values were read before its file was checked";
+        }
+    }
+    EXPECT_EQ(n - 1, clean) << "faults fired";
+    EXPECT_EQ(checked.size(), kEntries.size());
+}
+
+// A tag's files take their final names as one step: whichever rename fails, the failing entry's files
+// are all its earlier ones, never some new and some earlier.
+TEST_F(ExportFaults, ARenameThatFailsLeavesAllOfTheEntrysEarlierFiles) {
+    int n = 1;
+    for (; n < 100; ++n) {
+        SCOPED_TRACE("rename " + std::to_string(n));
+        platform::faults::arm(Point::FileRename, n, 32);
+        RecordingView view;
+        const std::string error = run(view);
+        disarmAll();
+        if (error.empty()) break;
+        checkFailure(view, error, platform::fileErrorText(32));
+        if (HasFatalFailure()) return;
+        const Files files = onDisk();
+        for (const std::string& name : kEntries[view.panel.size() - 1].files)
+            EXPECT_EQ(files.at(name), earlier(name)) << name << " took its new bytes alone";
+    }
+    EXPECT_EQ(n - 1, cleanCalls_[Point::FileRename]) << "faults fired";
+}
+
+// An incremental window that a run writes again replaces its earlier try's parts beyond its own last
+// file, in the same step as it gives its files their names. A part that cannot go, or whose presence
+// the system cannot tell, fails the entry naming that file, and every file of the earlier try stays as
+// it was. The first file and the earlier parts are checked before the entry's values are read.
+TEST_F(ExportFaults, AWindowWrittenAgainReplacesItsEarlierPartsInOneStep) {
+    const std::string entry = "Arc\\Small - few", base = "Arc#Small - few " + exporting::fileNameTime(kStart);
+    const std::vector<std::string> earlierTry = {base + ".txt", base + "#_1.txt", base + "#_2.txt"};
+    // Writes the window again; returns how many archive commands ran, and the error in `error`.
+    const auto writeAgain = [&](std::string& error) {
+        folder_.clear();
+        for (const std::string& name : earlierTry)
+            std::ofstream(folder_.path() / name, std::ios::binary) << earlier(name);
+        RecordingView view;
+        view.path = folder_.path().string();
+        const exporting::ExportRequest request{.project = "CC_P_1R",
+                                               .entries = {entry},
+                                               .exportPath = view.path,
+                                               .window = exporting::testing::daysFrom(kStart, 9),
+                                               .splitFiles = true};
+        const std::vector<exporting::EntryPlan> plans = {
+            exporting::planOwnWindow(request, entry, {kStart, kStart + std::chrono::hours{1}})};
+        datasources::Connection archive("ADOConnection_ArchiveData", nullptr,
+                                        datasources::CursorLocation::Server);
+        station::hook::disarmAll();
+        error.clear();
+        try {
+            exporting::runExport(request, plans, archive, view, {});
+        } catch (const exporting::ExportError& e) {
+            error = e.what();
+        }
+        return station::hook::calls(station::faults::Point::Query);
+    };
+    std::string error;
+    disarmAll();
+    writeAgain(error);
+    ASSERT_EQ(error, "");
+    const Files rewritten = onDisk();
+    ASSERT_EQ(rewritten.size(), 1u);
+    EXPECT_NE(rewritten.at(base + ".txt"), earlier(base + ".txt"));
+    const std::map<Point, int> clean = {{Point::FileCheck, platform::faults::calls(Point::FileCheck)},
+                                        {Point::FileStat, platform::faults::calls(Point::FileStat)},
+                                        {Point::FileRename, platform::faults::calls(Point::FileRename)}};
+    Files before;
+    for (const std::string& name : earlierTry)
+        before[name] = earlier(name);
+    std::vector<std::string> checkedFirst; // the files whose check failed the entry before its values
+    for (const auto& [point, calls] : clean)
+        for (int n = 1; n < 100; ++n) {
+            SCOPED_TRACE("point " + std::to_string(static_cast<int>(point)) + " call " + std::to_string(n));
+            platform::faults::arm(point, n, 32);
+            const int queries = writeAgain(error);
+            disarmAll();
+            if (error.empty()) {
+                EXPECT_EQ(onDisk(), rewritten);
+                EXPECT_EQ(n - 1, calls) << "faults fired";
+                break;
+            }
+            std::string named;
+            for (const std::string& name : {earlierTry[0], earlierTry[1], earlierTry[2], base + "#_3.txt"})
+                if (error ==
+                    "I/O error 32. File: " + folder_.path().string() + "\\" + name + ". Entry: " + entry)
+                    named = name;
+            EXPECT_NE(named, "") << error;
+            EXPECT_EQ(onDisk(), before);
+            if (point == Point::FileCheck && queries == 0) checkedFirst.push_back(named);
+        }
+    EXPECT_EQ(checkedFirst, earlierTry) << "the first file and both parts checked before the values";
 }
 
 } // namespace

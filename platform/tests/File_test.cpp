@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -84,6 +85,123 @@ TEST_F(FileTest, FileHeldOpenForWritingIsCode32AndReadersAreAllowed) {
     if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
 }
 #endif
+
+// What replacing a file would meet, found before anything is written: a folder of its name, a program
+// that holds it without sharing its deletion (under Windows; natively the fault point stands in), a
+// read-only file. Readers that share everything do not stop a replacement. The file stays as it was.
+TEST_F(FileTest, CheckReplaceableFindsWhatWouldStopARename) {
+    std::ofstream(path("a.txt"), std::ios::binary) << "earlier";
+    fs::create_directories(path("folder.txt"));
+    const auto codeOfCheck = [](const std::string& p) -> unsigned long {
+        try {
+            platform::checkReplaceable(p);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), p);
+            EXPECT_EQ(e.operation(), platform::FileOperation::Check);
+            return e.code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(codeOfCheck(path("missing.txt")), 0u);
+    EXPECT_EQ(codeOfCheck(path("a.txt")), 0u);
+    EXPECT_EQ(codeOfCheck(path("folder.txt")), 5u);
+    platform::faults::arm(platform::faults::Point::FileCheck, 1, 32);
+    EXPECT_EQ(codeOfCheck(path("a.txt")), 32u);
+    platform::faults::disarmAll();
+#ifdef _WIN32
+    const struct {
+        const char* holder;
+        DWORD share;
+        unsigned long code;
+    } holders[] = {
+        {"a reader sharing writing, not deleting", FILE_SHARE_READ | FILE_SHARE_WRITE, 32},
+        {"a reader sharing reading only", FILE_SHARE_READ, 32},
+        {"a reader sharing everything", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.holder);
+        const HANDLE held =
+            CreateFileA(path("a.txt").c_str(), GENERIC_READ, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(codeOfCheck(path("a.txt")), h.code);
+        // What the check refuses, the rename would refuse too.
+        std::ofstream(path("new.txt"), std::ios::binary) << "new";
+        bool renamed = true;
+        try {
+            platform::replaceFile(path("new.txt"), path("a.txt"));
+        } catch (const FileError&) {
+            renamed = false;
+        }
+        CloseHandle(held);
+        if (h.code != 0) {
+            EXPECT_FALSE(renamed);
+        }
+        std::ofstream(path("a.txt"), std::ios::binary) << "earlier";
+    }
+    ASSERT_TRUE(SetFileAttributesA(path("a.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(codeOfCheck(path("a.txt")), 5u) << "read-only";
+    SetFileAttributesA(path("a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+    EXPECT_EQ(readFile(path("a.txt")), "earlier");
+}
+
+// Whether a file is there: no for a missing file or folder, an error when the system cannot tell.
+TEST_F(FileTest, IsThereTellsNotThereFromCannotTell) {
+    std::ofstream(path("a.txt"), std::ios::binary) << "a";
+    EXPECT_TRUE(platform::isThere(path("a.txt")));
+    EXPECT_FALSE(platform::isThere(path("b.txt")));
+    EXPECT_FALSE(platform::isThere(path("missing/b.txt")));
+    platform::faults::arm(platform::faults::Point::FileStat, 1, 21); // the device is not ready
+    try {
+        platform::isThere(path("a.txt"));
+        FAIL() << "no error when the system could not tell";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), 21u);
+        EXPECT_EQ(e.path(), path("a.txt"));
+    }
+}
+
+// Every file error names the file and the operation, with the system's text; what() keeps the code's
+// text alone, as the window shows it, except for the lock, whose error no caller names.
+TEST_F(FileTest, ErrorsNameTheFileAndTheOperation) {
+    fs::create_directories(path("folder"));
+    const struct {
+        platform::FileOperation operation;
+        std::string path;
+        std::function<void()> fails;
+    } cases[] = {
+        {platform::FileOperation::Create, path("missing/a.txt"),
+         [&] { OutFile::create(path("missing/a.txt")); }},
+        {platform::FileOperation::Open, path("none.txt"), [&] { platform::InFile::open(path("none.txt")); }},
+        {platform::FileOperation::Rename, path("b.txt"),
+         [&] { platform::replaceFile(path("none.txt"), path("b.txt")); }},
+        {platform::FileOperation::Check, path("folder"), [&] { platform::checkReplaceable(path("folder")); }},
+        {platform::FileOperation::Lock, path("folder"), [&] { platform::FileLock::tryTake(path("folder")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::operationName(c.operation));
+        try {
+            c.fails();
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), c.operation);
+            EXPECT_EQ(e.path(), c.path);
+            const std::string start = "Cannot " + std::string(platform::operationName(c.operation)) + " " +
+                                      c.path + ": " + platform::fileErrorText(e.code()) + ". ";
+            EXPECT_EQ(e.describe().substr(0, start.size()), start) << e.describe();
+            EXPECT_GT(e.describe().size(), start.size()) << "without the system's text";
+            EXPECT_EQ(e.what(), c.operation == platform::FileOperation::Lock
+                                    ? e.describe()
+                                    : platform::fileErrorText(e.code()));
+        }
+    }
+#ifndef _WIN32
+    const FileError held(32, "D:\\Data\\a.txt", platform::FileOperation::Rename);
+    EXPECT_EQ(held.describe(),
+              "Cannot rename D:\\Data\\a.txt: I/O error 32. The process cannot access the file "
+              "because it is being used by another process.");
+#endif
+}
 
 // On both systems: a file that was never opened, or is closed already, closes without an error and
 // without reaching the fault point of a close.
