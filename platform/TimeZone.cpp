@@ -40,6 +40,8 @@ LocalTime changeTime(int year, const ChangeDate& date) {
 RuleZone::RuleZone(std::function<YearRule(int year)> ruleOfYear) : ruleOfYear_(std::move(ruleOfYear)) {}
 
 const YearRule& RuleZone::rule(int year) const {
+    // A map's elements stay where they are while others are added: the reference outlives the lock.
+    const std::lock_guard hold(lock_);
     auto found = rules_.find(year);
     if (found == rules_.end()) found = rules_.emplace(year, ruleOfYear_(year)).first;
     return found->second;

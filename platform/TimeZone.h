@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -82,7 +83,8 @@ struct YearRule {
 LocalTime changeTime(int year, const ChangeDate& date);
 
 // A zone of yearly rules. A year here is the calendar year of local standard time. The rules of each
-// year asked for are kept.
+// year asked for are kept. One zone may be asked from several threads at once (the window's and a
+// preview's): the kept rules are filled under a lock, and a rule once kept never moves.
 class RuleZone : public Zone {
   public:
     explicit RuleZone(std::function<YearRule(int year)> ruleOfYear);
@@ -90,7 +92,8 @@ class RuleZone : public Zone {
 
   private:
     const YearRule& rule(int year) const;
-    std::function<YearRule(int)> ruleOfYear_;
+    std::function<YearRule(int)> ruleOfYear_; // called under the lock: it need not be thread-safe
+    mutable std::mutex lock_;
     mutable std::map<int, YearRule> rules_;
 };
 
