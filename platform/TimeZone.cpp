@@ -40,14 +40,14 @@ LocalTime changeTime(int year, const ChangeDate& date) {
 RuleZone::RuleZone(std::function<YearRule(int year)> ruleOfYear) : ruleOfYear_(std::move(ruleOfYear)) {}
 
 const YearRule& RuleZone::rule(int year) const {
-    // A map's elements stay where they are while others are added: the reference outlives the lock.
-    const std::lock_guard hold(lock_);
     auto found = rules_.find(year);
     if (found == rules_.end()) found = rules_.emplace(year, ruleOfYear_(year)).first;
     return found->second;
 }
 
 OffsetSpan RuleZone::offsetAt(SysTime u) const {
+    // Once for the whole answer, which asks for the rules of several years.
+    const std::lock_guard hold(lock_);
     // A year runs from its first instant of local standard time to the next year's; where the bias
     // changes at a new year, an instant belongs to the latest year that has begun.
     const auto yearFrom = [this](int year) {
