@@ -27,6 +27,8 @@ class Bounds {
     }
     // A first guess of the bounds that lie before t: exact for fixed periods, within one for days.
     std::int64_t countBefore(SysTime t) const { return (t - start_) / period_; }
+    // Periods without length (no caller asks for them): none but the window itself, never a loop.
+    bool none() const { return period_ <= seconds{0}; }
 
   private:
     SysTime start_;
@@ -40,7 +42,7 @@ std::vector<SysTime> boundsOver(const HalfOpenWindow& window, const Bounds& b) {
     std::vector<SysTime> bounds;
     if (window.end <= window.start) return bounds;
     bounds.push_back(window.start);
-    for (std::int64_t k = 1;; ++k) {
+    for (std::int64_t k = 1; !b.none(); ++k) {
         const SysTime at = b.at(k);
         if (at >= window.end) break;
         if (at > bounds.back()) bounds.push_back(at);
@@ -83,6 +85,7 @@ SysTime lastWholePeriodEnd(SysTime start, SysTime limit, const Aggregation& aggr
                            const platform::Zone& zone) {
     if (limit <= start) return start;
     const Bounds b(start, localOrigin(start, zone), aggregation, zone);
+    if (b.none()) return start;
     std::int64_t k = b.countBefore(limit);
     while (k > 0 && b.at(k) > limit)
         --k;

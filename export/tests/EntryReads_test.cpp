@@ -76,6 +76,13 @@ TEST(EntryReads, AStretchOfPeriodsOfOneLengthIsOneCommandAskedOneSecondPastItsEn
         for (const EntryRead& r : reads)
             EXPECT_TRUE(station::parseArchiveRead(platform::fromAnsi(r.command)).read) << r.command;
     }
+    // Periods without length, which no caller asks for, end rather than loop: the window is one period.
+    for (const bool days : {false, true}) {
+        const Aggregation none{0, Aggregation::Avg, false, days};
+        EXPECT_EQ(exporting::periodBounds({s, s + std::chrono::hours{1}}, none, *kMoscow),
+                  (std::vector<SysTime>{s, s + std::chrono::hours{1}}));
+        EXPECT_EQ(exporting::lastWholePeriodEnd(s, s + std::chrono::hours{1}, none, *kMoscow), s);
+    }
     // Every value: one command up to the end, the rows from the end on dropped.
     EXPECT_EQ(exporting::entryReads("A\\T - c", HalfOpenWindow{s, s + std::chrono::hours{1}}, std::nullopt,
                                     *kMoscow),
