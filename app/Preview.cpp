@@ -20,14 +20,14 @@ namespace app {
 
 namespace {
 
-constexpr UINT kReadProgress = WM_APP + 40;
-constexpr UINT kReadDone = WM_APP + 41;
 constexpr UINT_PTR kResizeTimer = 1;
 constexpr UINT kResizeSettleMs = 200;
 constexpr ui::FormDesign kDesign{L"", 120, 120, 640, 360, L"MS Sans Serif", 8, false, true};
 // Room a time label and a value label take, at 96 dpi.
 constexpr int kTimeLabelWidth = 100;
 constexpr int kValueLabelHeight = 36;
+// The status bar's part for the period under the pointer, at 96 dpi; its values take the rest.
+constexpr int kPointerTimeWidth = 250;
 
 std::int64_t nowMs() {
     using namespace std::chrono;
@@ -44,14 +44,18 @@ std::wstring valueText(double v) {
     return shown;
 }
 
-std::wstring localText(platform::LocalTime t) {
-    return platform::shortDateText(t) + L" " + platform::shortTimeText(t, true);
+// A period's local start and end, the end's date only where it differs: "20.10.2008 06:40:00 – 06:41:00".
+std::wstring periodText(platform::LocalTime start, platform::LocalTime end) {
+    std::wstring text = platform::shortDateText(start) + L" " + preview::clockText(start, true) + L" \u2013 ";
+    if (platform::dayOf(end) != platform::dayOf(start)) text += platform::shortDateText(end) + L" ";
+    return text + preview::clockText(end, true);
 }
 
 } // namespace
 
 struct PreviewRead {
     PreviewRequest request;
+    unsigned number = 0; // names the read in its messages
     int width = 0;
     std::int64_t startedMs = nowMs();
     std::atomic<bool> cancelled{false};
@@ -65,8 +69,10 @@ struct PreviewRead {
     std::optional<preview::Curve> curve;
     std::string error;
 
-    void post(UINT msg) { // under the lock: a preview that let go never gets a message
-        if (target) PostMessageW(target, msg, 0, 0);
+    // Under the lock: a preview that let go gets no further message. One posted before it let go may
+    // still wait in its queue: the read's number tells the preview it is not the current read's.
+    void post(UINT msg) {
+        if (target) PostMessageW(target, msg, number, 0);
     }
 };
 
@@ -91,7 +97,7 @@ class ReadProgress : public preview::CurveProgress {
                          std::to_wstring(rows) + L" rows read";
         if (!read_.progressPosted) {
             read_.progressPosted = true;
-            read_.post(kReadProgress);
+            read_.post(TPreview::kReadProgress);
         }
     }
     bool cancelled() override { return read_.cancelled.load(); }
@@ -124,7 +130,7 @@ void readCurve(PreviewRead& read) {
     }
     const std::lock_guard lock(read.m);
     read.done = true;
-    read.post(kReadDone);
+    read.post(TPreview::kReadDone);
 }
 
 // Joins the reads that have ended; all of them when asked to wait.
@@ -153,7 +159,7 @@ TPreview::TPreview(HWND owner, PreviewRequest request, int dpi)
     const ui::Row<TPreview> rows[] = {
     // control    kind           parent  name         position             text
     {StatusBar,   K::StatusBar,  *this,  "StatusBar", {0, 341, 640, 19},   L"",
-         {.align = Align::Bottom, .panels = {330}}},
+         {.align = Align::Bottom}},
     {Chart,       K::Chart,      *this,  "Chart",     {0, 0, 640, 341},    L"",
          {.align = Align::Client}},
     };
@@ -186,10 +192,11 @@ void TPreview::startRead() {
     readWidth_ = std::max<int>(1, plot.right - plot.left);
     auto read = std::make_shared<PreviewRead>();
     read->request = request_;
+    read->number = ++readNumber_;
     read->width = readWidth_;
     read->target = handle();
     if (!curve_) Chart.setMessage(L"Reading\u2026");
-    StatusBar.setPanelText(0, L"Reading\u2026");
+    showStatus(L"Reading\u2026");
     read->thread = std::thread([read] { readCurve(*read); });
     job_ = std::move(read);
 }
@@ -215,7 +222,7 @@ void TPreview::showProgress() {
         text = job_->progress;
         job_->progressPosted = false;
     }
-    StatusBar.setPanelText(0, text);
+    showStatus(text);
 }
 
 void TPreview::showResult() {
@@ -226,7 +233,7 @@ void TPreview::showResult() {
     const double seconds = static_cast<double>(nowMs() - read->startedMs) / 1000;
     if (!read->error.empty()) {
         Chart.setMessage(L"");
-        StatusBar.setPanelText(0, platform::fromAnsi(read->error));
+        showStatus(platform::fromAnsi(read->error));
         return;
     }
     if (!read->curve) return;
@@ -235,11 +242,10 @@ void TPreview::showResult() {
     wchar_t took[32];
     swprintf(took, 32, L" in %.2f s", seconds);
     const std::wstring rows = std::to_wstring(curve_->rowsRead);
-    StatusBar.setPanelText(0, (curve_->raw
-                                   ? std::to_wstring(curve_->samples.size()) + L" values read"
-                                   : L"Minimum and maximum of " + std::to_wstring(curve_->columns.count) +
-                                         L" periods: " + rows + L" rows read") +
-                                  took);
+    showStatus((curve_->raw ? std::to_wstring(curve_->samples.size()) + L" values read"
+                            : L"Minimum and maximum of " + std::to_wstring(curve_->columns.count) +
+                                  L" periods: " + rows + L" rows read") +
+               took);
 }
 
 void TPreview::drawCurve() {
@@ -279,33 +285,44 @@ void TPreview::drawCurve() {
     Chart.setData(std::move(data));
 }
 
+void TPreview::showStatus(std::wstring text) {
+    status_ = std::move(text);
+    if (!pointing_) StatusBar.setPanelText(0, status_);
+}
+
 void TPreview::ChartPoint(std::optional<double> fraction) {
     if (!curve_ || !fraction || curve_->columns.count == 0) {
-        StatusBar.setPanelText(1, L"");
+        // Off the plot: the reading's status again, over the whole bar.
+        if (!pointing_) return;
+        pointing_ = false;
+        StatusBar.setPanels({});
+        StatusBar.setPanelText(0, status_);
         return;
     }
     const int column =
         std::min(curve_->columns.count - 1, static_cast<int>(*fraction * curve_->columns.count));
     const exporting::HalfOpenWindow period = curve_->period(column);
     exporting::ZoneClock clock(*request_.zone);
-    std::wstring text = localText(clock.toLocal(period.start));
     const std::optional<preview::Band> band = curve_->bandAt(column);
-    if (!band)
-        text += L"   no values";
-    else if (band->low == band->high)
-        text += L"   " + valueText(band->low);
-    else
-        text += L"   " + valueText(band->low) + L" \u2026 " + valueText(band->high);
-    StatusBar.setPanelText(1, text);
+    const std::wstring values =
+        band ? L"Minimum " + valueText(band->low) + L"   Maximum " + valueText(band->high) : L"No values";
+    if (!pointing_) {
+        pointing_ = true;
+        StatusBar.setPanels({scale(kPointerTimeWidth), 0});
+    }
+    StatusBar.setPanelText(0, periodText(clock.toLocal(period.start), clock.toLocal(period.end)));
+    StatusBar.setPanelText(1, values);
 }
 
 bool TPreview::message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
+    // A message of a read that is no longer the current one is dropped: its read was cancelled, and
+    // another may be under way.
     case kReadProgress:
-        showProgress();
+        if (job_ && wp == job_->number) showProgress();
         return true;
     case kReadDone:
-        showResult();
+        if (job_ && wp == job_->number) showResult();
         return true;
     case WM_SIZE: {
         const bool answered = ui::Form::message(msg, wp, lp, result);

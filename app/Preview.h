@@ -32,12 +32,18 @@ class TPreview : public ui::Form {
     ui::Chart Chart;
     ui::StatusBar StatusBar;
 
+    // What a read posts to its preview, with the read's number in wParam.
+    static constexpr UINT kReadProgress = WM_APP + 40;
+    static constexpr UINT kReadDone = WM_APP + 41;
+
     const PreviewRequest& request() const { return request_; }
     // The curve drawn, once read.
     const preview::Curve* curve() const { return curve_ ? &*curve_ : nullptr; }
     bool reading() const { return job_ != nullptr; }
     // The plot's width that the last read was for: the columns it asked for.
     int readWidth() const { return readWidth_; }
+    // The number of the last read started, counted from 1.
+    unsigned readNumber() const { return readNumber_; }
 
     // Handlers.
     void PreviewShow();
@@ -54,10 +60,15 @@ class TPreview : public ui::Form {
     void showProgress();
     void showResult();
     void drawCurve();
+    // The reading's status: in the status bar's one part, or kept until the pointer leaves the plot.
+    void showStatus(std::wstring text);
 
     PreviewRequest request_;
     std::shared_ptr<PreviewRead> job_;
     int readWidth_ = 0; // the plot's width when the last read started
+    unsigned readNumber_ = 0;
+    std::wstring status_;
+    bool pointing_ = false; // the status bar shows the period and values under the pointer
     std::optional<preview::Curve> curve_;
 };
 

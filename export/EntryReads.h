@@ -26,11 +26,16 @@ struct EntryRead {
 
 // The bounds of the periods of an aggregation over [start, end): start, then each period's end; the
 // last period ends at end and may be shorter. Periods of local days follow the zone's calendar: 23 or
-// 25 hours across a change of summer time. No bounds for a window without instants.
+// 25 hours across a change of summer time. The k-th bound of N days is the start's local wall time
+// k·N days on, resolved to an instant as ZoneClock::toUniversal does (a wall time that the spring
+// change skips with the offset before the change, one the autumn change repeats at its first
+// occurrence), each from the start and none from the bound before it. No bounds for a window without
+// instants.
 std::vector<platform::SysTime> periodBounds(const HalfOpenWindow& window, const Aggregation& aggregation,
                                             const platform::Zone& zone);
 
-// The end of the last whole period that ends by limit, counting from start; start when none does.
+// The end of the last whole period that ends by limit, counting from start as periodBounds does; start
+// when none does.
 platform::SysTime lastWholePeriodEnd(platform::SysTime start, platform::SysTime limit,
                                      const Aggregation& aggregation, const platform::Zone& zone);
 
@@ -39,7 +44,8 @@ std::vector<EntryRead> entryReads(std::string_view entry, const HalfOpenWindow& 
                                   const std::optional<Aggregation>& aggregation, const platform::Zone& zone);
 
 // The reads of an entry over the time window: every value as the window's command asks for it, or
-// the aggregates over the window from its start to its end, both to the whole second.
+// the aggregates over the window from its start to its end, both to the whole second. Local days count
+// from the window's local start as it was set, even where that wall time lies in a spring gap.
 std::vector<EntryRead> entryReads(std::string_view entry, const TimeWindow& window,
                                   const std::optional<Aggregation>& aggregation);
 

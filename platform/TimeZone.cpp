@@ -46,6 +46,8 @@ const YearRule& RuleZone::rule(int year) const {
 }
 
 OffsetSpan RuleZone::offsetAt(SysTime u) const {
+    // Once for the whole answer, which asks for the rules of several years.
+    const std::lock_guard hold(lock_);
     // A year runs from its first instant of local standard time to the next year's; where the bias
     // changes at a new year, an instant belongs to the latest year that has begun.
     const auto yearFrom = [this](int year) {

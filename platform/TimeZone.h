@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/DateTime.h"
@@ -82,15 +83,17 @@ struct YearRule {
 LocalTime changeTime(int year, const ChangeDate& date);
 
 // A zone of yearly rules. A year here is the calendar year of local standard time. The rules of each
-// year asked for are kept.
+// year asked for are kept. One zone may be asked from several threads at once (the window's and a
+// preview's): each answer is made under a lock, which also guards the kept rules.
 class RuleZone : public Zone {
   public:
     explicit RuleZone(std::function<YearRule(int year)> ruleOfYear);
     OffsetSpan offsetAt(SysTime u) const override;
 
   private:
-    const YearRule& rule(int year) const;
-    std::function<YearRule(int)> ruleOfYear_;
+    const YearRule& rule(int year) const;     // under the lock
+    std::function<YearRule(int)> ruleOfYear_; // called under the lock: it need not be thread-safe
+    mutable std::mutex lock_;
     mutable std::map<int, YearRule> rules_;
 };
 

@@ -1,6 +1,7 @@
 #include "preview/Axis.h"
 
 #include "datasources/VariantText.h"
+#include "platform/CodePage.h"
 #include "platform/Regional.h"
 
 #include <algorithm>
@@ -170,6 +171,17 @@ std::wstring yearText(LocalTime t) {
 
 } // namespace
 
+std::wstring clockText(LocalTime t, bool seconds) {
+    const platform::CivilFields c = platform::civilFields(t);
+    const std::wstring separator = platform::fromAnsi(std::string(1, platform::separators().time));
+    const auto two = [](int n) {
+        return std::wstring{static_cast<wchar_t>(L'0' + n / 10 % 10), static_cast<wchar_t>(L'0' + n % 10)};
+    };
+    std::wstring text = two(c.hour) + separator + two(c.minute);
+    if (seconds) text += separator + two(c.second);
+    return text;
+}
+
 TimeStep timeStepFor(Milliseconds span, int maxTicks) {
     const std::int64_t most = std::max(maxTicks, 1);
     for (int i = 0;; ++i) {
@@ -200,7 +212,7 @@ std::vector<TimeTick> timeTicks(const exporting::HalfOpenWindow& window, const p
             tick.label = platform::shortDateText(tick.local);
             break;
         default:
-            tick.label = platform::shortTimeText(tick.local, step.unit == TimeStep::Second);
+            tick.label = clockText(tick.local, step.unit == TimeStep::Second);
             if (i == 0 || platform::dayOf(tick.local) != platform::dayOf(ticks[i - 1].local))
                 tick.label += L"\n" + platform::shortDateText(tick.local);
         }

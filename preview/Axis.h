@@ -1,7 +1,7 @@
 #pragma once
 // The axes of a preview: ticks at round local times for the window's span, and values at round
-// steps (1, 2 or 5 times a power of ten). Labels in the user's short date and time formats and
-// decimal separator.
+// steps (1, 2 or 5 times a power of ten). Labels in the user's short date format, times of day on the
+// 24-hour clock with the user's time separator, values with the user's decimal separator.
 #include "export/TimeWindow.h"
 #include "platform/DateTime.h"
 #include "platform/TimeZone.h"
@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace preview {
+
+// A time of day on the 24-hour clock, HH:mm or HH:mm:ss with the user's time separator, as the time
+// pickers and the export files show times (never "1:00 PM", whatever the user's time format).
+std::wstring clockText(platform::LocalTime t, bool seconds);
 
 // A step between time ticks: a count of one unit of the local calendar.
 struct TimeStep {

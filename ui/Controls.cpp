@@ -325,16 +325,20 @@ void StatusBar::createWindow(HWND parent, const Rect& place, std::wstring_view, 
                       parent, place, L""))
         return;
     centred_ = s.centred;
-    std::vector<int> edges;
-    int right = 0;
-    for (size_t i = 0; i < s.panels.size(); ++i) {
-        right += s.panels[i];
-        edges.push_back(i + 1 == s.panels.size() ? -1 : right);
-    }
-    if (!edges.empty())
-        SendMessageW(hwnd_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    if (!s.panels.empty()) setPanels(s.panels);
     for (int i = 0; i < panelCount(); ++i)
         setPanelText(i, L"");
+}
+
+void StatusBar::setPanels(const std::vector<int>& widths) {
+    std::vector<int> edges;
+    int right = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        right += widths[i];
+        edges.push_back(i + 1 == widths.size() ? -1 : right);
+    }
+    if (edges.empty()) edges.push_back(-1);
+    SendMessageW(hwnd_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
 }
 
 int StatusBar::panelCount() const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/Control.h"
 
@@ -188,6 +189,9 @@ class StatusBar : public Control {
   public:
     Kind kind() const override { return Kind::StatusBar; }
     int panelCount() const;
+    // Panels of the given widths in pixels, the last one taking the rest; none: one panel over the
+    // whole bar. The texts are then set anew.
+    void setPanels(const std::vector<int>& widths);
     void setPanelText(int panel, std::wstring_view text);
     std::wstring panelText(int panel) const;
 

@@ -19,6 +19,7 @@
 #include "app/Preview.h"
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
+#include "platform/Regional.h"
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
 #include "station/ExecuteTime.h"
@@ -303,6 +304,78 @@ TEST_F(Preview, OpensFromTheListWithF3AndTheContextMenuAndClosesWithEscapeAndThe
     EXPECT_EQ(ui::runMessageLoop(), 0) << "the window's close ends the program";
 }
 
+// The user's time separator, as the pickers and the files write times.
+std::wstring timeSeparator() {
+    return platform::fromAnsi(std::string(1, platform::separators().time));
+}
+
+TEST_F(Preview, PointingAtAColumnShowsItsPeriodAndValuesAndLeavingBringsTheStatusBack) {
+    const std::unique_ptr<TPreview> p = openPreview("Arc\\Curve - ramp, gap and spike");
+    ASSERT_NE(p->curve(), nullptr);
+    const std::wstring status = p->StatusBar.panelText(0);
+    EXPECT_NE(status.find(L"Minimum and maximum of 1000 periods"), std::wstring::npos)
+        << platform::toAnsi(status);
+    ASSERT_EQ(p->StatusBar.panelCount(), 1);
+    const RECT plot = p->Chart.plotRect();
+    const int y = (plot.top + plot.bottom) / 2;
+    const auto point = [&](int x) { SendMessageW(p->Chart.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
+    const std::wstring sep = timeSeparator();
+    const auto clock = [&](const wchar_t* h, const wchar_t* m) {
+        return std::wstring(h) + sep + m + sep + L"00";
+    };
+    const std::wstring day = platform::shortDateText(local(2008, 10, 20));
+    // Column c is minute c from 00:00 local time (summer time, UTC+2).
+    const struct {
+        int column;
+        std::wstring period;
+        std::wstring values;
+    } cases[] = {
+        {400, day + L" " + clock(L"06", L"40") + L" \u2013 " + clock(L"06", L"41"),
+         L"Minimum 2400   Maximum 5000"},
+        {0, day + L" " + clock(L"00", L"00") + L" \u2013 " + clock(L"00", L"01"), L"Minimum 0   Maximum 5"},
+        {230, day + L" " + clock(L"03", L"50") + L" \u2013 " + clock(L"03", L"51"), L"No values"},
+        {999, day + L" " + clock(L"16", L"39") + L" \u2013 " + clock(L"16", L"40"),
+         L"Minimum 5994   Maximum 5999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        point(plot.left + c.column);
+        ASSERT_EQ(p->StatusBar.panelCount(), 2);
+        EXPECT_EQ(p->StatusBar.panelText(0), c.period) << platform::toAnsi(p->StatusBar.panelText(0));
+        EXPECT_EQ(p->StatusBar.panelText(1), c.values) << platform::toAnsi(p->StatusBar.panelText(1));
+    }
+    // Leaving the plot, over the value axis or out of the chart: the reading's status again.
+    point(plot.left - 2);
+    EXPECT_EQ(p->StatusBar.panelCount(), 1);
+    EXPECT_EQ(p->StatusBar.panelText(0), status);
+    point(plot.left + 10);
+    EXPECT_EQ(p->StatusBar.panelCount(), 2);
+    SendMessageW(p->Chart.handle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(p->StatusBar.panelCount(), 1);
+    EXPECT_EQ(p->StatusBar.panelText(0), status);
+}
+
+// The time axis on the 24-hour clock with the user's time separator, as the pickers show times: the
+// window from 00:00 to 16:40 has afternoon ticks at 14:00 and 16:00, never "2:00 PM".
+TEST_F(Preview, TheTimeAxisIsLabelledOnThe24HourClock) {
+    const std::unique_ptr<TPreview> p = openPreview("Arc\\Few - five values");
+    const std::vector<ui::ChartTick>& ticks = p->Chart.data().timeTicks;
+    ASSERT_GE(ticks.size(), 3u);
+    const std::wstring sep = timeSeparator();
+    std::vector<std::wstring> times;
+    for (const ui::ChartTick& t : ticks) {
+        const std::wstring time = t.label.substr(0, t.label.find(L'\n'));
+        times.push_back(time);
+        EXPECT_EQ(time.size(), 5u) << platform::toAnsi(t.label);
+        EXPECT_EQ(time.substr(2, sep.size()), sep) << platform::toAnsi(t.label);
+    }
+    EXPECT_EQ(times.front(), L"00" + sep + L"00");
+    EXPECT_NE(std::find(times.begin(), times.end(), L"14" + sep + L"00"), times.end());
+    EXPECT_NE(std::find(times.begin(), times.end(), L"16" + sep + L"00"), times.end());
+    // The first tick names its day in the user's short date.
+    EXPECT_EQ(ticks.front().label, times.front() + L"\n" + platform::shortDateText(local(2008, 10, 20)));
+}
+
 // The longest time the window's thread spends between two messages while `busy` holds, with a timer
 // ticking every 10 ms.
 std::int64_t longestGapWhile(const std::function<bool()>& busy, int atMostMs = 30000) {
@@ -360,6 +433,29 @@ TEST_F(Preview, TheWindowNeverWaitsForAReadAndClosingDuringOneCancelsIt) {
     station::writeSlowSetting(station_->folder(), 0);
     const std::unique_ptr<TPreview> next = openPreview("Arc\\Few - five values");
     EXPECT_NE(next->curve(), nullptr);
+}
+
+// A read's message that arrives after another read has started (it was posted before the preview let
+// go of its read) is dropped: it neither ends the read under way nor makes the window wait for it.
+TEST_F(Preview, AMessageOfAReadThatIsNoLongerCurrentIsDropped) {
+    const std::unique_ptr<TPreview> p = openPreview("Arc\\Curve - ramp, gap and spike");
+    ASSERT_NE(p->curve(), nullptr);
+    const unsigned before = p->readNumber();
+    // A wider plot is read again, each of the provider's Executes taking a second.
+    station::writeSlowSetting(station_->folder(), 1);
+    SetWindowPos(p->handle(), nullptr, 0, 0, 1300, 400, SWP_NOMOVE | SWP_NOZORDER);
+    longestGapWhile([&] { return !p->reading(); }, 2000);
+    ASSERT_TRUE(p->reading());
+    ASSERT_GT(p->readNumber(), before);
+    PostMessageW(p->handle(), TPreview::kReadProgress, before, 0);
+    PostMessageW(p->handle(), TPreview::kReadDone, before, 0);
+    const std::int64_t gap = longestGapWhile([] { return true; }, 300);
+    EXPECT_LT(gap, 150);
+    EXPECT_TRUE(p->reading()) << "the read under way goes on";
+    // Its own message ends it.
+    EXPECT_TRUE(waitForRead(*p));
+    ASSERT_NE(p->curve(), nullptr);
+    EXPECT_GT(p->curve()->columns.count, kColumns);
 }
 
 } // namespace

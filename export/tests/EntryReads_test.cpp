@@ -13,6 +13,7 @@
 #include "station/Settings.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace exporting {
 // A read as a failing test shows it.
@@ -74,6 +75,13 @@ TEST(EntryReads, AStretchOfPeriodsOfOneLengthIsOneCommandAskedOneSecondPastItsEn
         // The stand-in's provider takes each command.
         for (const EntryRead& r : reads)
             EXPECT_TRUE(station::parseArchiveRead(platform::fromAnsi(r.command)).read) << r.command;
+    }
+    // Periods without length, which no caller asks for, end rather than loop: the window is one period.
+    for (const bool days : {false, true}) {
+        const Aggregation none{0, Aggregation::Avg, false, days};
+        EXPECT_EQ(exporting::periodBounds({s, s + std::chrono::hours{1}}, none, *kMoscow),
+                  (std::vector<SysTime>{s, s + std::chrono::hours{1}}));
+        EXPECT_EQ(exporting::lastWholePeriodEnd(s, s + std::chrono::hours{1}, none, *kMoscow), s);
     }
     // Every value: one command up to the end, the rows from the end on dropped.
     EXPECT_EQ(exporting::entryReads("A\\T - c", HalfOpenWindow{s, s + std::chrono::hours{1}}, std::nullopt,
@@ -150,6 +158,87 @@ TEST(EntryReads, LocalDaysFollowTheZonesCalendarAcrossItsChanges) {
                                              {2 * 86400, Aggregation::Sum, false, true}, *kBerlin);
     EXPECT_EQ(two, (std::vector<SysTime>{utc(2024, 3, 28, 23), utc(2024, 3, 30, 23), utc(2024, 4, 1, 22),
                                          utc(2024, 4, 3, 22)}));
+}
+
+// Zones whose clocks change at local midnight. Havana: 00:00 to 01:00 in spring, 01:00 back to 00:00 in
+// autumn; the change's own instant still reads 00:00, the wall times after it up to 01:00 do not exist.
+// The other goes from 23:30 to 00:30 and back, so that midnight itself is skipped and repeated.
+const std::unique_ptr<platform::Zone> kHavana = platform::zoneFromPosixRule("CST5CDT,M3.2.0/0,M11.1.0/1");
+const platform::RuleZone kMidnightGap([](int) {
+    using namespace std::chrono_literals;
+    return platform::YearRule{300min, -60min, {3, 2, 0, 0, 23h + 30min}, {11, 1, 0, 0, 30min}};
+});
+
+// The instant at which a wall time is read, found from universal to local alone: its first occurrence,
+// or, where the spring change skips it, the reading with the offset before the change.
+SysTime instantOf(platform::LocalTime wall, const platform::Zone& zone) {
+    const platform::ZoneOffset standard = zone.offsetAt(platform::universalAt(wall, {})).offset;
+    const SysTime summer = platform::universalAt(wall, standard.bias - std::chrono::hours{1});
+    const SysTime winter = platform::universalAt(wall, standard.bias);
+    exporting::ZoneClock clock(zone);
+    if (clock.toLocal(summer) == wall) return summer;
+    return winter; // standard time, or in the gap the offset before the spring change
+}
+
+// Periods of N local days over a year, across both changes: each bound is the origin's wall time N days
+// on, resolved by itself. A bound whose wall time falls into the spring gap moves that bound alone.
+TEST(EntryReads, EveryLocalDayIsTakenFromTheWindowsOrigin) {
+    using platform::testing::local;
+    const struct {
+        const char* name;
+        const platform::Zone& zone;
+        platform::LocalTime origin;
+        int days;
+        SysTime springDay; // the bound of the day of the spring change, where the run has one
+    } cases[] = {
+        {"Havana, midnight", *kHavana, local(2024, 1, 1), 1, utc(2024, 3, 10, 5)},
+        {"Havana, 00:30 (in the gap on the spring day)", *kHavana, local(2024, 1, 1, 0, 30), 1,
+         utc(2024, 3, 10, 5, 30)},
+        {"Havana, 00:30, a week", *kHavana, local(2024, 1, 7, 0, 30), 7, utc(2024, 3, 10, 5, 30)},
+        {"midnight skipped, a day", kMidnightGap, local(2024, 1, 1), 1, utc(2024, 3, 11, 5)},
+        {"midnight skipped, two days", kMidnightGap, local(2024, 1, 1), 2, utc(2024, 3, 11, 5)},
+        {"midnight repeated on the first day", kMidnightGap, local(2024, 11, 3), 1, utc(2025, 3, 10, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Aggregation aggregation{c.days * 86400, Aggregation::Avg, false, true};
+        const SysTime start = instantOf(c.origin, c.zone);
+        const SysTime end = instantOf(c.origin + std::chrono::days{366}, c.zone);
+        const std::vector<SysTime> bounds = exporting::periodBounds({start, end}, aggregation, c.zone);
+        ASSERT_GE(bounds.size(), 3u);
+        // On the origin's wall time each day (the last bound is the window's end).
+        int wrong = 0;
+        std::optional<std::size_t> spring;
+        exporting::ZoneClock clock(c.zone);
+        const platform::LocalTime wallOrigin = clock.toLocal(start);
+        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            const SysTime want =
+                instantOf(wallOrigin + std::chrono::days{static_cast<int>(k) * c.days}, c.zone);
+            if (bounds[k] == c.springDay) spring = k;
+            if (bounds[k] != want && ++wrong <= 3)
+                ADD_FAILURE() << "bound " << k << ": " << platform::isoText(bounds[k]) << ", want "
+                              << platform::isoText(want);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(bounds.size(), 366u / c.days + 1 + (366 % c.days != 0));
+        EXPECT_TRUE(spring) << "the spring day's bound";
+        // An incremental window's whole periods end on the same bounds, the last one up to any limit.
+        for (std::size_t k : {std::size_t{1}, bounds.size() / 3, bounds.size() / 2, bounds.size() - 2}) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(exporting::lastWholePeriodEnd(start, bounds[k], aggregation, c.zone), bounds[k]);
+            EXPECT_EQ(exporting::lastWholePeriodEnd(start, bounds[k + 1] - std::chrono::seconds{1},
+                                                    aggregation, c.zone),
+                      bounds[k]);
+        }
+    }
+    // From the window: days count from its local start as set, even where the first day's wall time
+    // lies in the gap (01:30 on Havana's spring day reads 02:30): the days after it start at 00:30.
+    const exporting::TimeWindow set(local(2024, 3, 10, 0, 30), local(2024, 3, 14, 0, 30), *kHavana);
+    std::vector<SysTime> starts;
+    for (const EntryRead& r :
+         exporting::entryReads("A\\T - c", set, Aggregation{86400, Aggregation::Avg, false, true}))
+        starts.push_back(r.keep->start);
+    EXPECT_EQ(starts, (std::vector<SysTime>{utc(2024, 3, 10, 5, 30), utc(2024, 3, 11, 4, 30)}));
 }
 
 // Through the stand-in: hourly values, and a value on every window's bound. Windows of a day one after

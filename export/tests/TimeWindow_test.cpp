@@ -40,6 +40,12 @@ const platform::RuleZone greenwichEuropean([](int) { return europeanRule(0min); 
 const platform::RuleZone noSummerTime([](int) { return YearRule{-180min, 0min, {}, {}}; });
 const platform::RuleZone newYork([](int) { return YearRule{300min, -60min, nth(3, 2, 2), nth(11, 1, 2)}; });
 const platform::RuleZone sydney([](int) { return YearRule{-600min, -60min, nth(10, 1, 2), nth(4, 1, 3)}; });
+// Clocks that change at local midnight: Havana's 00:00 to 01:00 and back; and one that skips and repeats
+// midnight itself (23:30 to 00:30 and back).
+const platform::RuleZone havana([](int) { return YearRule{300min, -60min, nth(3, 2, 0), nth(11, 1, 1)}; });
+const platform::RuleZone midnightGap([](int) {
+    return YearRule{300min, -60min, ChangeDate{3, 2, 0, 0, 23h + 30min}, ChangeDate{11, 1, 0, 0, 30min}};
+});
 // Moscow's history: the European rule until 2010, +04:00 without summer time 2011 to 2013, +03:00 after.
 const platform::RuleZone moscowHistory([](int year) {
     if (year <= 2010) return europeanRule(-180min);
@@ -55,7 +61,9 @@ const NamedZone kZones[] = {{"Moscow 2008", &moscow2008},
                             {"no summer time", &noSummerTime},
                             {"New York", &newYork},
                             {"Sydney", &sydney},
-                            {"Moscow's history", &moscowHistory}};
+                            {"Moscow's history", &moscowHistory},
+                            {"Havana", &havana},
+                            {"midnight skipped and repeated", &midnightGap}};
 } // namespace
 
 TEST(TimeWindow, Caption) {
@@ -158,6 +166,13 @@ TEST(TimeWindow, SkippedAndRepeatedWallTimes) {
         {&newYork, local(2024, 11, 3, 1, 30), utc(2024, 11, 3, 5, 30)},
         {&sydney, local(2024, 10, 6, 2, 30), utc(2024, 10, 5, 16, 30)},
         {&sydney, local(2024, 4, 7, 2, 30), utc(2024, 4, 6, 15, 30)},
+        // At midnight: the spring change's own instant still reads 00:00; the autumn's first midnight
+        // is the one in summer time.
+        {&havana, local(2024, 3, 10), utc(2024, 3, 10, 5)},
+        {&havana, local(2024, 3, 10, 0, 30), utc(2024, 3, 10, 5, 30)}, // shows 01:30 summer time
+        {&havana, local(2024, 11, 3, 0, 30), utc(2024, 11, 3, 4, 30)},
+        {&midnightGap, local(2024, 3, 11), utc(2024, 3, 11, 5)}, // shows 01:00 summer time
+        {&midnightGap, local(2024, 11, 3), utc(2024, 11, 3, 4)},
     };
     for (const Case& c : cases) {
         exporting::ZoneClock clock(*c.zone);

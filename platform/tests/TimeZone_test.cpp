@@ -1,9 +1,13 @@
 #include "platform/TimeZone.h"
 #include "platform/tests/CivilTimes.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::ChangeDate;
@@ -276,4 +280,57 @@ TEST(TimeZone, DamagedTzifIsRefused) {
     std::string badType = good;
     badType[good.find("TZif2", 5) + 44 + 3 * 8] = 7; // the first type index of the 64-bit block
     EXPECT_FALSE(platform::zoneFromTzif(badType));
+}
+
+// One zone asked from two threads at once, as the window's thread and a preview's ask the machine's
+// zone: every answer is the one a zone asked from one thread gives, and each year's rule is made once.
+TEST(TimeZone, OneZoneAskedFromTwoThreadsAtOnce) {
+    constexpr int kFirst = 1900, kLast = 2100;
+    const platform::RuleZone reference([](int) { return euRule(-60min); });
+    std::vector<SysTime> instants;
+    for (int year = kFirst; year <= kLast; ++year)
+        for (int month : {1, 4, 7, 10})
+            instants.push_back(utc(year, month, 1, 12));
+    for (int round = 0; round < 20; ++round) {
+        std::array<std::atomic<int>, kLast - kFirst + 3> made{};
+        const platform::RuleZone zone([&made](int year) {
+            const int slot = std::clamp(year - kFirst + 1, 0, kLast - kFirst + 2);
+            made[static_cast<std::size_t>(slot)].fetch_add(1);
+            // A system call's while, spent awake: a sleep can last milliseconds on Windows.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds{20};
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            return euRule(-60min);
+        });
+        // Both in the same order, so that they meet at every year not yet kept.
+        std::atomic<int> ready{0};
+        const auto ask = [&](std::vector<platform::OffsetSpan>& out) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (const SysTime u : instants)
+                out.push_back(zone.offsetAt(u));
+        };
+        std::vector<platform::OffsetSpan> first, second;
+        std::thread other(ask, std::ref(second));
+        ask(first);
+        other.join();
+        int wrong = 0;
+        for (std::size_t i = 0; i < instants.size(); ++i) {
+            const platform::OffsetSpan want = reference.offsetAt(instants[i]);
+            for (const platform::OffsetSpan& got : {first[i], second[i]})
+                if ((got.offset != want.offset || got.from != want.from || got.to != want.to) && ++wrong <= 3)
+                    ADD_FAILURE() << "round " << round << ", " << show(instants[i]);
+        }
+        EXPECT_EQ(wrong, 0);
+        int madeAgain = 0;
+        for (int year = kFirst; year <= kLast; ++year) {
+            const int times = made[static_cast<std::size_t>(year - kFirst + 1)].load();
+            if (times != 1 && ++madeAgain <= 3)
+                ADD_FAILURE() << "round " << round << ": the rule of " << year << " made " << times
+                              << " times";
+        }
+        EXPECT_EQ(madeAgain, 0);
+        if (HasFailure()) break;
+    }
 }

@@ -1,6 +1,7 @@
 // The preview's axes: time ticks at round local times for spans from a minute to ten years, across the
 // changes of summer time; value ticks at round steps for ranges of any size, and their labels.
 #include "export/TimeWindow.h"
+#include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/tests/CivilTimes.h"
 #include "preview/Axis.h"
@@ -167,16 +168,23 @@ TEST(TimeTicks, TimeOfDayLabelsShowTheDateWhereTheDayChanges) {
     // 22:00 to 02:00 in Berlin, winter: hourly ticks.
     const auto ticks = preview::timeTicks({utc(2024, 1, 10, 21), utc(2024, 1, 11, 1)}, *kBerlin, 4);
     ASSERT_EQ(ticks.size(), 4u);
-    const auto time = [](LocalTime t) { return platform::shortTimeText(t, false); };
-    EXPECT_EQ(ticks[0].label,
-              time(local(2024, 1, 10, 22)) + L"\n" + platform::shortDateText(local(2024, 1, 10)));
-    EXPECT_EQ(ticks[1].label, time(local(2024, 1, 10, 23)));
-    EXPECT_EQ(ticks[2].label, time(local(2024, 1, 11)) + L"\n" + platform::shortDateText(local(2024, 1, 11)));
-    EXPECT_EQ(ticks[3].label, time(local(2024, 1, 11, 1)));
+    // Times of day on the 24-hour clock with the user's time separator, whatever the user's time format.
+    const std::wstring sep = platform::fromAnsi(std::string(1, platform::separators().time));
+    EXPECT_EQ(ticks[0].label, L"22" + sep + L"00\n" + platform::shortDateText(local(2024, 1, 10)));
+    EXPECT_EQ(ticks[1].label, L"23" + sep + L"00");
+    EXPECT_EQ(ticks[2].label, L"00" + sep + L"00\n" + platform::shortDateText(local(2024, 1, 11)));
+    EXPECT_EQ(ticks[3].label, L"01" + sep + L"00");
+    const auto afternoon = preview::timeTicks({utc(2024, 1, 10, 12), utc(2024, 1, 10, 15)}, *kBerlin, 4);
+    ASSERT_EQ(afternoon.size(), 3u);
+    EXPECT_EQ(afternoon[0].label, L"13" + sep + L"00\n" + platform::shortDateText(local(2024, 1, 10)));
+    EXPECT_EQ(afternoon[2].label, L"15" + sep + L"00");
     // Below a minute, the seconds too; days show the date, years the year.
     const auto seconds = preview::timeTicks({utc(2024, 1, 10, 12), utc(2024, 1, 10, 12, 0, 30)}, *kUtc, 4);
     ASSERT_FALSE(seconds.empty());
-    EXPECT_EQ(seconds[1].label, platform::shortTimeText(local(2024, 1, 10, 12, 0, 10), true));
+    EXPECT_EQ(seconds[1].label, L"12" + sep + L"00" + sep + L"10");
+    EXPECT_EQ(preview::clockText(local(2024, 1, 10, 23, 59, 59, 999), true),
+              L"23" + sep + L"59" + sep + L"59");
+    EXPECT_EQ(preview::clockText(local(2024, 1, 10), false), L"00" + sep + L"00");
     const auto dates = preview::timeTicks({utc(2024, 1, 1), utc(2024, 1, 5)}, *kUtc, 4);
     ASSERT_EQ(dates.size(), 4u);
     EXPECT_EQ(dates[3].label, platform::shortDateText(local(2024, 1, 4)));
@@ -186,10 +194,8 @@ TEST(TimeTicks, TimeOfDayLabelsShowTheDateWhereTheDayChanges) {
 #ifndef _WIN32
     // POSIX has no user's short formats: the plain ones.
     EXPECT_EQ(platform::shortDateText(local(2024, 3, 5, 7, 8, 9)), L"2024-03-05");
-    const wchar_t sep = static_cast<wchar_t>(platform::separators().time);
-    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), true),
-              std::wstring(L"07") + sep + L"08" + sep + L"09");
-    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), false), std::wstring(L"07") + sep + L"08");
+    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), true), L"07" + sep + L"08" + sep + L"09");
+    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), false), L"07" + sep + L"08");
 #endif
 }
 
