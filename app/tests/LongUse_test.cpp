@@ -103,6 +103,40 @@ class LongUse : public ::testing::Test {
     std::unique_ptr<TForm1> form_;
 };
 
+// The count sees a leak: objects of each kind made and kept on purpose show in it, each one, whether
+// the system counts or the handle slots are read.
+TEST_F(LongUse, TheCountSeesObjectsKeptOnPurpose) {
+    constexpr DWORD kKept = 20;
+    const struct {
+        const char* kind;
+        DWORD Resources::*count;
+        HANDLE (*create)();
+        void (*destroy)(HANDLE);
+    } kinds[] = {
+        {"GDI", &Resources::gdi, [] { return static_cast<HANDLE>(CreateSolidBrush(RGB(4, 5, 6))); },
+         [](HANDLE h) { DeleteObject(static_cast<HGDIOBJ>(h)); }},
+        {"USER", &Resources::user, [] { return static_cast<HANDLE>(CreateMenu()); },
+         [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); }},
+        {"handles", &Resources::handles, [] { return CreateEventW(nullptr, TRUE, FALSE, nullptr); },
+         [](HANDLE h) { CloseHandle(h); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const DWORD before = resources().*k.count;
+        std::vector<HANDLE> kept;
+        for (DWORD i = 0; i < kKept; ++i)
+            kept.push_back(k.create());
+        const DWORD after = resources().*k.count;
+        for (HANDLE h : kept)
+            k.destroy(h);
+        const DWORD released = resources().*k.count;
+        std::printf("%s: %lu, %lu with %lu kept, %lu after\n", k.kind, before, after, kKept, released);
+        EXPECT_GE(after, before + kKept) << "the count missed objects kept";
+        EXPECT_LE(after, before + kKept + 2);
+        EXPECT_LE(released, before + 2) << "the count kept objects released";
+    }
+}
+
 TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
     TForm1& form = open(2, 300);
     form.ListBox_Selected_Tags.add(L"Arc\\T0 - c");

@@ -266,7 +266,8 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
 
     // Stall and kill at each file operation in turn, until a run goes past the last one.
     int stalls = 0;
-    for (const char* point : {"write", "flush", "rename", "create", "close"})
+    for (const char* point : {"write", "flush", "rename", "create", "close"}) {
+        int atPoint = 0;
         for (int n = 1; n < 20; ++n) {
             SCOPED_TRACE(std::string(point) + ":" + std::to_string(n));
             const DWORD status = run(args, std::string(point) + ":" + std::to_string(n));
@@ -275,8 +276,12 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
                 EXPECT_EQ(status, 0u) << "the run after a kill failed";
                 break;
             }
-            ++stalls;
+            ++atPoint;
         }
+        // A point that no run reaches kills nothing: the step it marks is gone.
+        EXPECT_GT(atPoint, 0) << "no run stalled at " << point;
+        stalls += atPoint;
+    }
     // And at moments that no file operation marks.
     for (int ms : {30, 60, 120, 200, 300, 450, 600, 800}) {
         SCOPED_TRACE("after " + std::to_string(ms) + " ms");
