@@ -31,7 +31,10 @@ struct Resources {
 // Wine counts neither (GetGuiResources and GetProcessHandleCount give 0). There a count of live objects
 // is read from the handle slots: Wine reuses freed slots before taking new ones, so once a burst of
 // fresh objects has used up every freed slot the highest slot it reaches is the live count plus the
-// burst. The burst is far larger than the window ever holds at once.
+// burst. The burst is far larger than the window ever holds at once. GDI and USER slots are reused last
+// freed first: the burst goes in reverse, so that the next burst takes its slots from the lowest up and
+// reaches no higher than it needs (in creation order it would reach this burst's highest slot again, and
+// a count could never fall).
 template <class Create, class Destroy>
 DWORD liveObjectsBySlot(Create create, Destroy destroy, UINT_PTR slotStep = 1) {
     constexpr int kBurst = 3000;
@@ -44,8 +47,8 @@ DWORD liveObjectsBySlot(Create create, Destroy destroy, UINT_PTR slotStep = 1) {
         burst.push_back(h);
         highest = std::max(highest, (reinterpret_cast<UINT_PTR>(h) & 0xFFFF) / slotStep);
     }
-    for (HANDLE h : burst)
-        destroy(h);
+    for (auto h = burst.rbegin(); h != burst.rend(); ++h)
+        destroy(*h);
     return static_cast<DWORD>(highest - burst.size());
 }
 
@@ -57,9 +60,9 @@ Resources resources() {
     if (r.gdi == 0)
         r.gdi = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateSolidBrush(RGB(1, 2, 3))); },
                                   [](HANDLE h) { DeleteObject(static_cast<HGDIOBJ>(h)); });
-    if (r.user == 0)
+    if (r.user == 0) // USER handles step by 2
         r.user = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateMenu()); },
-                                   [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); });
+                                   [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); }, 2);
     if (r.handles == 0) // kernel handles step by 4
         r.handles = liveObjectsBySlot([] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); },
                                       [](HANDLE h) { CloseHandle(h); }, 4);
