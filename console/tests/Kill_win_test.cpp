@@ -271,11 +271,14 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
         for (int n = 1; n < 20; ++n) {
             SCOPED_TRACE(std::string(point) + ":" + std::to_string(n));
             const DWORD status = run(args, std::string(point) + ":" + std::to_string(n));
+            // The stall point fired: the run made its marker before it waited to be killed.
+            const bool stalled = fs::exists(folder_.path() / ("stalled-" + std::to_string(runs_)));
             expectNoFileCutOff();
-            if (status != 259) {
+            if (!stalled) {
                 EXPECT_EQ(status, 0u) << "the run after a kill failed";
                 break;
             }
+            EXPECT_EQ(status, 259u) << "a stalled run ended";
             ++atPoint;
         }
         // A point that no run reaches kills nothing: the step it marks is gone.
