@@ -53,6 +53,7 @@ TEST(CodePage, WideTextEndsAtEmbeddedNul) {
     EXPECT_EQ(toCodePage(withNul, 1252), "Tag");
 }
 
+#ifdef _WIN32
 // The ANSI code page of a locale the tests use; 0 for any other.
 unsigned pageOf(const std::string& locale) {
     if (locale.rfind("ru_RU", 0) == 0) return 1251;
@@ -61,7 +62,6 @@ unsigned pageOf(const std::string& locale) {
     return 0;
 }
 
-#ifdef _WIN32
 // Under Wine the code page is fixed when the process starts: CTest runs this test once per locale.
 TEST(CodePage, AnsiPageFollowsTheLocale) {
     const char* lc = std::getenv("LC_ALL");
