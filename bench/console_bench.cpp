@@ -101,7 +101,7 @@ int main() {
             return 1;
         }
         std::printf("console_bench: %lld rows (%.0f MB). Headless %.2f s, TarvelloExport.exe %.2f s: %.3f x "
-                    "(at most 1.1 x)\n",
+                    "(at most 1.1 x, through the stand-in)\n",
                     static_cast<long long>(rows), static_cast<double>(size) / 1e6, headless, program,
                     program / headless);
         return program / headless <= 1.1 ? 0 : 1;

@@ -106,10 +106,11 @@ int main() {
             std::printf("export_bench: reading through ADO: %.3f IDispatch calls a row, %.0f ns a row\n",
                         read.callsPerRow, 1e9 / read.wall);
         std::printf(
-            "export_bench: %lld rows (%.0f MB), forward-only. Read only: %.2f million rows/s (%.2f per CPU "
-            "second). Export: %.2f million rows/s (%.2f per CPU second) = %.2f x the read rate (%.2f x by "
-            "CPU time; at least 0.8 x). First line %.3f s after the start (at most 0.5 s). Peak memory "
-            "%.1f MB (under 64 MB)\n",
+            "export_bench: %lld rows (%.0f MB), forward-only, through the stand-in station. Read only: "
+            "%.2f million rows/s (%.2f per CPU second). Export: %.2f million rows/s (%.2f per CPU second) = "
+            "%.2f x the read rate (%.2f x by CPU time; at least 0.8 x, through the stand-in). First line "
+            "%.3f s after the start (at most 0.5 s, through the stand-in). Peak memory %.1f MB (under 64 MB, "
+            "the stand-in's included)\n",
             static_cast<long long>(forward.rows), static_cast<double>(forward.bytes) / 1e6, read.wall / 1e6,
             read.cpu / 1e6, forward.rate.wall / 1e6, forward.rate.cpu / 1e6, forward.rate.wall / read.wall,
             forward.rate.cpu / read.cpu, forward.firstLine, forwardPeak);

@@ -78,7 +78,8 @@ int main() {
             [&] { return exportAs(bench::kMillionProject, ten, exporting::FileFormat::Text); });
         std::printf(
             "formats_bench: 10 tags x 1 million values: one wide CSV %.2f s (%.0f MB), ten text files "
-            "%.2f s: %.2f x their time (at most 1.5 x); peak memory %.1f MB (under 64 MB)\n",
+            "%.2f s: %.2f x their time (at most 1.5 x, through the stand-in); peak memory %.1f MB "
+            "(under 64 MB, the stand-in's included)\n",
             wide.seconds, static_cast<double>(wide.rows) / 1e6, tenTexts.seconds,
             wide.seconds / tenTexts.seconds, widePeak);
 
@@ -89,7 +90,7 @@ int main() {
         std::printf(
             "formats_bench: 10 million values: text %.2f million rows/s (%.2f per CPU second), CSV %.2f "
             "million rows/s (%.2f per CPU second) = %.2f x the text rate (%.2f x by CPU time; at least "
-            "0.9 x)\n",
+            "0.9 x, through the stand-in)\n",
             rows / text.seconds / 1e6, rows / text.cpu / 1e6, rows / csv.seconds / 1e6, rows / csv.cpu / 1e6,
             text.seconds / csv.seconds, text.cpu / csv.cpu);
         const bool met =

@@ -79,7 +79,8 @@ int main() {
             return 1;
         }
         std::printf(
-            "incremental_bench: %lld values. Plain %.2f s, --incremental %.2f s: %.3f x (at most 1.05 x)\n",
+            "incremental_bench: %lld values. Plain %.2f s, --incremental %.2f s: %.3f x (at most 1.05 x, "
+            "through the stand-in)\n",
             static_cast<long long>(plainLines), plainBest, incrementalBest, incrementalBest / plainBest);
         return incrementalBest / plainBest <= 1.05 ? 0 : 1;
     } catch (const std::exception& e) {

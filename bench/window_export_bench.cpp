@@ -156,8 +156,9 @@ int main() {
         if (!completed(form, dialogs, rows, bench::kRows)) return 1;
         std::printf(
             "window_export_bench: %lld rows (%.0f MB). Headless %.2f s, through the window %.2f s: "
-            "%.3f x (at most 1.2 x). First line %.3f s after the click (at most 1 s). Longest time "
-            "without a pass of the message loop %.0f ms, ending %.2f s after the click (under 150 ms)\n",
+            "%.3f x (at most 1.2 x, through the stand-in). First line %.3f s after the click (at most 1 s, "
+            "through the stand-in). Longest time without a pass of the message loop %.0f ms, ending %.2f s "
+            "after the click (under 150 ms)\n",
             static_cast<long long>(rows), static_cast<double>(size) / 1e6, headless, window.seconds,
             window.seconds / headless, window.firstLine, window.longestGap * 1000, window.longestGapEnd);
         bool met = window.seconds / headless <= 1.2 && window.firstLine >= 0 && window.firstLine <= 1 &&
@@ -173,7 +174,7 @@ int main() {
             const double raw = std::atof(dump);
             std::printf(
                 "window_export_bench: %lld rows through the window %.2f s, the sqlite3 shell's raw dump of "
-                "the table %.2f s: %.2f x (at most 1.5 x)\n",
+                "the table %.2f s: %.2f x (at most 1.5 x, through the stand-in)\n",
                 static_cast<long long>(rows), million.seconds, raw, million.seconds / raw);
             met = met && million.seconds <= 1.5 * raw;
         } else {

@@ -3,6 +3,9 @@
 # so that it names each test that fails. Tests that need a process of their own (ISOLATED, gtest
 # filter patterns) run in one more process, serial to every other test.
 #
+# The process that runs a program's tests (the test <program>, labelled "runner") ends with 0 whatever
+# its tests did: it is no test of its own, and scripts/test.sh counts its tests, not it.
+#
 # tarvello_wine_tests(PROGRAM [ISOLATED pattern...])
 function(tarvello_wine_tests program)
   cmake_parse_arguments(W "" "" "ISOLATED" ${ARGN})
@@ -16,7 +19,7 @@ function(tarvello_wine_tests program)
       ENVIRONMENT "TARVELLO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
   add_test(NAME ${program} COMMAND ${program} --gtest_filter=${filter})
-  set_tests_properties(${program} PROPERTIES FIXTURES_SETUP ${program} TIMEOUT 1200
+  set_tests_properties(${program} PROPERTIES FIXTURES_SETUP ${program} TIMEOUT 1200 LABELS runner
     ENVIRONMENT "TARVELLO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVELLO_TEST_RESULTS=${results}")
   # The tests are listed when CTest starts, from the program itself.
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_wine_tests.cmake)

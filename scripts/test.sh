@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds both toolchains and runs every test. Ends with "N passed, N failed".
+# Builds both toolchains and runs every test. Ends with "N passed, N failed, N skipped".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,20 +12,24 @@ status=0
 ctest --preset native 2>&1 | tee build/native/ctest.log || status=1
 ctest --preset windows 2>&1 | tee build/windows/ctest.log || status=1
 
+# What ran, as CTest's output says of each test (scripts/count-tests.sh): skipped tests are not counted
+# as passed, and the entries that only run a Windows program's tests (label "runner") not at all, but
+# for a failure of their own.
 passed=0
 failed=0
-for log in build/native/ctest.log build/windows/ctest.log; do
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-  if [ -z "$line" ]; then
-    echo "test.sh: no test summary in $log" >&2
+skipped=0
+for build in build/native build/windows; do
+  runners=$(ctest --test-dir "$build" -N -L '^runner$' 2>/dev/null | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p')
+  # shellcheck disable=SC2086 # one name a word
+  if ! counts=$(bash scripts/count-tests.sh "$build/ctest.log" $runners); then
     status=1
     continue
   fi
-  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-  t=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-  passed=$((passed + t - f))
+  read -r p f s <<<"$counts"
+  passed=$((passed + p))
   failed=$((failed + f))
+  skipped=$((skipped + s))
 done
 ((failed == 0)) || status=1
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExportView.h"
 #include "app/Unit1.h"
 #include "platform/CodePage.h"
 #include "platform/DateTime.h"
@@ -242,8 +243,11 @@ TEST_F(Form1Test, StatusBarHasThreeCentredPanels) {
         EXPECT_EQ(raw[0], L'\t') << "panel " << i << " is not centred";
         EXPECT_EQ(form.StatusBar.panelText(i), expected[i]);
     }
-    form.StatusBar.setPanelText(2, L"3 / 12");
-    EXPECT_EQ(form.StatusBar.panelText(2), L"3 / 12");
+    // What a run writes there, read from the control itself: centred, as the others.
+    FormExportView(form).entryStarted(3, 12);
+    wchar_t raw[64] = {};
+    SendMessageW(bar, SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(raw));
+    EXPECT_STREQ(raw, L"\t3 / 12");
 }
 
 TEST_F(Form1Test, TheThreeStates) {

@@ -31,7 +31,10 @@ struct Resources {
 // Wine counts neither (GetGuiResources and GetProcessHandleCount give 0). There a count of live objects
 // is read from the handle slots: Wine reuses freed slots before taking new ones, so once a burst of
 // fresh objects has used up every freed slot the highest slot it reaches is the live count plus the
-// burst. The burst is far larger than the window ever holds at once.
+// burst. The burst is far larger than the window ever holds at once. GDI and USER slots are reused last
+// freed first: the burst goes in reverse, so that the next burst takes its slots from the lowest up and
+// reaches no higher than it needs (in creation order it would reach this burst's highest slot again, and
+// a count could never fall).
 template <class Create, class Destroy>
 DWORD liveObjectsBySlot(Create create, Destroy destroy, UINT_PTR slotStep = 1) {
     constexpr int kBurst = 3000;
@@ -44,8 +47,8 @@ DWORD liveObjectsBySlot(Create create, Destroy destroy, UINT_PTR slotStep = 1) {
         burst.push_back(h);
         highest = std::max(highest, (reinterpret_cast<UINT_PTR>(h) & 0xFFFF) / slotStep);
     }
-    for (HANDLE h : burst)
-        destroy(h);
+    for (auto h = burst.rbegin(); h != burst.rend(); ++h)
+        destroy(*h);
     return static_cast<DWORD>(highest - burst.size());
 }
 
@@ -57,9 +60,9 @@ Resources resources() {
     if (r.gdi == 0)
         r.gdi = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateSolidBrush(RGB(1, 2, 3))); },
                                   [](HANDLE h) { DeleteObject(static_cast<HGDIOBJ>(h)); });
-    if (r.user == 0)
+    if (r.user == 0) // USER handles step by 2
         r.user = liveObjectsBySlot([] { return static_cast<HANDLE>(CreateMenu()); },
-                                   [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); });
+                                   [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); }, 2);
     if (r.handles == 0) // kernel handles step by 4
         r.handles = liveObjectsBySlot([] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); },
                                       [](HANDLE h) { CloseHandle(h); }, 4);
@@ -102,6 +105,40 @@ class LongUse : public ::testing::Test {
     std::unique_ptr<station::TempStation> station_;
     std::unique_ptr<TForm1> form_;
 };
+
+// The count sees a leak: objects of each kind made and kept on purpose show in it, each one, whether
+// the system counts or the handle slots are read.
+TEST_F(LongUse, TheCountSeesObjectsKeptOnPurpose) {
+    constexpr DWORD kKept = 20;
+    const struct {
+        const char* kind;
+        DWORD Resources::*count;
+        HANDLE (*create)();
+        void (*destroy)(HANDLE);
+    } kinds[] = {
+        {"GDI", &Resources::gdi, [] { return static_cast<HANDLE>(CreateSolidBrush(RGB(4, 5, 6))); },
+         [](HANDLE h) { DeleteObject(static_cast<HGDIOBJ>(h)); }},
+        {"USER", &Resources::user, [] { return static_cast<HANDLE>(CreateMenu()); },
+         [](HANDLE h) { DestroyMenu(static_cast<HMENU>(h)); }},
+        {"handles", &Resources::handles, [] { return CreateEventW(nullptr, TRUE, FALSE, nullptr); },
+         [](HANDLE h) { CloseHandle(h); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const DWORD before = resources().*k.count;
+        std::vector<HANDLE> kept;
+        for (DWORD i = 0; i < kKept; ++i)
+            kept.push_back(k.create());
+        const DWORD after = resources().*k.count;
+        for (HANDLE h : kept)
+            k.destroy(h);
+        const DWORD released = resources().*k.count;
+        std::printf("%s: %lu, %lu with %lu kept, %lu after\n", k.kind, before, after, kKept, released);
+        EXPECT_GE(after, before + kKept) << "the count missed objects kept";
+        EXPECT_LE(after, before + kKept + 2);
+        EXPECT_LE(released, before + 2) << "the count kept objects released";
+    }
+}
 
 TEST_F(LongUse, AHundredRunsLeakNoHandlesAndNoGdiOrUserObjects) {
     TForm1& form = open(2, 300);

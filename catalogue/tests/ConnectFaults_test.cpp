@@ -96,6 +96,7 @@ TEST_F(ConnectFaults, EveryFailedQueryKeepsTheNodesAddedBeforeIt) {
 // A failed fetch keeps the rows read before it: the tree is the reference tree cut short.
 TEST_F(ConnectFaults, EveryFailedFetchKeepsWhatWasReadBeforeIt) {
     const unsigned long code = 0x80040E14;
+    ASSERT_GT(cleanFetches_, 0) << "a clean Connect fetched nothing: no fault would fire";
     int tried = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("fetch " + std::to_string(n));

@@ -268,17 +268,25 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
     int stalls = 0;
     // journal: an entry's end written to the journal and not yet flushed; fold: the state written anew
     // and its journal not yet removed, at a run's start (after a kill) or end.
-    for (const char* point : {"write", "flush", "rename", "create", "close", "journal", "fold"})
+    for (const char* point : {"write", "flush", "rename", "create", "close", "journal", "fold"}) {
+        int atPoint = 0;
         for (int n = 1; n < 20; ++n) {
             SCOPED_TRACE(std::string(point) + ":" + std::to_string(n));
             const DWORD status = run(args, std::string(point) + ":" + std::to_string(n));
+            // The stall point fired: the run made its marker before it waited to be killed.
+            const bool stalled = fs::exists(folder_.path() / ("stalled-" + std::to_string(runs_)));
             expectNoFileCutOff();
-            if (status != 259) {
+            if (!stalled) {
                 EXPECT_EQ(status, 0u) << "the run after a kill failed";
                 break;
             }
-            ++stalls;
+            EXPECT_EQ(status, 259u) << "a stalled run ended";
+            ++atPoint;
         }
+        // A point that no run reaches kills nothing: the step it marks is gone.
+        EXPECT_GT(atPoint, 0) << "no run stalled at " << point;
+        stalls += atPoint;
+    }
     // And at moments that no file operation marks.
     for (int ms : {30, 60, 120, 200, 300, 450, 600, 800}) {
         SCOPED_TRACE("after " + std::to_string(ms) + " ms");

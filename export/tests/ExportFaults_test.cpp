@@ -120,6 +120,16 @@ class ExportFaults : public testing::Test {
 
     Files onDisk() const { return filesIn(folder_.path()); }
 
+    // The file that a failed run's error names (its final name), or "" when it names none of the
+    // entries' files.
+    static std::string fileNamed(const RecordingView& view, const std::string& error,
+                                 const std::string& cause) {
+        for (const Entry& e : kEntries)
+            for (const std::string& name : e.files)
+                if (error == cause + ". File: " + view.path + "\\" + name + ". Entry: " + e.text) return name;
+        return "";
+    }
+
     Files cleanRun() {
         RecordingView view;
         const std::string error = run(view);
@@ -182,6 +192,8 @@ class ExportFaults : public testing::Test {
             if (error.empty()) {
                 EXPECT_EQ(onDisk(), reference_) << "a run past every fault differs from the clean run";
                 EXPECT_EQ(n - 1, cleanCalls_[point]) << "faults fired";
+                // A point that no call reaches fails nothing: the step it guards is gone.
+                EXPECT_GT(n - 1, 0) << "no call reached the point";
                 return n - 1;
             }
             checkFailure(view, error, cause);
@@ -209,6 +221,39 @@ TEST_F(ExportFaults, EveryFileFailureLeavesOnlyWholeFilesAndTheEarlierOnesAsThey
             tried += loop(point, code, platform::fileErrorText(code));
         }
     std::cout << "file fault points tried: " << tried << "\n";
+}
+
+// A file is whole under its name after a power cut only when its bytes reached the disk before the
+// rename. The nth flush to the disk fails for n = 1, 2, ...: each failure names the file being flushed,
+// which still holds the earlier export's bytes (its rename is still to come), and together they name
+// every file the run writes.
+TEST_F(ExportFaults, EveryFileReachesTheDiskBeforeItTakesItsName) {
+    const unsigned long code = 112;
+    const std::string cause = platform::fileErrorText(code);
+    std::vector<std::string> flushed;
+    bool completed = false;
+    for (int n = 1; n < 100 && !completed; ++n) {
+        SCOPED_TRACE("flush " + std::to_string(n));
+        platform::faults::arm(Point::FileFlush, n, code);
+        RecordingView view;
+        const std::string error = run(view);
+        disarmAll();
+        if (error.empty()) {
+            completed = true;
+            break;
+        }
+        const std::string name = fileNamed(view, error, cause);
+        ASSERT_NE(name, "") << error;
+        EXPECT_EQ(onDisk().at(name), earlier(name)) << name << " took its name before it was on the disk";
+        flushed.push_back(name);
+    }
+    EXPECT_TRUE(completed) << "the run failed past its last flush";
+    std::vector<std::string> written;
+    for (const auto& [name, bytes] : reference_)
+        written.push_back(name);
+    std::sort(flushed.begin(), flushed.end());
+    flushed.erase(std::unique(flushed.begin(), flushed.end()), flushed.end());
+    EXPECT_EQ(flushed, written) << "files flushed to the disk";
 }
 
 // A fetch fails after the row before it was written. Every fetch of the small entries fails in turn;

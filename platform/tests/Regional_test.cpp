@@ -2,7 +2,12 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 // The separators that each generated locale must give.
@@ -44,10 +49,56 @@ TEST(Regional, SeparatorsFollowTheUserLocale) {
 }
 #endif
 
+// The user's decimal separator made another while it lives, and put back after: on Windows in the
+// user's settings (so the test runs alone, ISOLATED in platform/CMakeLists.txt: other programs would
+// read it), natively through the locale that LC_ALL names.
+class OtherDecimal {
+  public:
+#ifdef _WIN32
+    OtherDecimal() {
+        char value[8] = {};
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, value, sizeof value);
+        saved_ = value;
+        SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_ == "," ? "." : ",");
+    }
+    ~OtherDecimal() {
+        SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_.c_str());
+    }
+#else
+    OtherDecimal() {
+        if (const char* value = std::getenv("LC_ALL")) saved_ = value;
+        const bool comma = platform::readSeparators().decimal == ',';
+        setenv("LC_ALL", comma ? "en_US.UTF-8" : "de_DE.UTF-8", 1);
+    }
+    ~OtherDecimal() {
+        if (saved_)
+            setenv("LC_ALL", saved_->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+#endif
+    OtherDecimal(const OtherDecimal&) = delete;
+    OtherDecimal& operator=(const OtherDecimal&) = delete;
+
+  private:
+#ifdef _WIN32
+    std::string saved_;
+#else
+    std::optional<std::string> saved_;
+#endif
+};
+
 TEST(Regional, CachedSettingsChangeOnlyOnRefresh) {
     platform::refreshSeparators();
     const platform::Separators before = platform::separators();
-    EXPECT_EQ(platform::separators().decimal, before.decimal);
+    {
+        const OtherDecimal changed;
+        const char now = platform::readSeparators().decimal;
+        ASSERT_NE(now, before.decimal) << "the setting did not change";
+        EXPECT_EQ(platform::separators().decimal, before.decimal) << "the cache read the system again";
+        platform::refreshSeparators();
+        EXPECT_EQ(platform::separators().decimal, now) << "a refresh kept the setting of before";
+    }
     platform::refreshSeparators();
-    EXPECT_EQ(platform::separators().time, platform::readSeparators().time);
+    EXPECT_EQ(platform::separators().decimal, before.decimal);
 }
