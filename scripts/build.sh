@@ -2,24 +2,23 @@
 # Installs what is missing, then builds.
 #   bash scripts/build.sh       everything: native (the core's tests with sanitizers), windows
 #                               (Tarvello.exe and its tests) and the optimised tarvello-station tool
-#   bash scripts/build.sh app   what opens Tarvello on a demo station: Tarvello.exe, TarvelloExport.exe,
-#                               the stand-in station's DLL and its tarvello-station.exe for Wine
-#   bash scripts/build.sh tool  the optimised tarvello-station tool
+#   bash scripts/build.sh app   only what opens Tarvello on a demo station: Tarvello.exe,
+#                               TarvelloExport.exe and the tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${TARVELLO_SET_UP:-}" ] || bash scripts/setup.sh # scripts/run.sh has just run it
-case "${1:-}" in
-app)
+if [ "${1:-}" = app ]; then
+  # The two trees configure at once, and build side by side in one make that shares two jobs between
+  # them: the windows targets do not wait for the tool, nor a core for the other tree.
+  cmake --preset native-release >/dev/null &
+  native=$!
   cmake --preset windows >/dev/null
-  cmake --build --preset windows-app -j2
+  wait "$native"
+  printf '%s\n' 'all: tool windows' \
+    'tool: ; +@cmake --build --preset station-tool' \
+    'windows: ; +@cmake --build --preset windows-app' | make -j2 --no-print-directory -f - all
   exit 0
-  ;;
-tool)
-  cmake --preset native-release >/dev/null
-  cmake --build --preset station-tool -j2
-  exit 0
-  ;;
-esac
+fi
 cmake --preset native-release >/dev/null
 cmake --build --preset station-tool -j2
 cmake --preset windows >/dev/null

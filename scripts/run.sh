@@ -19,42 +19,25 @@ if [ ! -e "$prefix/system.reg" ]; then
   boot=$!
 fi
 TARVELLO_SET_UP=1 bash scripts/build.sh app
-# The optimised native tool builds behind the window, at a lower priority: the window does not wait
-# for it (the windows build's own tool makes the demo station), and run.sh ends once it is built.
-TARVELLO_SET_UP=1 nice -n 10 bash scripts/build.sh tool >build/station-tool.log 2>&1 &
-tool=$!
-tool_built() {
-  wait "$tool" || { echo "run.sh: the tarvello-station tool did not build, see build/station-tool.log" >&2; return 1; }
-}
 [ -z "$boot" ] || wait "$boot"
 
 station="$root/build/demo-station"
+if [ ! -e "$station/master.sqlite" ]; then
+  rm -rf "$station"
+  build/native-release/station/tarvello-station demo "$station"
+fi
 export TARVELLO_STATION="$station"
 exe="$root/build/windows/app/Tarvello.exe"
+
 if [ -n "${DISPLAY:-}" ]; then
   KEEP_DISPLAY=1 source scripts/wine-session.sh
-else
-  source scripts/wine-session.sh
-  trap wine_session_end EXIT
-fi
-if [ ! -e "$station/master.sqlite" ]; then
-  # Wine now and then exits at once without starting the program: once more then.
-  for try in 1 2; do
-    rm -rf "$station"
-    wine build/windows/station/tarvello-station.exe demo "$station" </dev/null && break
-    [ "$try" = 1 ]
-  done
-fi
-
-if [ -n "${DISPLAY:-}" ]; then
   echo "Tarvello on the demo station $station; TarvelloExport.exe in the same Wine session, from the"
   echo "repository's folder: WINEPREFIX=$prefix TARVELLO_STATION=$station wine build/windows/console/TarvelloExport.exe --list"
-  status=0
-  wine "$exe" || status=$?
-  tool_built
-  exit "$status"
+  exec wine "$exe"
 fi
 
+source scripts/wine-session.sh
+trap wine_session_end EXIT
 mkdir -p screenshots
 wine "$exe" </dev/null >/dev/null 2>&1 &
 app=$!
@@ -68,4 +51,3 @@ import -window root screenshots/tarvello.png
 kill "$app" 2>/dev/null || true
 echo "No display: Tarvello ran in Xvfb, its window shown ${shown} s after the start of run.sh;"
 echo "screenshot saved to screenshots/tarvello.png"
-tool_built
