@@ -18,7 +18,7 @@ const char* const kUsage =
     "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] {--out DIR | --wide FILE}\n"
     "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
     "                 [--format text|csv] [--quality] [--step N{s|m|h|d} [--aggregate A] [--interpolated]]\n"
-    "                 [--incremental [--lag N{s|m|h}]] [--log FILE]\n"
+    "                 [--incremental [--lag N{s|m|h}]] [--log FILE] [--quiet]\n"
     "\n"
     "Options:\n"
     "  --project NAME   the runtime database, as --list shows it; the first one listed by default\n"
@@ -44,9 +44,12 @@ const char* const kUsage =
     "  --lag N{s|m|h}   with --incremental: leave the last N seconds, minutes or hours, which the archive\n"
     "                   may not have made readable yet, to the next run; 15m by default\n"
     "  --log FILE       append a line about the run to FILE: its start, window, tags, values, files, status\n"
+    "  --quiet          no line on standard output after an export: by default it says what the run\n"
+    "                   exported, as N tags, M values in K files, window START to END UTC\n"
     "  --help           this text\n"
     "  --version        the program's name and version\n"
-    "  TIME is yyyy-MM-dd[ HH:mm[:ss]], today, yesterday (each at 00:00), or -N{m|h|d} back from now.\n"
+    "  TIME is yyyy-MM-dd[ HH:mm[:ss]] (the hour may have one digit), today, yesterday (each at 00:00),\n"
+    "  or -N{m|h|d} back from now.\n"
     "\n"
     "Exit status: 0 done, 1 the export failed, 2 a usage error, 130 stopped by Ctrl+C.\n"
     "Every error line starts with \"TarvelloExport:\".\n"
@@ -92,21 +95,40 @@ std::int64_t unitMinutes(exporting::SpanUnit u) {
     return u == exporting::SpanUnit::Minute ? 1 : u == exporting::SpanUnit::Hour ? 60 : 1440;
 }
 
-// yyyy-MM-dd[ HH:mm[:ss]], each field with exactly its digits.
+// yyyy-MM-dd[ H:mm[:ss]], each field with exactly its digits but the hour, which may have one.
 std::optional<LocalTime> dateTime(std::string_view text) {
-    if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
-    auto field = [&](size_t at, size_t digits) { return number(text.substr(at, digits), digits); };
-    auto sep = [&](size_t at, char c) { return text.size() <= at || text[at] == c; };
-    if (!sep(4, '-') || !sep(7, '-') || !sep(10, ' ') || !sep(13, ':') || !sep(16, ':')) return std::nullopt;
-    const auto y = field(0, 4), mo = field(5, 2), d = field(8, 2);
-    const auto h = text.size() > 10 ? field(11, 2) : 0, mi = text.size() > 10 ? field(14, 2) : 0;
-    const auto s = text.size() > 16 ? field(17, 2) : 0;
+    if (text.size() < 10) return std::nullopt;
+    std::string_view time = text.substr(10);
+    text = text.substr(0, 10);
+    auto field = [](std::string_view in, size_t at, size_t digits) {
+        return number(in.substr(at, digits), digits);
+    };
+    if (text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto y = field(text, 0, 4), mo = field(text, 5, 2), d = field(text, 8, 2);
+    std::optional<int> h = 0, mi = 0, s = 0;
+    if (!time.empty()) {
+        if (time[0] != ' ') return std::nullopt;
+        time.remove_prefix(1);
+        const size_t colon = time.find(':');
+        if (colon == std::string_view::npos || colon == 0 || colon > 2) return std::nullopt;
+        h = number(time.substr(0, colon), 2);
+        time.remove_prefix(colon);
+        if (time.size() != 3 && time.size() != 6) return std::nullopt;
+        if (time.size() == 6 && time[3] != ':') return std::nullopt;
+        mi = field(time, 1, 2);
+        if (time.size() == 6) s = field(time, 4, 2);
+    }
     if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
     if (*y < 1601) return std::nullopt;
     const auto day = platform::civilDay(*y, *mo, *d); // none for 2023-02-29, 2024-04-31
-    const auto time = platform::clockTime(*h, *mi, *s);
-    if (!day || !time) return std::nullopt;
-    return platform::LocalDays{*day} + *time;
+    const auto clock = platform::clockTime(*h, *mi, *s);
+    if (!day || !clock) return std::nullopt;
+    return platform::LocalDays{*day} + *clock;
+}
+
+UsageError notATime(std::string_view text) {
+    return UsageError("not a time: \"" + std::string(text) +
+                      "\"; use yyyy-MM-dd[ HH:mm[:ss]], today, yesterday or -N(m|h|d)");
 }
 
 } // namespace
@@ -120,14 +142,14 @@ Moment parseMoment(std::string_view text) {
     } else if (text.size() >= 3 && text[0] == '-') {
         const auto n = number(text.substr(1, text.size() - 2), 5);
         const auto u = unit(text.back());
-        if (!n || !u) throw UsageError("not a time: \"" + std::string(text) + "\"");
+        if (!n || !u) throw notATime(text);
         moment.kind = Moment::Kind::Back;
         moment.count = *n;
         moment.unit = *u;
     } else if (const auto at = dateTime(text)) {
         moment.at = *at;
     } else {
-        throw UsageError("not a time: \"" + std::string(text) + "\"");
+        throw notATime(text);
     }
     return moment;
 }
@@ -246,6 +268,8 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             flag(a.split);
         } else if (option == "--quality") {
             flag(a.quality);
+        } else if (option == "--quiet") {
+            flag(a.quiet);
         } else if (option == "--interpolated") {
             flag(interpolated);
         } else if (option == "--incremental") {
@@ -273,10 +297,15 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             std::string tag = value();
             if (tag.empty()) throw UsageError("--tag needs an archive or ARCHIVE\\TAG");
             a.tags.push_back(std::move(tag));
-        } else if (option == "--from") {
-            once(a.from, parseMoment(value()), option);
-        } else if (option == "--to") {
-            once(a.to, parseMoment(value()), option);
+        } else if (option == "--from" || option == "--to") {
+            const std::string text = value();
+            std::optional<Moment> moment;
+            try {
+                moment = parseMoment(text);
+            } catch (const UsageError& e) {
+                throw UsageError(option + ": " + e.what());
+            }
+            once(option == "--from" ? a.from : a.to, *moment, option);
         } else if (option == "--span") {
             once(a.span, parseSpan(value()), option);
         } else if (option == "--out") {
@@ -308,7 +337,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (lag) a.lag = *lag;
     if (a.list) {
         if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.wide || a.split || format ||
-            a.quality || step || a.incremental || a.log)
+            a.quality || step || a.incremental || a.log || a.quiet)
             throw UsageError("--list takes no other option than --project and --server");
         return a;
     }

@@ -58,6 +58,7 @@ struct Arguments {
     bool incremental = false;
     std::chrono::seconds lag{15 * 60};
     std::optional<std::string> log; // --log: a line per run appended to this file
+    bool quiet = false;             // --quiet: no line on standard output after an export
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

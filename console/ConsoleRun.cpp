@@ -241,14 +241,26 @@ exporting::TimeWindow checkedTimeWindow(const Arguments& args, platform::LocalTi
 
 namespace {
 
+// Where a run's values went.
+std::string destination(const RunReport& report) {
+    return "in " + std::to_string(report.files) + " files";
+}
+
+// What a run exported, in the log and on standard output: "12 tags, 43200 values in 12 files, window
+// 2026-12-13 12:50:00 to 2026-12-13 13:50:00 UTC".
+std::string exported(const RunReport& report) {
+    std::string text = std::to_string(report.entries) + " tags, " + std::to_string(report.values) +
+                       " values " + destination(report);
+    if (report.window)
+        text += ", window " + platform::isoText(report.window->start).substr(0, 19) + " to " +
+                platform::isoText(report.window->end).substr(0, 19) + " UTC";
+    return text;
+}
+
 // The run's line in the log: its start (local time), its status, and what it exported.
 std::string logLine(platform::LocalTime start, int status, const RunReport& report) {
-    std::string line = platform::isoText(start).substr(0, 19) + " exit " + std::to_string(status) + ": " +
-                       std::to_string(report.entries) + " tags, " + std::to_string(report.values) +
-                       " values in " + std::to_string(report.files) + " files";
-    if (report.window)
-        line += ", window " + platform::isoText(report.window->start).substr(0, 19) + " to " +
-                platform::isoText(report.window->end).substr(0, 19) + " UTC";
+    std::string line =
+        platform::isoText(start).substr(0, 19) + " exit " + std::to_string(status) + ": " + exported(report);
     if (!report.error.empty()) {
         std::string error = platform::toAnsi(report.error);
         for (char& c : error)
@@ -309,6 +321,8 @@ int run(const std::vector<std::string>& args, Console& console, platform::LocalT
         return kUsageError;
     }
     const int status = runParsed(parsed, window, console, universalNow, report, options);
+    // An export that is done says what it wrote, as its line in the log does.
+    if (status == kDone && window && !parsed.quiet) console.out(fromAnsi(exported(report)) + L"\n");
     if (parsed.log) {
         try {
             platform::appendToFile(*parsed.log, logLine(now, status, report));

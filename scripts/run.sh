@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds what it needs (Tarvello.exe and the optimised tarvello-station tool, not the tests) and opens
-# Tarvello.exe under Wine on a demo station: on $DISPLAY when there is one, otherwise in Xvfb, saving
-# a screenshot once the window is shown.
+# Builds what it needs (Tarvello.exe, TarvelloExport.exe and the optimised tarvello-station tool, not
+# the tests) and opens Tarvello.exe under Wine on a demo station: on $DISPLAY when there is one,
+# otherwise in Xvfb, saving a screenshot once the window is shown.
 set -euo pipefail
 started=$(date +%s)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ if [ ! -e "$prefix/system.reg" ]; then
     wineserver -w </dev/null >/dev/null 2>&1 || true) &
   boot=$!
 fi
-bash scripts/build.sh app
+TARVELLO_SET_UP=1 bash scripts/build.sh app
 [ -z "$boot" ] || wait "$boot"
 
 station="$root/build/demo-station"
@@ -31,7 +31,8 @@ exe="$root/build/windows/app/Tarvello.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   KEEP_DISPLAY=1 source scripts/wine-session.sh
-  echo "Tarvello on the demo station $station"
+  echo "Tarvello on the demo station $station; TarvelloExport.exe in the same Wine session, from the"
+  echo "repository's folder: WINEPREFIX=$prefix TARVELLO_STATION=$station wine build/windows/console/TarvelloExport.exe --list"
   exec wine "$exe"
 fi
 

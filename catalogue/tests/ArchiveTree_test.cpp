@@ -64,4 +64,57 @@ TEST(Selection, ArchiveAddsEveryTagInOrderAndATagItself) {
     EXPECT_TRUE(catalogue::entriesForNode(emptyArchive).empty());
 }
 
+// What --tag names pick, and what a name that picks nothing says: names match exactly, and one that
+// the tree holds in another case names what is there.
+TEST(Selection, NamesPickTheirEntriesOrSayWhatIsMissing) {
+    const std::vector<catalogue::ArchiveTags> tree = {
+        {"TagArchive", {"T1 - Boiler temperature", "T2 - b", "T10 - c"}},
+        {"EmptyArchive", {}},
+        {"Fast", {"T1 - x"}},
+        {"FAST", {"T1 - y"}},
+        {"\xD6l", {"T1 - z"}}, // a capital letter beyond ASCII (1252 and 1251 alike)
+    };
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> entries;
+        std::string error;
+    } cases[] = {
+        {{"TagArchive"},
+         {"TagArchive\\T1 - Boiler temperature", "TagArchive\\T2 - b", "TagArchive\\T10 - c"},
+         ""},
+        {{"TagArchive\\T1"}, {"TagArchive\\T1 - Boiler temperature"}, ""},
+        {{"TagArchive\\T1 - Boiler temperature"}, {"TagArchive\\T1 - Boiler temperature"}, ""},
+        {{"TagArchive\\T2", "Fast\\T1"}, {"TagArchive\\T2 - b", "Fast\\T1 - x"}, ""},
+        {{"EmptyArchive"}, {}, "Archive has no tags: EmptyArchive"},
+        {{"TagArchive\\T1", "EmptyArchive"}, {}, "Archive has no tags: EmptyArchive"},
+        {{"NoArchive"}, {}, "Archive not found: NoArchive"},
+        {{"NoArchive\\T1"}, {}, "Archive not found: NoArchive"},
+        {{"TagArchive\\T9"}, {}, "Tag not found: TagArchive\\T9"},
+        {{"TagArchive\\"}, {}, "Tag not found: TagArchive\\"},
+        {{"TagArchive\\t1"}, {}, "Tag not found: TagArchive\\t1 (there is TagArchive\\T1)"},
+        {{"tagarchive\\T1"}, {}, "Tag not found: tagarchive\\T1 (there is TagArchive\\T1)"},
+        {{"TagArchive\\t1 - boiler temperature"},
+         {},
+         "Tag not found: TagArchive\\t1 - boiler temperature (there is TagArchive\\T1 - Boiler temperature)"},
+        {{"tagarchive"}, {}, "Archive not found: tagarchive (there is TagArchive)"},
+        {{"emptyarchive"}, {}, "Archive not found: emptyarchive (there is EmptyArchive)"},
+        {{"fast"}, {}, "Archive not found: fast (there are Fast, FAST)"},
+        {{"Fast\\t1"}, {}, "Tag not found: Fast\\t1 (there are Fast\\T1, FAST\\T1)"},
+        {{"\xF6l\\T1"}, {}, "Tag not found: \xF6l\\T1 (there is \xD6l\\T1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.names));
+        if (c.error.empty()) {
+            EXPECT_EQ(catalogue::entriesForNames(tree, c.names), c.entries);
+            continue;
+        }
+        try {
+            catalogue::entriesForNames(tree, c.names);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
 } // namespace

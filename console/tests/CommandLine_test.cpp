@@ -44,26 +44,26 @@ TEST(Usage, EveryMistakeEndsWithStatus2AndSaysWhich) {
         {{"--to", "today", "--to", "today"}, "--to given twice"},
         {{"--split=yes"}, "--split takes no value"},
         {{"--list=1"}, "--list takes no value"},
-        {{"--from", "2024-13-01"}, "not a time: \"2024-13-01\""},
-        {{"--from", "2023-02-29"}, "not a time"},
-        {{"--from", "2024-04-31"}, "not a time"},
-        {{"--from", "2024-03-00"}, "not a time"},
-        {{"--from", "1600-12-31"}, "not a time"},
-        {{"--from", "2024-3-01"}, "not a time"},
-        {{"--from", "2024-03-01 24:00"}, "not a time"},
-        {{"--from", "2024-03-01 10:60"}, "not a time"},
-        {{"--from", "2024-03-01 10:00:60"}, "not a time"},
-        {{"--from", "2024-03-01 10"}, "not a time"},
-        {{"--from", "2024-03-01T10:00"}, "not a time"},
-        {{"--from", "2024-03-01 10:00:00.000"}, "not a time"},
-        {{"--from", "tomorrow"}, "not a time: \"tomorrow\""},
-        {{"--from", "-5"}, "not a time"},
-        {{"--from", "-d"}, "not a time"},
-        {{"--from", "-5y"}, "not a time"},
+        {{"--from", "2024-13-01"}, "--from: not a time: \"2024-13-01\""},
+        {{"--from", "2023-02-29"}, "--from: not a time"},
+        {{"--from", "2024-04-31"}, "--from: not a time"},
+        {{"--from", "2024-03-00"}, "--from: not a time"},
+        {{"--from", "1600-12-31"}, "--from: not a time"},
+        {{"--from", "2024-3-01"}, "--from: not a time"},
+        {{"--from", "2024-03-01 24:00"}, "--from: not a time"},
+        {{"--from", "2024-03-01 10:60"}, "--from: not a time"},
+        {{"--from", "2024-03-01 10:00:60"}, "--from: not a time"},
+        {{"--from", "2024-03-01 10"}, "--from: not a time"},
+        {{"--from", "2024-03-01T10:00"}, "--from: not a time"},
+        {{"--from", "2024-03-01 10:00:00.000"}, "--from: not a time"},
+        {{"--from", "tomorrow"}, "--from: not a time: \"tomorrow\""},
+        {{"--from", "-5"}, "--from: not a time"},
+        {{"--from", "-d"}, "--from: not a time"},
+        {{"--from", "-5y"}, "--from: not a time"},
         {{"--from", "--5d"}, "--from needs a value"},
-        {{"--from", "-+5d"}, "not a time"},
-        {{"--from", "-100000d"}, "not a time"},
-        {{"--to", "Yesterday"}, "not a time"},
+        {{"--from", "-+5d"}, "--from: not a time"},
+        {{"--from", "-100000d"}, "--from: not a time"},
+        {{"--to", "Yesterday"}, "--to: not a time"},
         {{"--span", "100d"}, "not a span from 0 to 99 minutes, hours or days: \"100d\""},
         {{"--span", "5"}, "not a span"},
         {{"--span", "d"}, "not a span"},
@@ -226,6 +226,62 @@ TEST(TimeForms, NameTheLocalMomentsThatTheWindowWouldTake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(resolve(parseMoment(c.text), kNow), c.at);
+    }
+}
+
+// Each text --from and --to take, read or refused with the option and the forms named.
+TEST(TimeForms, TextsAreReadOrRefusedNamingTheOptionAndTheForms) {
+    const struct {
+        const char* text;
+        std::optional<LocalTime> at; // none: refused
+    } cases[] = {
+        {"2026-12-12", local(2026, 12, 12)},
+        {"2026-12-12 06:00", local(2026, 12, 12, 6)},
+        {"2026-12-12 6:00", local(2026, 12, 12, 6)}, // the hour with one digit
+        {"2026-12-12 0:00", local(2026, 12, 12)},
+        {"2026-12-12 6:05:09", local(2026, 12, 12, 6, 5, 9)},
+        {"2026-12-12 23:59:59", local(2026, 12, 12, 23, 59, 59)},
+        {"today", local(2024, 3, 10)},
+        {"-8h", local(2024, 3, 10, 6, 25, 36, 789)},
+        {"12/12/2026", std::nullopt},
+        {"12.12.2026", std::nullopt},
+        {"2026-12-12T6:00", std::nullopt},
+        {"2026-12-12 6", std::nullopt},
+        {"2026-12-12 6:0", std::nullopt},
+        {"2026-12-12 6:00:0", std::nullopt},
+        {"2026-12-12 6:00:", std::nullopt},
+        {"2026-12-12 6:00 ", std::nullopt},
+        {"2026-12-12 006:00", std::nullopt},
+        {"2026-12-12 24:00", std::nullopt},
+        {"2026-12-12 :00", std::nullopt},
+        {"2026-12-12 +6:00", std::nullopt},
+        {"2026-12-12 -6:00", std::nullopt},
+        {"2026-12-12  6:00", std::nullopt},
+        {"2026-12-12 ", std::nullopt},
+        {"2026-12-1", std::nullopt},
+        {"", std::nullopt},
+        {"-8w", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const std::string option : {"--from", "--to"}) {
+            SCOPED_TRACE(option + " \"" + c.text + "\"");
+            const std::vector<std::string> args = {"--tag", "A", "--out", "x", option, c.text};
+            if (c.at) {
+                const Arguments a = parseArguments(args);
+                const std::optional<Moment>& moment = option == "--from" ? a.from : a.to;
+                ASSERT_TRUE(moment);
+                EXPECT_EQ(resolve(*moment, kNow), *c.at);
+                continue;
+            }
+            try {
+                parseArguments(args);
+                ADD_FAILURE() << "read";
+            } catch (const UsageError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          option + ": not a time: \"" + c.text +
+                              "\"; use yyyy-MM-dd[ HH:mm[:ss]], today, yesterday or -N(m|h|d)");
+            }
+        }
     }
 }
 

@@ -111,8 +111,6 @@ TEST_F(ConsoleRun, ExportsTheEntriesThatDoubleClicksWouldAddNamedAsTheWindowName
         {{"--tag", "Arc\\T1 - c", "--from", "2008-11-05 10:30", "--to", "2008-11-05 10:39:59"},
          {"Arc#T1 - c.txt"},
          10},
-        // An archive without tags adds nothing, and is no error.
-        {{"--tag", "Bare", "--from", "2008-11-05 10:00"}, {}},
         {{"--project", "CC_B_2R", "--tag", "Other\\X", "--from", "2008-11-05"}, {"Other#X - x# y.txt"}},
         // Relative starts, back from 13:00 local.
         {{"--tag", "Arc\\T1", "--from", "-2h", "--span", "1h"}, {"Arc#T1 - c.txt"}, 61},
@@ -131,6 +129,44 @@ TEST_F(ConsoleRun, ExportsTheEntriesThatDoubleClicksWouldAddNamedAsTheWindowName
         const std::vector<std::string> got = lines("Arc#T1 - c.txt");
         ASSERT_EQ(got.size(), static_cast<size_t>(c.t1Lines) + 1);
         EXPECT_EQ(got.front().substr(0, 1), "\"");
+    }
+}
+
+// A run that is done says on standard output what it wrote, as its line in the log does; --quiet
+// leaves that out, and a run that fails or is stopped says nothing there.
+TEST_F(ConsoleRun, ADoneExportSaysWhatItWroteUnlessQuiet) {
+    station::TempStation station(twoProjects());
+    const std::string wide = out() + "/all.csv";
+    const std::string window = ", window 2008-11-05 07:00:00 to 2008-11-05 08:00:00 UTC\n";
+    const struct {
+        std::vector<std::string> args;
+        int stopAt; // Ctrl+C at this ask; 0: never
+        int status;
+        std::string out;
+    } cases[] = {
+        // T1 61 values, T2 3, Empty none and no file.
+        {{"--out", out()}, 0, kDone, "3 tags, 64 values in 2 files" + window},
+        {{"--out", out(), "--quiet"}, 0, kDone, ""},
+        {{"--quiet", "--out", out(), "--format", "csv"}, 0, kDone, ""},
+        // The wide file is the run's one file.
+        {{"--wide", wide}, 0, kDone, "3 tags, 64 values in 1 files" + window},
+        {{"--out", out()}, 2, kStopped, ""},
+        {{"--out", out() + "/missing"}, 0, kFailed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        folder_.clear();
+        console_ = {};
+        console_.stopAt = c.stopAt;
+        std::vector<std::string> args = {"--tag", "Arc", "--from", "2008-11-05 10:00", "--span", "1h"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(run(args, console_, now_, exporting::testing::threeHoursEast(), {.refreshMs = 0}), c.status)
+            << console_.errText();
+        EXPECT_EQ(console_.outText(), c.out);
+        if (c.status == kDone) {
+            EXPECT_EQ(console_.errText(), "");
+            EXPECT_FALSE(files().empty());
+        }
     }
 }
 
@@ -156,10 +192,17 @@ TEST_F(ConsoleRun, UnknownNamesAndNoProjectEndWithStatus1NamingThemAndWriteNothi
         {{"--project", "CC_A_1", "--tag", "Arc"}, "TarvelloExport: Project not found: CC_A_1.\n"},
         // A known tag before the unknown one is not exported either: names are checked first.
         {{"--tag", "Arc\\T1", "--tag", "Arc\\T9"}, "TarvelloExport: Tag not found: Arc\\T9.\n"},
-        {{"--tag", "Nope"}, "TarvelloExport: Tag not found: Nope.\n"},
+        {{"--tag", "Nope"}, "TarvelloExport: Archive not found: Nope.\n"},
+        {{"--tag", "Nope\\T1"}, "TarvelloExport: Archive not found: Nope.\n"},
         {{"--tag", "Arc\\"}, "TarvelloExport: Tag not found: Arc\\.\n"},
-        {{"--tag", "arc\\T1"}, "TarvelloExport: Tag not found: arc\\T1.\n"},
-        {{"--project", "CC_B_2R", "--tag", "Arc\\T1"}, "TarvelloExport: Tag not found: Arc\\T1.\n"},
+        // An archive without tags exports nothing: a mistake, as a scheduled task would never show it.
+        {{"--tag", "Bare"}, "TarvelloExport: Archive has no tags: Bare.\n"},
+        {{"--tag", "Arc", "--tag", "Bare"}, "TarvelloExport: Archive has no tags: Bare.\n"},
+        // Names match exactly, as the archive provider matches; one in another case names what is there.
+        {{"--tag", "arc\\T1"}, "TarvelloExport: Tag not found: arc\\T1 (there is Arc\\T1)\n"},
+        {{"--tag", "Arc\\t1"}, "TarvelloExport: Tag not found: Arc\\t1 (there is Arc\\T1)\n"},
+        {{"--tag", "bare"}, "TarvelloExport: Archive not found: bare (there is Bare)\n"},
+        {{"--project", "CC_B_2R", "--tag", "Arc\\T1"}, "TarvelloExport: Archive not found: Arc.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -131,7 +131,13 @@ TEST_F(SameFiles, AsTheWindowWritesThemForTheSameChoices) {
         const Ran ran = runProgram(args);
         EXPECT_EQ(ran.status, 0u) << ran.err;
         EXPECT_EQ(ran.err, "");
-        EXPECT_EQ(ran.out, "");
+        // One line on standard output says what the run wrote.
+        const std::string written = " values in " +
+                                    std::to_string(platform::testing::fileNames(consoleDir_).size()) +
+                                    " files, window ";
+        EXPECT_TRUE(ran.out.starts_with("4 tags, ") && ran.out.find(written) != std::string::npos &&
+                    ran.out.ends_with(" UTC\r\n") && ran.out.find('\n') == ran.out.size() - 1)
+            << ran.out;
         expectSameFiles();
     }
 }
