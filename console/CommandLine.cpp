@@ -57,12 +57,12 @@ const char* const kUsage =
     "Examples:\n"
     "  TarvelloExport --list\n"
     "  TarvelloExport --list --project CC_Plant_12_03_01_09_30_00R\n"
-    "  TarvelloExport --tag TagArchive --from yesterday --span 1d --out D:\\Export\n"
+    "  TarvelloExport --tag TagArchive --from yesterday --to today --out D:\\Export\n"
     "  TarvelloExport --project CC_Plant_12_03_01_09_30_00R --tag \"TagArchive\\T1\" --tag "
     "\"TagArchive\\T2\"\n"
     "                 --from \"2024-03-01 06:00\" --to \"2024-03-01 14:00\" --out D:\\Export --split\n"
     "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n"
-    "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --span 1d --out D:\\Plant2\n"
+    "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --to today --out D:\\Plant2\n"
     "  TarvelloExport --tag TagArchive --incremental --from 2026-12-01 --out D:\\Export --log "
     "D:\\Export\\runs.log\n";
 

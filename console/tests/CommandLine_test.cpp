@@ -197,7 +197,7 @@ TEST(Usage, HelpShowsTheOptionsWithExamples) {
         EXPECT_EQ(run(args, console, kNow, anyZone()), kDone);
         EXPECT_EQ(console.errText(), "");
         for (const char* part : {"--project", "--tag", "--from", "--to", "--span", "--out", "--split",
-                                 "--server", "--list", "Examples:", "--from yesterday --span 1d"})
+                                 "--server", "--list", "Examples:", "--from yesterday --to today"})
             EXPECT_NE(console.outText().find(part), std::string::npos) << part;
     }
     // A mistake before --help is still a mistake.
