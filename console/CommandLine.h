@@ -58,6 +58,8 @@ struct Arguments {
     bool incremental = false;
     std::chrono::seconds lag{15 * 60};
     std::optional<std::string> log; // --log: a line per run appended to this file
+    // --db: an ODBC connection string; the values go into that database in place of files.
+    std::optional<std::string> db;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

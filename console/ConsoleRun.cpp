@@ -4,6 +4,7 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
 #include "console/CommandLine.h"
+#include "console/DatabaseRun.h"
 #include "console/Incremental.h"
 #include "datasources/Connection.h"
 #include "export/ExportFormat.h"
@@ -40,6 +41,7 @@ struct RunReport {
     int entries = 0;
     std::int64_t values = 0;
     int files = 0;
+    bool intoDatabase = false;
     std::wstring error;
 
     void cover(const exporting::HalfOpenWindow& w) {
@@ -263,7 +265,8 @@ namespace {
 std::string logLine(platform::LocalTime start, int status, const RunReport& report) {
     std::string line = platform::isoText(start).substr(0, 19) + " exit " + std::to_string(status) + ": " +
                        std::to_string(report.entries) + " tags, " + std::to_string(report.values) +
-                       " values in " + std::to_string(report.files) + " files";
+                       (report.intoDatabase ? " values into the database"
+                                            : " values in " + std::to_string(report.files) + " files");
     if (report.window)
         line += ", window " + platform::isoText(report.window->start).substr(0, 19) + " to " +
                 platform::isoText(report.window->end).substr(0, 19) + " UTC";
@@ -286,7 +289,7 @@ int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow
         console.out(fromAnsi(kVersionText) + L"\n");
         return kDone;
     }
-    if (window) {
+    if (window && !parsed.db) {
         const std::string folder = exportFolder(parsed);
         if (!platform::isFolder(folder)) {
             error(console, L"The export folder does not exist: " + fromAnsi(folder), report);
@@ -295,6 +298,21 @@ int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow
     }
     try {
         if (parsed.list) return list(parsed, console, report);
+        if (parsed.db) {
+            // The log counts what the committed pieces hold, whatever ends the run.
+            DatabaseReport db;
+            struct Told {
+                DatabaseReport& db;
+                RunReport& report;
+                ~Told() {
+                    report.entries = db.entries;
+                    report.values = db.values;
+                    report.intoDatabase = true;
+                    if (db.window) report.cover(*db.window);
+                }
+            } told{db, report};
+            return exportIntoDatabase(parsed, *window, console, runStart, db);
+        }
         std::optional<IncrementalRun> incremental;
         if (parsed.incremental) {
             incremental.emplace(*parsed.out);
