@@ -12,7 +12,7 @@ endif()
 
 # tarvello_needs_postgres(PROGRAM): the tests of a tarvello_test program run with the server up.
 function(tarvello_needs_postgres program)
-  set(env "TARVELLO_POSTGRES=${TARVELLO_POSTGRES_DIR}/connection")
+  set(env "TARVELLO_POSTGRES=${CMAKE_BINARY_DIR}/postgres/connection")
   if(WIN32)
     # The program's one run, which each listed case reads its result from.
     set_property(TEST ${program} APPEND PROPERTY FIXTURES_REQUIRED postgres)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A PostgreSQL cluster of the tests' own: `postgres.sh start DIR` makes one in DIR (a build folder),
 # listening on a free port of 127.0.0.1 only, with a superuser `tarvello` who signs in by password;
-# `postgres.sh stop DIR` stops it and removes DIR. The server never runs as root: as root the cluster
+# `postgres.sh stop DIR` stops it and removes DIR; `halt` and `resume` stop and start it again, on the same
+# port. The server never runs as root: as root the cluster
 # belongs to `nobody`. DIR/connection then holds the ODBC connection string's server part
 # (`Server=127.0.0.1;Port=N;Uid=tarvello;Pwd=...`), DIR/port the port.
 set -eu
@@ -48,6 +49,15 @@ start)
   cat "$dir/server.log" >&2
   exit 1
   ;;
+halt)
+  # The server stopped as an operator stops it, its cluster kept: the clients' connections end.
+  as_server "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  ;;
+resume)
+  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+    -o "-p $(cat "$dir/port") -c listen_addresses=127.0.0.1 -c unix_socket_directories= -c fsync=off -c max_connections=40" \
+    start >/dev/null
+  ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then
     as_server "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
@@ -55,7 +65,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: postgres.sh start|stop DIR" >&2
+  echo "usage: postgres.sh start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac

@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace database {
 
@@ -70,22 +74,49 @@ int calls(Call call) {
     return table().calls(call);
 }
 
-bool fromEnvironment() {
-    const char* value = std::getenv("TARVELLO_DB_FAULT");
-    if (!value) return true;
-    const std::string_view text(value);
+namespace {
+
+// <call>:<n>[:rest] -> the call, n and the rest (empty without one).
+bool parsePoint(std::string_view text, Call& call, int& nth, std::string& rest) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) return false;
-    int nth = 0;
-    const std::string_view count = text.substr(colon + 1);
+    const std::size_t second = text.find(':', colon + 1);
+    const std::string_view count =
+        text.substr(colon + 1, second == std::string_view::npos ? second : second - colon - 1);
+    rest = second == std::string_view::npos ? std::string() : std::string(text.substr(second + 1));
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), nth);
     if (error != std::errc() || end != count.data() + count.size() || nth < 1) return false;
     for (int c = 0; c < static_cast<int>(Call::Count); ++c)
         if (text.substr(0, colon) == name(static_cast<Call>(c))) {
-            arm(static_cast<Call>(c), nth);
+            call = static_cast<Call>(c);
             return true;
         }
     return false;
+}
+
+} // namespace
+
+bool fromEnvironment() {
+    Call call = Call::Count;
+    int nth = 0;
+    std::string rest;
+    if (const char* value = std::getenv("TARVELLO_DB_FAULT")) {
+        if (!parsePoint(value, call, nth, rest) || !rest.empty()) return false;
+        arm(call, nth);
+    }
+    if (const char* value = std::getenv("TARVELLO_DB_STALL")) {
+        if (!parsePoint(value, call, nth, rest) || rest.empty()) return false;
+        before(call, nth, [marker = rest] {
+            std::FILE* f = std::fopen(marker.c_str(), "wb");
+            if (!f) return;
+            std::fclose(f);
+            // Asked without opening it, so that the test may delete it.
+            std::error_code e;
+            while (std::filesystem::exists(marker, e))
+                std::this_thread::sleep_for(std::chrono::milliseconds{5});
+        });
+    }
+    return true;
 }
 
 // Asked by each call before it reaches the driver: throws when the call is to fail.

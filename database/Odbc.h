@@ -25,7 +25,9 @@ void before(Call call, int nth, std::function<void()> action);
 void disarmAll();
 int calls(Call call); // since the last arm or disarmAll
 // Arms what TARVELLO_DB_FAULT=<call>:<n> asks for (call one of connect, info, attribute, execute, fetch,
-// data, commit, rollback). False when the variable is set but malformed.
+// data, commit, rollback), and TARVELLO_DB_STALL=<call>:<n>:<marker>: the nth call creates the file
+// marker and waits until it is deleted, for tests that kill the program there or stop its server. False
+// when one is malformed.
 bool fromEnvironment();
 } // namespace faults
 
