@@ -8,6 +8,7 @@
 #include "console/tests/Program.h"
 #include "database/Odbc.h"
 #include "database/tests/TestDatabase.h"
+#include "export/TimeWindow.h"
 #include "platform/CodePage.h"
 #include "platform/TimeZone.h"
 

@@ -3,6 +3,7 @@
 #include "catalogue/DataModule.h"
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
+#include "database/BatchWriter.h"
 #include "database/Database.h"
 #include "datasources/Connection.h"
 #include "datasources/DataSet.h"
@@ -54,7 +55,7 @@ class Run {
   public:
     Run(database::Database& db, datasources::Connection& archive, Console& console,
         const platform::Zone& zone)
-        : db_(db), archive_(archive), console_(console), zone_(zone) {}
+        : db_(db), archive_(archive), console_(console), zone_(zone), writer_(db.connection()) {}
 
     // Writes the entry's values over [start, end) in pieces. Incremental: `from` is where the run found
     // the tag's exported_to (nothing: no run has exported it). Returns false when another run moved it on
@@ -66,7 +67,7 @@ class Run {
             const SysTime pieceEnd = std::min<SysTime>(end, at + length);
             std::int64_t written = 0;
             try {
-                database::Piece piece(db_, tagId);
+                database::Piece piece(db_, tagId, &writer_);
                 if (incremental) {
                     if (!piece.claim(from, pieceEnd)) return false;
                 } else {
@@ -102,7 +103,7 @@ class Run {
                 const auto utc = platform::fromDayCount<SysTime>(datasources::toDateTime(rows.field(1)));
                 if (r.keep && !r.keep->holds(utc)) continue;
                 piece.add(utc, number(rows.field(2), "value"), integer(rows.field(3)));
-                if (n % database::kRowsPerInsert == 0 && console_.stopRequested()) throw Stopped{};
+                if (n % 1024 == 0 && console_.stopRequested()) throw Stopped{};
             }
         }
     }
@@ -124,6 +125,9 @@ class Run {
     datasources::Connection& archive_;
     Console& console_;
     const platform::Zone& zone_;
+    // This thread reads the station (it holds the archive's connection) and formats the rows; the
+    // writer's thread sends them.
+    database::BatchWriter writer_;
 };
 
 // The chosen project: --project when the catalogue lists it, else the first one listed.

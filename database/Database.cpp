@@ -1,5 +1,7 @@
 #include "database/Database.h"
 
+#include "database/BatchWriter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -35,6 +37,16 @@ Database::Database(const std::string& connectionString)
     if (!dialect)
         throw std::runtime_error("The database is " + name +
                                  ": TarvelloExport writes into PostgreSQL and Microsoft SQL Server only");
+    // PostgreSQL's driver puts a SAVEPOINT before each statement of a transaction unless told to roll
+    // back the whole transaction on an error, which each piece does anyway: a third of the time of a
+    // batch. Unless the connection string says otherwise, connect again so.
+    if (*dialect == Dialect::PostgreSql && !hasKey(connectionString, "protocol")) {
+        std::string again = connectionString;
+        while (!again.empty() && (again.back() == ';' || again.back() == ' '))
+            again.pop_back();
+        connection_.reset();
+        connection_ = std::make_unique<Connection>(again + ";Protocol=7.4-1");
+    }
     statements_ = statementsFor(*dialect);
     try {
         Statement s(*connection_);
@@ -147,10 +159,15 @@ std::optional<platform::SysTime> Database::exportedTo(std::int64_t tagId) {
 
 // Piece ---------------------------------------------------------------------------------------------
 
-Piece::Piece(Database& database, std::int64_t tagId)
-    : database_(database), tagId_(tagId), statement_(database.connection()) {
-    sql_.reserve(static_cast<std::size_t>(kRowsPerInsert) * 64 + 100);
+void execute(Statement& statement, Batch& batch) {
+    for (std::string& p : batch.parameters)
+        statement.bindAscii(std::move(p));
+    statement.execute(batch.sql);
 }
+
+Piece::Piece(Database& database, std::int64_t tagId, BatchWriter* writer)
+    : database_(database), tagId_(tagId), writer_(writer), statement_(database.connection()),
+      batch_(database.statements(), tagId) {}
 
 Piece::~Piece() {
     rollback();
@@ -159,6 +176,7 @@ Piece::~Piece() {
 void Piece::rollback() {
     if (!open_) return;
     open_ = false;
+    if (writer_) writer_->discard();
     database_.connection().rollback();
 }
 
@@ -182,23 +200,23 @@ void Piece::replace(platform::SysTime start, platform::SysTime end) {
 }
 
 void Piece::add(platform::SysTime utc, std::optional<double> value, std::optional<std::int64_t> quality) {
-    if (rows_ == 0)
-        sql_.assign(Statements::insertValuesHead);
-    else
-        sql_.push_back(',');
-    database_.statements().appendRow(sql_, tagId_, utc, value, quality);
-    if (++rows_ == kRowsPerInsert) flush();
+    batch_.add(utc, value, quality);
+    if (batch_.full()) flush();
 }
 
 void Piece::flush() {
-    if (rows_ == 0) return;
-    statement_.execute(sql_);
-    values_ += rows_;
-    rows_ = 0;
+    if (batch_.rows() == 0) return;
+    Batch batch = batch_.take();
+    values_ += batch.rows;
+    if (writer_)
+        writer_->send(std::move(batch));
+    else
+        execute(statement_, batch);
 }
 
 std::int64_t Piece::commit() {
     flush();
+    if (writer_) writer_->drain();
     database_.connection().commit();
     open_ = false;
     return values_;

@@ -45,9 +45,15 @@ class Database {
 };
 
 // One transaction over one tag's values: rolled back unless commit() ends it.
+class BatchWriter;
+
+// Runs a batch's statement with its parameters.
+void execute(Statement& statement, Batch& batch);
+
 class Piece {
   public:
-    Piece(Database& database, std::int64_t tagId);
+    // writer: runs the batches on its thread (nothing: on this one).
+    Piece(Database& database, std::int64_t tagId, BatchWriter* writer = nullptr);
     ~Piece();
     Piece(const Piece&) = delete;
     Piece& operator=(const Piece&) = delete;
@@ -57,7 +63,7 @@ class Piece {
     bool claim(std::optional<platform::SysTime> from, platform::SysTime to);
     // A plain piece: the tag's values in [start, end) go, and the piece's values take their place.
     void replace(platform::SysTime start, platform::SysTime end);
-    // A value; sent in batches of kRowsPerInsert rows.
+    // A value; sent in batches.
     void add(platform::SysTime utc, std::optional<double> value, std::optional<std::int64_t> quality);
     // Sends what is left and commits. Returns the values the piece wrote.
     std::int64_t commit();
@@ -68,9 +74,9 @@ class Piece {
 
     Database& database_;
     std::int64_t tagId_;
+    BatchWriter* writer_;
     Statement statement_;
-    std::string sql_;
-    int rows_ = 0;
+    BatchBuilder batch_;
     std::int64_t values_ = 0;
     bool open_ = true;
 };

@@ -128,6 +128,70 @@ void Statements::appendRow(std::string& sql, std::int64_t tagId, platform::SysTi
     sql.push_back(')');
 }
 
+BatchBuilder::BatchBuilder(const Statements& statements, std::int64_t tagId)
+    : statements_(statements), tagId_(tagId) {}
+
+bool BatchBuilder::full() const {
+    return rows_ >= (statements_.dialect == Dialect::PostgreSql ? kRowsPerArrays : kRowsPerInsert);
+}
+
+void BatchBuilder::add(platform::SysTime utc, std::optional<double> value,
+                       std::optional<std::int64_t> quality) {
+    if (statements_.dialect == Dialect::SqlServer) {
+        if (rows_ == 0)
+            times_.assign(Statements::insertValuesHead);
+        else
+            times_.push_back(',');
+        statements_.appendRow(times_, tagId_, utc, value, quality);
+        ++rows_;
+        return;
+    }
+    // Array literals: {"2024-01-01 00:00:00.000+00",...}, {1.5e+00,NULL,NaN,...}, {192,...}.
+    const char separator = rows_ == 0 ? '{' : ',';
+    times_.push_back(separator);
+    std::string time;
+    appendTime(time, Dialect::PostgreSql, utc);
+    time.front() = time.back() = '"';
+    times_.append(time);
+    values_.push_back(separator);
+    char text[32];
+    if (!value)
+        values_.append("NULL");
+    else if (std::isnan(*value))
+        values_.append("NaN");
+    else if (std::isinf(*value))
+        values_.append(*value > 0 ? "Infinity" : "-Infinity");
+    else
+        values_.append(text,
+                       std::to_chars(text, text + sizeof text, *value, std::chars_format::scientific).ptr);
+    qualities_.push_back(separator);
+    if (quality)
+        qualities_.append(text, std::to_chars(text, text + sizeof text, *quality).ptr);
+    else
+        qualities_.append("NULL");
+    ++rows_;
+}
+
+Batch BatchBuilder::take() {
+    Batch batch;
+    batch.rows = rows_;
+    if (rows_ == 0) return batch;
+    if (statements_.dialect == Dialect::SqlServer) {
+        batch.sql = std::move(times_);
+    } else {
+        batch.sql = "INSERT INTO tarvello_values (tag_id, utc, value, quality) SELECT " +
+                    std::to_string(tagId_) +
+                    ", t, v, q FROM unnest(?::timestamptz[], ?::float8[], ?::bigint[]) AS u(t, v, q)";
+        times_.push_back('}');
+        values_.push_back('}');
+        qualities_.push_back('}');
+        batch.parameters = {std::move(times_), std::move(values_), std::move(qualities_)};
+    }
+    times_ = values_ = qualities_ = std::string();
+    rows_ = 0;
+    return batch;
+}
+
 Statements statementsFor(Dialect dialect) {
     Statements s;
     s.dialect = dialect;

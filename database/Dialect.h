@@ -30,6 +30,16 @@ const std::vector<TableShape>& tableShapes();
 
 // Rows per INSERT ... VALUES: SQL Server takes at most 1000 row value expressions in one.
 inline constexpr int kRowsPerInsert = 1000;
+// Rows per batch into PostgreSQL, which takes them as three arrays, whatever their length.
+inline constexpr int kRowsPerArrays = 5000;
+
+// One statement that inserts a batch of values: its text and its parameters (times and numbers only,
+// ASCII).
+struct Batch {
+    std::string sql;
+    std::vector<std::string> parameters;
+    int rows = 0;
+};
 
 struct Statements {
     std::vector<std::string> session; // run once after connecting
@@ -57,6 +67,25 @@ struct Statements {
 };
 
 Statements statementsFor(Dialect dialect);
+
+// Collects a tag's values into batches. PostgreSQL takes each batch as three array parameters that
+// unnest() turns into rows: its server reads them as fast as COPY reads a file, where a multi-row
+// VALUES list costs it twice as much. SQL Server takes INSERT ... VALUES of at most kRowsPerInsert rows.
+class BatchBuilder {
+  public:
+    BatchBuilder(const Statements& statements, std::int64_t tagId);
+    // Throws std::runtime_error for a value that the database cannot hold.
+    void add(platform::SysTime utc, std::optional<double> value, std::optional<std::int64_t> quality);
+    int rows() const { return rows_; }
+    bool full() const;
+    Batch take(); // the batch so far; the builder starts the next one
+
+  private:
+    const Statements& statements_;
+    std::int64_t tagId_;
+    int rows_ = 0;
+    std::string times_, values_, qualities_; // PostgreSQL's arrays, or SQL Server's VALUES in times_
+};
 
 // How the database writes a time: "yyyy-MM-dd HH:mm:ss.fff" (UTC) read back into a time.
 std::optional<platform::SysTime> parseTime(std::string_view text);

@@ -220,19 +220,22 @@ SQLHENV environment() {
     return env;
 }
 
-// The key of a connection string's pair, as ODBC compares keys: without case.
-bool isSecretKey(std::string_view key) {
+// The key of a connection string's pair, as ODBC compares keys: without case or blanks.
+std::string keyOf(std::string_view key) {
     std::string k;
     for (char c : key)
         if (c != ' ') k.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return k;
+}
+
+bool isSecretKey(std::string_view key) {
+    const std::string k = keyOf(key);
     return k == "pwd" || k == "password";
 }
 
-} // namespace
-
-std::vector<std::string> secretsOf(std::string_view cs) {
-    // key=value pairs split by ';'; a value in braces may hold ';' and '}}' for '}'.
-    std::vector<std::string> secrets;
+// Calls visit(key, value, braced form) for each pair of the connection string: key=value pairs split
+// by ';', a value in braces holding ';' and "}}" for '}'.
+template <class Visit> void eachPair(std::string_view cs, Visit visit) {
     std::size_t at = 0;
     while (at < cs.size()) {
         const std::size_t eq = cs.find('=', at);
@@ -243,6 +246,7 @@ std::vector<std::string> secretsOf(std::string_view cs) {
         while (i < cs.size() && cs[i] == ' ')
             ++i;
         const std::size_t brace = i;
+        std::string_view braced;
         if (i < cs.size() && cs[i] == '{') {
             for (++i; i < cs.size(); ++i) {
                 if (cs[i] == '}') {
@@ -256,8 +260,7 @@ std::vector<std::string> secretsOf(std::string_view cs) {
                 }
                 value.push_back(cs[i]);
             }
-            // A driver may quote it back in either form: with the braces and the doubled '}' too.
-            if (isSecretKey(key) && i - brace > 2) secrets.emplace_back(cs.substr(brace, i - brace));
+            braced = cs.substr(brace, i - brace);
             const std::size_t semi = cs.find(';', i);
             at = semi == std::string_view::npos ? cs.size() : semi + 1;
         } else {
@@ -266,8 +269,28 @@ std::vector<std::string> secretsOf(std::string_view cs) {
             value = std::string(cs.substr(i, end - i));
             at = end + 1;
         }
-        if (isSecretKey(key) && !value.empty()) secrets.push_back(value);
+        visit(key, value, braced);
     }
+}
+
+} // namespace
+
+bool hasKey(std::string_view cs, std::string_view key) {
+    bool found = false;
+    eachPair(cs, [&](std::string_view k, const std::string&, std::string_view) {
+        found = found || keyOf(k) == keyOf(key);
+    });
+    return found;
+}
+
+std::vector<std::string> secretsOf(std::string_view cs) {
+    std::vector<std::string> secrets;
+    eachPair(cs, [&](std::string_view key, const std::string& value, std::string_view braced) {
+        if (!isSecretKey(key)) return;
+        if (!value.empty()) secrets.push_back(value);
+        // A driver may quote it back in either form: with the braces and the doubled '}' too.
+        if (braced.size() > 2) secrets.emplace_back(braced);
+    });
     // The longest first, so that no part of a longer secret stays.
     std::sort(secrets.begin(), secrets.end(),
               [](const auto& a, const auto& b) { return a.size() > b.size(); });
@@ -392,11 +415,15 @@ Statement::~Statement() {
 }
 
 void Statement::bind(const std::string& text) {
-    parameters_.push_back({utf16(text), 0, true});
+    parameters_.push_back({utf16(text), {}, 0, Parameter::Kind::Text});
 }
 
 void Statement::bind(std::int64_t number) {
-    parameters_.push_back({{}, number, false});
+    parameters_.push_back({{}, {}, number, Parameter::Kind::Number});
+}
+
+void Statement::bindAscii(std::string ascii) {
+    parameters_.push_back({{}, std::move(ascii), 0, Parameter::Kind::Ascii});
 }
 
 std::int64_t Statement::execute(std::string_view sql) {
@@ -410,10 +437,15 @@ std::int64_t Statement::execute(std::string_view sql) {
         Parameter& p = parameters[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
         SQLRETURN r;
-        if (p.isText) {
+        if (p.kind == Parameter::Kind::Text) {
             lengths[i] = static_cast<SQLLEN>(p.text.size() * sizeof(SQLWCHAR));
             r = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
                                  std::max<SQLULEN>(p.text.size(), 1), 0, wide(p.text), lengths[i],
+                                 &lengths[i]);
+        } else if (p.kind == Parameter::Kind::Ascii) {
+            lengths[i] = static_cast<SQLLEN>(p.ascii.size());
+            r = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR,
+                                 std::max<SQLULEN>(p.ascii.size(), 1), 0, p.ascii.data(), lengths[i],
                                  &lengths[i]);
         } else {
             lengths[i] = 0;

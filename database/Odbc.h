@@ -44,6 +44,8 @@ class DbError : public std::runtime_error {
 
 // The values of the connection string's PWD and Password keys: what no text of ours may show.
 std::vector<std::string> secretsOf(std::string_view connectionString);
+// Whether the connection string has the key (without case).
+bool hasKey(std::string_view connectionString, std::string_view key);
 // text with every secret in it replaced by "***".
 std::string withoutSecrets(std::string text, const std::vector<std::string>& secrets);
 
@@ -84,9 +86,11 @@ class Statement {
     // Runs sql (ASCII) with the parameters bound before, in their order; returns the rows it changed, or
     // -1 where the driver does not say. Parameters are cleared afterwards.
     std::int64_t execute(std::string_view sql);
-    // The next parameter: text (UTF-8) or a whole number.
+    // The next parameter: text (UTF-8) or a whole number; ascii: long ASCII text (numbers and times),
+    // passed on as it is.
     void bind(const std::string& text);
     void bind(std::int64_t number);
+    void bindAscii(std::string ascii);
 
     bool fetch();                                    // the next row of the last result; false after the last
     std::optional<std::string> text(int column);     // UTF-8; nothing for Null
@@ -96,9 +100,11 @@ class Statement {
 
   private:
     struct Parameter {
+        enum class Kind { Text, Number, Ascii };
         std::u16string text;
+        std::string ascii;
         std::int64_t number = 0;
-        bool isText = false;
+        Kind kind = Kind::Number;
     };
     Connection& connection_;
     void* stmt_ = nullptr;

@@ -3,8 +3,9 @@
 // ODBC call failing in turn.
 #include <gtest/gtest.h>
 
+#include "database/BatchWriter.h"
 #include "database/Database.h"
-#include "database/tests/TestDatabase.h"
+#include "database/tests/TestDatabaseName.h"
 
 #include <chrono>
 #include <cmath>
@@ -224,23 +225,29 @@ TEST(Database, EachCallFailingInTurnLeavesEveryValueOnceAfterTheNextRun) {
     { Database made(db); }
     // Three pieces of two values each, from where the state stands.
     const SysTime bounds[] = {at(1, 0), at(2, 0), at(3, 0), at(4, 0)};
+    // The batches on a writer's thread, as the console's run sends them.
     auto runOnce = [&] {
         Database d(db);
+        BatchWriter writer(d.connection());
         const std::int64_t id = d.tag(kT1, "c");
         std::optional<SysTime> from = d.exportedTo(id);
         for (int i = 0; i < 3; ++i) {
             if (from && *from >= bounds[i + 1]) continue;
-            Piece p(d, id);
+            Piece p(d, id, &writer);
             if (!p.claim(i == 0 && !from ? std::nullopt : std::optional(bounds[i]), bounds[i + 1])) return;
-            p.add(bounds[i] + std::chrono::hours{1}, i + 0.5, 0);
+            // The first piece in two batches, the second with one row; the others in one.
+            for (int v = 0; v < (i == 0 ? kRowsPerArrays : 1); ++v)
+                p.add(bounds[i] + std::chrono::seconds{v}, i + v * 0.5, 0);
             p.add(bounds[i] + std::chrono::hours{2}, i + 0.25, 0);
             p.commit();
             from = bounds[i + 1];
         }
     };
+    Connection admin(db); // made before any fault is armed
     std::vector<StoredValue> expected;
     for (int i = 0; i < 3; ++i) {
-        expected.push_back({1, iso(bounds[i] + std::chrono::hours{1}), i + 0.5, 0});
+        for (int v = 0; v < (i == 0 ? kRowsPerArrays : 1); ++v)
+            expected.push_back({1, iso(bounds[i] + std::chrono::seconds{v}), i + v * 0.5, 0});
         expected.push_back({1, iso(bounds[i] + std::chrono::hours{2}), i + 0.25, 0});
     }
     for (const Call call : {Call::Connect, Call::GetInfo, Call::SetAttribute, Call::Execute, Call::Fetch,
@@ -248,7 +255,6 @@ TEST(Database, EachCallFailingInTurnLeavesEveryValueOnceAfterTheNextRun) {
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(::testing::Message() << "call " << static_cast<int>(call) << " #" << nth);
             {
-                Connection admin(db);
                 Statement s(admin);
                 s.execute("DELETE FROM tarvello_values");
                 s.execute("DELETE FROM tarvello_state");
@@ -265,7 +271,7 @@ TEST(Database, EachCallFailingInTurnLeavesEveryValueOnceAfterTheNextRun) {
             const int seen = faults::calls(call);
             faults::disarmAll();
             runOnce();
-            EXPECT_EQ(storedValues(db), expected);
+            EXPECT_EQ(storedValues(admin), expected);
             if (seen < nth) {
                 // Not reached this time: every call of the kind before it has failed once.
                 EXPECT_GT(nth, 1) << "the call never happened";
@@ -306,9 +312,8 @@ TEST(Database, TheServerGoneInTheMiddleKeepsTheCommittedPiecesAndTheNextRunCatch
         }
     };
     try {
-        // The pieces' statements: each claim and three batches; the third piece's first batch finds no
-        // server.
-        run(10);
+        // The pieces' statements: each claim and its batch; the third piece's batch finds no server.
+        run(6);
         ADD_FAILURE() << "the run went on without its server";
     } catch (const DbError& e) {
         std::cerr << e.what() << "\n";

@@ -64,6 +64,33 @@ TEST(Dialect, WritesTimesAndNumbersAsEachDatabaseReadsThem) {
     EXPECT_LE(kRowsPerInsert, 1000); // SQL Server's limit of row value expressions in one INSERT
 }
 
+TEST(Dialect, BatchesAreArraysForPostgreSqlAndValuesListsForSqlServer) {
+    const Statements pg = statementsFor(Dialect::PostgreSql), ms = statementsFor(Dialect::SqlServer);
+    BatchBuilder arrays(pg, 7), values(ms, 7);
+    for (BatchBuilder* b : {&arrays, &values}) {
+        b->add(kAt, 0.5, 192);
+        b->add(kAt, std::nullopt, std::nullopt);
+    }
+    arrays.add(kAt, std::numeric_limits<double>::quiet_NaN(), 0);
+    const Batch a = arrays.take();
+    EXPECT_EQ(a.rows, 3);
+    EXPECT_EQ(a.sql, "INSERT INTO tarvello_values (tag_id, utc, value, quality) SELECT 7, t, v, q FROM "
+                     "unnest(?::timestamptz[], ?::float8[], ?::bigint[]) AS u(t, v, q)");
+    EXPECT_EQ(a.parameters,
+              (std::vector<std::string>{"{\"2026-12-01 07:00:00.005+00\",\"2026-12-01 07:00:00.005+00\","
+                                        "\"2026-12-01 07:00:00.005+00\"}",
+                                        "{5e-01,NULL,NaN}", "{192,NULL,0}"}));
+    EXPECT_EQ(arrays.rows(), 0);
+    const Batch v = values.take();
+    EXPECT_EQ(v.rows, 2);
+    EXPECT_TRUE(v.parameters.empty());
+    EXPECT_EQ(v.sql, "INSERT INTO tarvello_values (tag_id, utc, value, quality) VALUES "
+                     "(7,'2026-12-01T07:00:00.005',5e-01,192),(7,'2026-12-01T07:00:00.005',NULL,NULL)");
+    for (int i = 0; i < kRowsPerInsert; ++i)
+        values.add(kAt, 1.0, 0);
+    EXPECT_TRUE(values.full()); // SQL Server's 1000 rows
+}
+
 TEST(Dialect, SqlServerStatementsAreThoseItsDocumentationDescribes) {
     const Statements ms = statementsFor(Dialect::SqlServer);
     const SysTime later = kAt + std::chrono::hours{24};
@@ -124,6 +151,8 @@ TEST(ConnectionSecrets, AreFoundInEachFormOfTheConnectionString) {
         EXPECT_EQ(secretsOf(c.connection), c.secrets) << c.connection;
     EXPECT_EQ(withoutSecrets("login failed for a;b}c and {a;b}}c}", secretsOf("PWD={a;b}}c}")),
               "login failed for *** and ***");
+    EXPECT_TRUE(hasKey("DSN=plant; PROTOCOL =7.4-2", "Protocol"));
+    EXPECT_FALSE(hasKey("DSN=plant;Pwd={Protocol=7.4}", "Protocol"));
 }
 
 } // namespace

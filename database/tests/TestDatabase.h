@@ -1,8 +1,6 @@
 #pragma once
 // The tests' own PostgreSQL (cmake/postgres.sh, started by CTest's fixture "postgres"): a fresh database
 // per test, and what a table holds, read back through the same ODBC.
-#include <gtest/gtest.h>
-
 #include "database/Odbc.h"
 #include "platform/DateTime.h"
 
@@ -41,17 +39,8 @@ inline std::string password() {
     return part.substr(part.find("Pwd=") + 4);
 }
 
-// The running test's name as a database name: lower case, digits and "_".
-inline std::string testDatabaseName(const std::string& suffix = "") {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "t_" + std::string(test->test_suite_name()) + "_" + test->name() + suffix;
-    for (char& c : name)
-        c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
-    return name.substr(0, 63);
-}
-
 // A new empty database: the connection string to it.
-inline std::string freshDatabase(const std::string& name = testDatabaseName()) {
+inline std::string freshDatabase(const std::string& name) {
     Connection admin(connectionString("postgres"), true);
     Statement s(admin);
     s.execute("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
@@ -104,8 +93,7 @@ struct StoredValue {
 };
 
 // tarvello_values in the order of tag, time and insertion (PostgreSQL's ctid within one time).
-inline std::vector<StoredValue> storedValues(const std::string& connection) {
-    Connection c(connection);
+inline std::vector<StoredValue> storedValues(Connection& c) {
     Statement s(c);
     s.execute("SELECT tag_id, to_char(utc AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS'), value, quality "
               "FROM tarvello_values ORDER BY tag_id, utc, ctid");
@@ -115,6 +103,10 @@ inline std::vector<StoredValue> storedValues(const std::string& connection) {
     s.close();
     c.rollback();
     return result;
+}
+inline std::vector<StoredValue> storedValues(const std::string& connection) {
+    Connection c(connection);
+    return storedValues(c);
 }
 
 inline std::string iso(platform::SysTime t) {

@@ -7,7 +7,7 @@
 #include "console/CommandLine.h"
 #include "console/ConsoleRun.h"
 #include "console/tests/FakeConsole.h"
-#include "database/tests/TestDatabase.h"
+#include "database/tests/TestDatabaseName.h"
 #include "export/tests/ExportHarness.h"
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"

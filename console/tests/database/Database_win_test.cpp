@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/tests/Program.h"
-#include "database/tests/TestDatabase.h"
+#include "database/tests/TestDatabaseName.h"
 #include "datasources/Connection.h"
 #include "datasources/VariantText.h"
 #include "export/TimeWindow.h"
