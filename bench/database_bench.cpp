@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/TimeZone.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -46,13 +47,17 @@ Finished runProgram(const std::vector<std::wstring>& args) {
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
                         &process))
         throw std::runtime_error("cannot start TarvelloExport.exe");
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // Wine may have nothing to tell of a process that has ended: its memory is read while it runs.
     Finished f;
+    SIZE_T peak = 0;
+    do {
+        PROCESS_MEMORY_COUNTERS counters{};
+        if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+            peak = std::max({peak, counters.PeakWorkingSetSize, counters.WorkingSetSize});
+    } while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT);
     f.seconds = bench::seconds(std::chrono::steady_clock::now() - begin);
     GetExitCodeProcess(process.hProcess, &f.status);
-    PROCESS_MEMORY_COUNTERS counters{};
-    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
-        f.peakMegabytes = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    f.peakMegabytes = static_cast<double>(peak) / (1024.0 * 1024.0);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     return f;
