@@ -182,6 +182,7 @@ void Piece::rollback() {
 
 bool Piece::claim(std::optional<platform::SysTime> from, platform::SysTime to) {
     const Statements& s = database_.statements();
+    statement_.execute(s.lockTag(tagId_));
     try {
         if (!from) {
             statement_.execute(s.insertState(tagId_, to));
@@ -196,6 +197,8 @@ bool Piece::claim(std::optional<platform::SysTime> from, platform::SysTime to) {
 }
 
 void Piece::replace(platform::SysTime start, platform::SysTime end) {
+    // After the lock, the delete sees what another run's piece of the tag committed meanwhile.
+    statement_.execute(database_.statements().lockTag(tagId_));
     statement_.execute(database_.statements().deleteValues(tagId_, start, end));
 }
 

@@ -84,6 +84,10 @@ std::vector<std::string> Statements::create(const char* table) const {
             (pg ? "timestamp(3) with time zone" : "datetime2(3)") + " NOT NULL)"};
 }
 
+std::string Statements::lockTag(std::int64_t tagId) const {
+    return "UPDATE tarvello_tags SET tag_id = tag_id WHERE tag_id = " + std::to_string(tagId);
+}
+
 std::string Statements::insertState(std::int64_t tagId, platform::SysTime exportedTo) const {
     return "INSERT INTO tarvello_state (tag_id, exported_to) VALUES (" + std::to_string(tagId) + ", " +
            time(exportedTo) + ")";

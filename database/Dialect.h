@@ -51,6 +51,9 @@ struct Statements {
     std::string readState;     // ? tag_id -> exported_to as "yyyy-MM-dd HH:mm:ss.fff"
     Dialect dialect;
 
+    // Locks the tag's row until the transaction ends: a piece of one run waits for another run's piece
+    // of the same tag, so that no two pieces of a tag overlap in time.
+    std::string lockTag(std::int64_t tagId) const;
     std::string insertState(std::int64_t tagId, platform::SysTime exportedTo) const;
     // Moves the tag's exported_to on from `from`; changes no row when another run moved it first.
     std::string updateState(std::int64_t tagId, platform::SysTime from, platform::SysTime to) const;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <thread>
 
 namespace database {
 namespace {
@@ -191,6 +192,26 @@ TEST(Database, APlainPieceReplacesItsWindowAndNothingElse) {
     EXPECT_EQ(d.exportedTo(id), std::nullopt); // a plain run leaves the incremental state alone
 }
 
+TEST(Database, TwoRunsReplacingOneWindowAtOnceLeaveTheValuesOfTheLaterOnly) {
+    const std::string db = freshDatabase();
+    Database first(db), second(db);
+    const std::int64_t id = first.tag(kT1, "c");
+    Piece a(first, id);
+    a.replace(at(1, 0), at(2, 0));
+    a.add(at(1, 1), 1.0, 0);
+    // The second run's piece waits for the first's, then replaces what it committed.
+    std::thread other([&] {
+        Piece b(second, id);
+        b.replace(at(1, 0), at(2, 0));
+        b.add(at(1, 1), 2.0, 0);
+        b.commit();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds{300});
+    a.commit();
+    other.join();
+    EXPECT_EQ(storedValues(db), (std::vector<StoredValue>{{id, iso(at(1, 1)), 2.0, 0}}));
+}
+
 TEST(Database, AnotherKindOfDatabaseIsRefusedByName) {
     // unixODBC's SQLite driver answers as SQLite.
     try {
@@ -312,8 +333,8 @@ TEST(Database, TheServerGoneInTheMiddleKeepsTheCommittedPiecesAndTheNextRunCatch
         }
     };
     try {
-        // The pieces' statements: each claim and its batch; the third piece's batch finds no server.
-        run(6);
+        // The pieces' statements: each lock, claim and batch; the third piece's batch finds no server.
+        run(9);
         ADD_FAILURE() << "the run went on without its server";
     } catch (const DbError& e) {
         std::cerr << e.what() << "\n";

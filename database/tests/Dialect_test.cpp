@@ -114,6 +114,7 @@ TEST(Dialect, SqlServerStatementsAreThoseItsDocumentationDescribes) {
                      "SCHEMA_NAME() AND TABLE_NAME IN ('tarvello_tags', 'tarvello_values', 'tarvello_state') "
                      "ORDER BY TABLE_NAME, ORDINAL_POSITION"},
         {ms.readState, "SELECT CONVERT(varchar(23), exported_to, 121) FROM tarvello_state WHERE tag_id = ?"},
+        {ms.lockTag(3), "UPDATE tarvello_tags SET tag_id = tag_id WHERE tag_id = 3"},
         {ms.insertState(3, kAt), "INSERT INTO tarvello_state (tag_id, exported_to) VALUES (3, "
                                  "'2026-12-01T07:00:00.005')"},
         {ms.updateState(3, kAt, later), "UPDATE tarvello_state SET exported_to = '2026-12-02T07:00:00.005' "

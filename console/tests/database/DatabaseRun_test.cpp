@@ -161,13 +161,13 @@ TEST_F(DatabaseRun, AFailureRollsBackItsPieceNamesItAndTheNextRunGoesOnFromWhatW
     const std::vector<std::string> args = {"--tag", "Arc\\T1", "--incremental", "--from", "2008-11-05 10:00",
                                            "--log", log};
     // The run's statements: the session, the tables (made: four statements and an index), the tag (found
-    // missing, added, found), its state; then the first piece's claim and its batch, the second's claim,
-    // and its batch, which fails.
-    database::faults::arm(database::Call::Execute, 15);
+    // missing, added, found), its state; then the first piece's lock, claim and batch, the second's lock
+    // and claim, and its batch, which fails.
+    database::faults::arm(database::Call::Execute, 17);
     const int status = exportAt(args, utc(2008, 11, 9, 12));
     const int seen = database::faults::calls(database::Call::Execute);
     database::faults::disarmAll();
-    EXPECT_GE(seen, 15);
+    EXPECT_GE(seen, 17);
     EXPECT_EQ(status, kFailed);
     const std::string err = console_.errText();
     EXPECT_NE(
