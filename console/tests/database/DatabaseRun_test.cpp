@@ -25,13 +25,15 @@ using platform::testing::local;
 using platform::testing::utc;
 using testing::FakeConsole;
 
-// A value a minute from 07:00 UTC (10:00 three hours east), now and then Null, with two quality codes.
+// A value a minute from 07:00 UTC (10:00 three hours east), a few milliseconds past, now and then Null,
+// with two quality codes.
 const SysTime kStart = utc(2008, 11, 5, 7);
 std::vector<station::FixtureValue> minutes(int count, int every = 1) {
     std::vector<station::FixtureValue> values;
     for (int i = 0; i < count; ++i) {
         const std::optional<double> value = i % 7 == 3 ? std::nullopt : std::optional(i * 0.1 - 3);
-        values.push_back({kStart + std::chrono::minutes{i * every}, value, i % 5 == 0 ? 0x1C : 0x80});
+        values.push_back({kStart + std::chrono::minutes{i * every} + std::chrono::milliseconds{i * 37 % 1000},
+                          value, i % 5 == 0 ? 0x1C : 0x80});
     }
     return values;
 }
