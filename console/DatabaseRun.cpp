@@ -1,5 +1,6 @@
 #include "console/DatabaseRun.h"
 
+#include "catalogue/ArchiveTree.h"
 #include "catalogue/DataModule.h"
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <vector>
 
 namespace console {
@@ -34,18 +36,47 @@ std::string utcText(SysTime t) {
     return platform::isoText(t).substr(0, 19);
 }
 
-// An entry as the database keys it: ARCHIVE\TAG - COMMENT.
+std::string utf8(std::wstring_view wide) {
+    return platform::toCodePage(wide, platform::kUtf8CodePage);
+}
+
+// An entry as the database keys it, in UTF-8: ARCHIVE\TAG - COMMENT.
 struct EntryParts {
     std::string archive;
     std::string tag;
     std::string comment;
 };
 
-EntryParts partsOf(const std::string& entry) {
+// The parts of an entry; the tag's name and comment from its label as the station holds it, when there
+// is one: the ANSI code page may lack characters of a comment.
+EntryParts partsOf(const std::string& entry, const std::wstring* heldLabel) {
     const std::string reference = datasources::tagReference(entry);
     const std::size_t slash = reference.find('\\');
     if (slash == std::string::npos) throw std::runtime_error("Not a tag: " + entry);
-    return {reference.substr(0, slash), reference.substr(slash + 1), entry.substr(reference.size() + 3)};
+    const std::string archive = utf8(std::string_view(reference).substr(0, slash));
+    if (heldLabel) {
+        const std::size_t dash = heldLabel->find(L" - ");
+        if (dash != std::wstring::npos)
+            return {archive, utf8(std::wstring_view(*heldLabel).substr(0, dash)),
+                    utf8(std::wstring_view(*heldLabel).substr(dash + 3))};
+    }
+    return {archive, utf8(std::string_view(reference).substr(slash + 1)),
+            utf8(std::string_view(entry).substr(reference.size() + 3))};
+}
+
+// Each entry's label as the station holds it, where the two readings of the tree agree.
+std::map<std::string, std::wstring> heldLabels(const std::vector<catalogue::ArchiveTags>& tree,
+                                               const std::vector<catalogue::HeldTextTree::Archive>& held) {
+    std::map<std::string, std::wstring> labels;
+    if (tree.size() != held.size()) return labels;
+    for (std::size_t a = 0; a < tree.size(); ++a) {
+        if (tree[a].second.size() != held[a].second.size()) continue;
+        for (std::size_t t = 0; t < tree[a].second.size(); ++t)
+            if (platform::toAnsi(held[a].second[t]) == tree[a].second[t])
+                labels.emplace(datasources::selectionEntry(tree[a].first, tree[a].second[t]),
+                               held[a].second[t]);
+    }
+    return labels;
 }
 
 // Stopped by Ctrl+C between two batches: the open piece is rolled back.
@@ -162,15 +193,18 @@ int exportIntoDatabase(const Arguments& args, const exporting::TimeWindow& windo
     catalogue::DataModule data(server);
     const std::optional<std::string> project = chooseProject(args, data);
     if (!project) throw std::runtime_error(platform::toAnsi(catalogue::kNoProjectMessage));
-    const std::vector<std::string> entries = catalogue::entriesForNames(data.readTree(*project), args.tags);
+    const std::vector<catalogue::ArchiveTags> tree = data.readTree(*project);
+    const std::vector<std::string> entries = catalogue::entriesForNames(tree, args.tags);
+    const std::map<std::string, std::wstring> labels = heldLabels(tree, data.readHeldTexts(*project));
 
     // Each tag's row, and where the database says it has come: every tag is known before any is written.
     const std::string serverName = server.name().empty() ? "." : utf8(server.name());
     std::vector<Planned> plan;
     for (const std::string& entry : entries) {
-        const EntryParts parts = partsOf(entry);
+        const auto held = labels.find(entry);
+        const EntryParts parts = partsOf(entry, held == labels.end() ? nullptr : &held->second);
         const std::int64_t id =
-            db->tag({serverName, utf8(*project), utf8(parts.archive), utf8(parts.tag)}, utf8(parts.comment));
+            db->tag({serverName, utf8(*project), parts.archive, parts.tag}, parts.comment);
         const std::optional<SysTime> exportedTo = args.incremental ? db->exportedTo(id) : std::nullopt;
         if (args.incremental && !exportedTo && !args.from)
             throw UsageError("--from is needed for a tag that the database does not know yet: " + entry);

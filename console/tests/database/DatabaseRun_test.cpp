@@ -139,7 +139,10 @@ TEST_F(DatabaseRun, IncrementalRunsHoldEveryValueOnceAcrossRunsAndPieces) {
 
 TEST_F(DatabaseRun, AChangedCommentUpdatesTheTagsRowAndMakesNoNewTag) {
     const auto t1 = minutes(30);
-    const std::wstring hostile = L"it's; DROP TABLE tarvello_values; -- and more";
+    // Quotes, a statement's end and a comment's start; and Cyrillic, which the ANSI code page of the
+    // tests (1252, but under ru_RU) lacks: the comment as the station holds it.
+    const std::wstring hostile =
+        L"it's; DROP TABLE tarvello_values; -- \u0414\u0430\u0432\u043b\u0435\u043d\u0438\u0435";
     for (const std::wstring& comment : {std::wstring(L"c"), hostile}) {
         station::TempStation station(plant(t1, comment));
         console_ = {};
