@@ -196,6 +196,20 @@ TEST_F(DatabaseRun, AFailureRollsBackItsPieceNamesItAndTheNextRunGoesOnFromWhatW
         << text.str();
 }
 
+TEST_F(DatabaseRun, CtrlCStopsBeforeTheNextPieceAndKeepsTheOnesCommitted) {
+    const auto t1 = minutes(504, 10);
+    station::TempStation station(plant(t1));
+    const std::vector<std::string> args = {"--tag", "Arc\\T1", "--incremental", "--from", "2008-11-05 10:00"};
+    console_.stopAt = 2; // each piece asks once before it reads
+    EXPECT_EQ(exportAt(args, utc(2008, 11, 9, 12)), kStopped);
+    EXPECT_EQ(console_.asks, 2);
+    EXPECT_EQ(stored(), expected(t1, 1, kStart, utc(2008, 11, 6, 7)));
+    EXPECT_EQ(exportedTo(1), "2008-11-06 07:00:00.000");
+    console_ = {};
+    ASSERT_EQ(exportAt(args, utc(2008, 11, 9, 12)), kDone) << console_.errText();
+    EXPECT_EQ(stored(), expected(t1, 1, kStart, utc(2008, 11, 9, 11, 45)));
+}
+
 TEST_F(DatabaseRun, ADatabaseThatCannotBeReachedOrRefusesThePasswordEndsTheRunBeforeTheStationIsRead) {
     // No station at all: an error about it would mean that it was read first.
     platform::testing::TempFolder folder;
