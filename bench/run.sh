@@ -37,9 +37,33 @@ fi
 for b in build/windows/bench/*_bench.exe; do
   [ -e "$b" ] || continue
   [[ "$(basename "$b")" == *"$filter"* ]] || continue
+  [[ "$(basename "$b")" == database_bench.exe ]] && continue
   echo "== wine $(basename "$b")"
   wine "$b"
 done
+
+# The database output: TarvelloExport --db of the 10 M values into a PostgreSQL of the bench's own, then
+# psql's \copy of the same rows, from a CSV file into the same table, emptied; the ratio of the two.
+if [[ database_bench == *"$filter"* ]]; then
+  pg=build/bench-postgres
+  sh cmake/postgres.sh start "$pg"
+  trap 'sh cmake/postgres.sh stop "$pg"; wine_session_end' EXIT
+  echo "== wine database_bench.exe"
+  TARVELLO_POSTGRES=$PWD/$pg/connection wine build/windows/bench/database_bench.exe
+  psql=(/usr/lib/postgresql/15/bin/psql -q -h 127.0.0.1 -p "$(cat "$pg/port")" -U tarvello -d bench)
+  export PGPASSWORD=$(cat "$pg/password")
+  csv=$PWD/build/bench-database.csv
+  "${psql[@]}" -c "\\copy tarvello_values TO '$csv' CSV"
+  "${psql[@]}" -c "TRUNCATE tarvello_values"
+  start=$(date +%s.%N)
+  "${psql[@]}" -c "\\copy tarvello_values FROM '$csv' CSV"
+  copy=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  rows=$("${psql[@]}" -At -c "SELECT count(*) FROM tarvello_values")
+  program=$(cat build/bench-database.seconds)
+  rm -f "$csv" build/bench-database.seconds
+  awk -v c="$copy" -v p="$program" -v n="$rows" 'BEGIN {
+    printf "database_bench: psql \\copy of the same %d rows %.2f s (%.0f rows/s); TarvelloExport --db %.2f s: %.2f x of \\copy (at least 0.25 x)\n", n, c, n / c, p, c / p }'
+fi
 # The benches that drive whole programs from the shell (strace counts their writes).
 for b in bench/*_bench.sh; do
   [[ "$(basename "$b")" == *"$filter"* ]] || continue

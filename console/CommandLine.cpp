@@ -15,7 +15,7 @@ const char* const kUsage =
     "\n"
     "Usage:\n"
     "  TarvelloExport --list [--project NAME] [--server NAME]\n"
-    "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] {--out DIR | --wide FILE}\n"
+    "  TarvelloExport [--project NAME] --tag ARCHIVE\\TAG [--tag ...] {--out DIR | --wide FILE | --db CONN}\n"
     "                 [--from TIME] [--to TIME | --span N{m|h|d}] [--split] [--server NAME]\n"
     "                 [--format text|csv] [--quality] [--step N{s|m|h|d} [--aggregate A] [--interpolated]]\n"
     "                 [--incremental [--lag N{s|m|h}]] [--log FILE] [--quiet]\n"
@@ -29,6 +29,9 @@ const char* const kUsage =
     "  --out DIR        the export folder; it must exist\n"
     "  --split          a new file every 65000 values\n"
     "  --wide FILE      one CSV file with the tags side by side: UTC, Local, a column per tag\n"
+    "  --db CONNECTION  an ODBC connection string: the values go into that database (PostgreSQL or SQL\n"
+    "                   Server), into the tables tarvello_tags, tarvello_values and tarvello_state, each\n"
+    "                   value once; with --incremental each tag from where the database says it has come\n"
     "  --list           the projects, or with --project its archives and tags\n"
     "  --server NAME    another WinCC server, NAME or NAME\\INSTANCE; this machine's by default\n"
     "  --format F       text (the default): the text files; csv: files that Excel opens, in your locale\n"
@@ -64,7 +67,10 @@ const char* const kUsage =
     "  TarvelloExport --tag TagArchive\\T1 --from -8h --span 8h --out D:\\Export\n"
     "  TarvelloExport --server PLANT2 --tag TagArchive --from yesterday --to today --out D:\\Plant2\n"
     "  TarvelloExport --tag TagArchive --incremental --from 2026-12-01 --out D:\\Export --log "
-    "D:\\Export\\runs.log\n";
+    "D:\\Export\\runs.log\n"
+    "  TarvelloExport --tag TagArchive --incremental --from 2026-12-01\n"
+    "                 --db \"Driver={ODBC Driver 18 for SQL Server};Server=central;Database=plant;"
+    "Trusted_Connection=yes\"\n";
 
 namespace {
 
@@ -310,6 +316,9 @@ Arguments parseArguments(const std::vector<std::string>& args) {
             once(a.span, parseSpan(value()), option);
         } else if (option == "--out") {
             once(a.out, value(), option);
+        } else if (option == "--db") {
+            once(a.db, value(), option);
+            if (a.db->empty()) throw UsageError("--db needs an ODBC connection string");
         } else if (option == "--wide") {
             once(a.wide, value(), option);
             if (a.wide->empty()) throw UsageError("--wide needs a file name");
@@ -337,9 +346,20 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     if (lag) a.lag = *lag;
     if (a.list) {
         if (!a.tags.empty() || a.from || a.to || a.span || a.out || a.wide || a.split || format ||
-            a.quality || step || a.incremental || a.log || a.quiet)
+            a.quality || step || a.incremental || a.log || a.quiet || a.db)
             throw UsageError("--list takes no other option than --project and --server");
         return a;
+    }
+    if (a.db) {
+        // The database holds every value with its quality code, nothing else.
+        const std::pair<bool, const char*> excluded[] = {
+            {a.out.has_value(), "--out"},     {a.wide.has_value(), "--wide"}, {step.has_value(), "--step"},
+            {format.has_value(), "--format"}, {a.split, "--split"},           {a.quality, "--quality"}};
+        for (const auto& [given, name] : excluded)
+            if (given)
+                throw UsageError(
+                    std::string("--db writes every value with its quality code into the database: no ") +
+                    name);
     }
     if (a.incremental) {
         if (a.to || a.span)
@@ -348,6 +368,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         if (a.wide) throw UsageError("--incremental writes files into --out: no --wide");
     }
     if (a.tags.empty()) throw UsageError("no --tag given");
+    if (a.db) return a;
     if (a.wide) {
         if (a.out) throw UsageError("--wide and --out exclude each other");
         if (a.split) throw UsageError("--wide writes one file: no --split");

@@ -59,6 +59,8 @@ struct Arguments {
     std::chrono::seconds lag{15 * 60};
     std::optional<std::string> log; // --log: a line per run appended to this file
     bool quiet = false;             // --quiet: no line on standard output after an export
+    // --db: an ODBC connection string; the values go into that database in place of files.
+    std::optional<std::string> db;
 };
 
 // Reads the arguments after the program's name. Throws UsageError.

@@ -4,6 +4,7 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "catalogue/Selection.h"
 #include "console/CommandLine.h"
+#include "console/DatabaseRun.h"
 #include "console/ErrorHint.h"
 #include "console/Incremental.h"
 #include "datasources/Connection.h"
@@ -42,6 +43,7 @@ struct RunReport {
     int entries = 0;
     std::int64_t values = 0;
     int files = 0;
+    bool intoDatabase = false;
     std::wstring error;
 
     void cover(const exporting::HalfOpenWindow& w) {
@@ -243,7 +245,7 @@ namespace {
 
 // Where a run's values went.
 std::string destination(const RunReport& report) {
-    return "in " + std::to_string(report.files) + " files";
+    return report.intoDatabase ? "into the database" : "in " + std::to_string(report.files) + " files";
 }
 
 // What a run exported, in the log and on standard output: "12 tags, 43200 values in 12 files, window
@@ -280,7 +282,7 @@ int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow
         console.out(fromAnsi(kVersionText) + L"\n");
         return kDone;
     }
-    if (window) {
+    if (window && !parsed.db) {
         const std::string folder = exportFolder(parsed);
         if (!platform::isFolder(folder)) {
             error(console, L"The export folder does not exist: " + fromAnsi(folder), report);
@@ -289,6 +291,21 @@ int runParsed(const Arguments& parsed, const std::optional<exporting::TimeWindow
     }
     try {
         if (parsed.list) return list(parsed, console, report);
+        if (parsed.db) {
+            // The log counts what the committed pieces hold, whatever ends the run.
+            DatabaseReport db;
+            struct Told {
+                DatabaseReport& db;
+                RunReport& report;
+                ~Told() {
+                    report.entries = db.entries;
+                    report.values = db.values;
+                    report.intoDatabase = true;
+                    if (db.window) report.cover(*db.window);
+                }
+            } told{db, report};
+            return exportIntoDatabase(parsed, *window, console, runStart, db);
+        }
         std::optional<IncrementalFolder> incremental;
         if (parsed.incremental) {
             incremental.emplace(*parsed.out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/ConsoleRun.h"
+#include "database/Odbc.h"
 #include "datasources/AdoBackend.h"
 #include "platform/CodePage.h"
 #include "platform/ComApartment_win.h"
@@ -78,6 +79,8 @@ int main() {
         // Tests stop the program at a chosen file operation, to kill it there.
         if (!platform::faults::stallFromEnvironment())
             throw std::runtime_error("TARVELLO_STALL is malformed");
+        if (!database::faults::fromEnvironment())
+            throw std::runtime_error("TARVELLO_DB_FAULT or TARVELLO_DB_STALL is malformed");
         status = console::run(platform::commandLineArguments(), console, now, universalNow,
                               platform::machineZone());
     } catch (const std::exception& e) {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev git googletest
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine xvfb xauth x11-utils xdotool imagemagick
   unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev sqlite3 locales tzdata valgrind
-  libreoffice-calc-nogui python3)
+  libreoffice-calc-nogui python3 postgresql odbc-postgresql strace)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,4 +31,10 @@ for l in "${wanted[@]}"; do
 done
 if ((generate)); then
   locale-gen >/dev/null
+fi
+
+# The database output's tests reach their PostgreSQL through unixODBC's driver "PostgreSQL Unicode",
+# which Debian's odbc-postgresql registers as it registers the SQLite drivers.
+if ! odbcinst -q -d -n "PostgreSQL Unicode" >/dev/null 2>&1; then
+  odbcinst -i -d -f /usr/share/psqlodbc/odbcinst.ini.template >/dev/null
 fi
