@@ -63,8 +63,8 @@ state_size=$(stat -c %s "$work/incremental/TarvelloExport.state")
 trace="$work/strace.txt"
 strace -f -y -qq -e trace=write,pwrite64,writev -o "$trace" wine "$exe" "${common[@]}" --incremental \
   --out "$(winepath -w "$work/incremental")" >/dev/null 2>&1
-written=$(grep -E 'TarvelloExport\.(state|journal)|~Tarvello-' "$trace" | sed -nE 's/.*= ([0-9]+)$/\1/p' |
-  awk '{ s += $1 } END { print s + 0 }')
+written=$({ grep -E 'TarvelloExport\.(state|journal)|~Tarvello-' "$trace" || true; } |
+  sed -nE 's/.*= ([0-9]+)$/\1/p' | awk '{ s += $1 } END { print s + 0 }')
 p=$(best "${plain[@]}") i=$(best "${incremental[@]}")
 echo "plant_bench: $tags tags, nothing new: plain $p s, --incremental $i s: $(ratio "$i" "$p") x (at most 1.1 x);" \
   "$written bytes written to the state, its journal and temporary files, against a state of $state_size bytes" \

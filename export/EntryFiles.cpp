@@ -11,9 +11,11 @@ namespace {
 // One entry's files: the first, then continuation files 1, 2, ... The first row opens the first file.
 class EntryFiles final : public EntrySink {
   public:
-    EntryFiles(const EntryFilesOutput::Settings& settings, platform::Staging& staging, const EntryInfo& entry)
-        : settings_(settings), staged_(staging), directory_(exportDirectory(settings.exportPath)),
-          base_(entry.baseName), extension_(settings.format == FileFormat::Csv ? ".csv" : ".txt"),
+    EntryFiles(const EntryFilesOutput::Settings& settings, platform::Staging& staging,
+               const EntryFilesOutput::FolderNames& names, const EntryInfo& entry)
+        : settings_(settings), names_(names), staged_(staging),
+          directory_(exportDirectory(settings.exportPath)), base_(entry.baseName),
+          extension_(settings.format == FileFormat::Csv ? ".csv" : ".txt"),
           replacesOwnParts_(entry.ownWindow), path_(firstFileName(directory_, base_, extension_)),
           writer_(makeWriter(settings)) {}
 
@@ -23,9 +25,9 @@ class EntryFiles final : public EntrySink {
     void checkReplaceable() override {
         checkPathLength(path_);
         naming([&] {
-            platform::checkReplaceable(path_);
+            if (wasThere(path_)) platform::checkReplaceable(path_);
             if (replacesOwnParts_)
-                for (int k = 1; isThere(part(k)); ++k)
+                for (int k = 1; wasThere(part(k)) && isThere(part(k)); ++k)
                     platform::checkReplaceable(part(k));
         });
     }
@@ -50,7 +52,7 @@ class EntryFiles final : public EntrySink {
             // window wrote beyond this one's last would show its values twice. They go with the
             // publishing, in the same step; one that cannot go fails the entry.
             if (replacesOwnParts_)
-                for (int k = files_; isThere(part(k)); ++k)
+                for (int k = files_; wasThere(part(k)) && isThere(part(k)); ++k)
                     staged_.retire(part(k));
             staged_.publish();
         });
@@ -66,6 +68,9 @@ class EntryFiles final : public EntrySink {
     }
 
     std::string part(int k) const { return continuationFileName(directory_, base_, k, extension_); }
+
+    // Whether the folder held the file when the run began. Only this run writes an entry's names.
+    bool wasThere(const std::string& path) const { return names_.has(path.substr(directory_.size())); }
 
     // Whether an earlier part is there; none of a path too long for the system can be.
     static bool isThere(const std::string& path) {
@@ -98,6 +103,7 @@ class EntryFiles final : public EntrySink {
     }
 
     const EntryFilesOutput::Settings& settings_;
+    const EntryFilesOutput::FolderNames& names_;
     platform::StagedFiles staged_; // destroyed after the writer has let go of its file
     std::string directory_;
     std::string base_;
@@ -112,13 +118,38 @@ class EntryFiles final : public EntrySink {
 
 } // namespace
 
-EntryFilesOutput::EntryFilesOutput(Settings settings, platform::Staging& staging)
-    : settings_(std::move(settings)), staging_(staging) {
-    platform::removeDeadRunsFiles(exportDirectory(settings_.exportPath), staging.run());
+namespace {
+
+std::string folded(std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
+// The folder after the dead runs' files are gone.
+const std::string& cleared(const std::string& folder, const platform::Staging& staging) {
+    platform::removeDeadRunsFiles(folder, staging.run());
+    return folder;
+}
+
+} // namespace
+
+EntryFilesOutput::FolderNames::FolderNames(const std::string& folder) {
+    for (const std::string& name : platform::filesIn(folder, ""))
+        names_.insert(folded(name));
+}
+
+bool EntryFilesOutput::FolderNames::has(std::string_view name) const {
+    return names_.count(folded(name)) > 0;
+}
+
+EntryFilesOutput::EntryFilesOutput(Settings settings, platform::Staging& staging)
+    : settings_(std::move(settings)), staging_(staging),
+      names_(cleared(exportDirectory(settings_.exportPath), staging)) {}
+
 std::unique_ptr<EntrySink> EntryFilesOutput::entry(const EntryInfo& entry) {
-    return std::make_unique<EntryFiles>(settings_, staging_, entry);
+    return std::make_unique<EntryFiles>(settings_, staging_, names_, entry);
 }
 
 } // namespace exporting
