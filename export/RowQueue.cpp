@@ -1,0 +1,124 @@
+#include "export/RowQueue.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace exporting {
+
+RowQueue::RowQueue(WriteBlock write, std::size_t blocks, std::size_t rowsPerBlock,
+                   std::chrono::milliseconds every)
+    : write_(std::move(write)), every_(std::max(every, std::chrono::milliseconds{1})) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(blocks, 2); ++i) {
+        pool_.push_back(std::make_unique<RowBlock>());
+        pool_.back()->rows.resize(std::max<std::size_t>(rowsPerBlock, 1));
+        free_.push_back(pool_.back().get());
+    }
+}
+
+RowQueue::~RowQueue() {
+    discard();
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    toWriter_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+template <class Done>
+void RowQueue::waitFor(std::unique_lock<std::mutex>& lock, const Done& done, const Meanwhile& meanwhile) {
+    while (!done()) {
+        if (toReader_.wait_for(lock, every_, done)) return;
+        if (meanwhile) {
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        }
+    }
+}
+
+void RowQueue::rethrow() const {
+    std::exception_ptr error;
+    {
+        const std::lock_guard lock(mutex_);
+        error = error_;
+    }
+    std::rethrow_exception(error);
+}
+
+void RowQueue::begin(EntrySink& sink, std::uint64_t row, const Meanwhile& meanwhile) {
+    std::unique_lock lock(mutex_);
+    waitFor(lock, [this] { return !free_.empty() || error_; }, meanwhile);
+    if (error_) {
+        lock.unlock();
+        rethrow();
+    }
+    filling_ = free_.back();
+    free_.pop_back();
+    filling_->sink = &sink;
+    filling_->firstRow = row;
+    filling_->count = 0;
+}
+
+void RowQueue::pass() {
+    {
+        const std::lock_guard lock(mutex_);
+        full_.push_back(std::exchange(filling_, nullptr));
+        ++outstanding_;
+        if (!thread_.joinable()) thread_ = std::thread([this] { writing(); });
+    }
+    toWriter_.notify_one();
+}
+
+void RowQueue::writing() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        toWriter_.wait(lock, [this] { return !full_.empty() || ending_; });
+        if (full_.empty()) return;
+        RowBlock* const block = full_.front();
+        full_.pop_front();
+        if (!error_ && !discarding_) {
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                write_(*block);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error) {
+                error_ = error;
+                failed_.store(true, std::memory_order_relaxed);
+            }
+        }
+        free_.push_back(block);
+        --outstanding_;
+        toReader_.notify_one();
+    }
+}
+
+void RowQueue::drain(const Meanwhile& meanwhile) {
+    if (filling_ && filling_->count > 0) {
+        pass();
+    } else if (filling_) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::exchange(filling_, nullptr));
+    }
+    std::unique_lock lock(mutex_);
+    waitFor(
+        lock, [this] { return outstanding_ == 0; }, meanwhile);
+    if (error_) {
+        lock.unlock();
+        rethrow();
+    }
+}
+
+void RowQueue::discard() noexcept {
+    std::unique_lock lock(mutex_);
+    if (filling_) free_.push_back(std::exchange(filling_, nullptr));
+    discarding_ = true;
+    toReader_.wait(lock, [this] { return outstanding_ == 0; });
+    discarding_ = false;
+}
+
+} // namespace exporting
