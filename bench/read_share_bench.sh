@@ -36,7 +36,7 @@ read_run() { # FROM TO
 
 mkdir -p "$work"
 # One value a second from 2024-01-01 00:00:00 universal.
-for size in 1 10; do
+for size in ${READ_SHARE_SIZES:-1 10}; do
   if [ "$size" = 1 ]; then project=CC_Million_R archive=Million to="2024-01-12 13:46:39"; else
     project=CC_Bench_R archive=Bench to="2024-04-25 17:46:39"; fi
   from="2024-01-01 00:00:00" empty_from="2023-01-01 00:00:00" empty_to="2023-01-01 00:00:01"

@@ -203,7 +203,7 @@ RunEnd runExport(const ExportRequest& request, const std::vector<EntryPlan>& pla
                                   row.quality);
             }
         },
-        16, 1024, std::chrono::milliseconds{options.refreshMs});
+        16, 2048, std::chrono::milliseconds{options.refreshMs});
     Run run{request, plans, archive, progress, options, *output, queue};
     const int count = static_cast<int>(plans.size());
     try {

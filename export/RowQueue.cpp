@@ -7,8 +7,9 @@ namespace exporting {
 
 RowQueue::RowQueue(WriteBlock write, std::size_t blocks, std::size_t rowsPerBlock,
                    std::chrono::milliseconds every)
-    : write_(std::move(write)), every_(std::max(every, std::chrono::milliseconds{1})) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(blocks, 2); ++i) {
+    : write_(std::move(write)), every_(std::max(every, std::chrono::milliseconds{1})),
+      half_(std::max<std::size_t>(blocks, 2) / 2) {
+    for (std::size_t i = 0; i < half_ * 2; ++i) {
         pool_.push_back(std::make_unique<RowBlock>());
         pool_.back()->rows.resize(std::max<std::size_t>(rowsPerBlock, 1));
         free_.push_back(pool_.back().get());
@@ -28,13 +29,22 @@ RowQueue::~RowQueue() {
 template <class Done>
 void RowQueue::waitFor(std::unique_lock<std::mutex>& lock, const Done& done, const Meanwhile& meanwhile) {
     while (!done()) {
-        if (toReader_.wait_for(lock, every_, done)) return;
+        readerWaits_ = true;
+        const bool now = toReader_.wait_for(lock, every_, done);
+        readerWaits_ = false;
+        if (now) return;
         if (meanwhile) {
             lock.unlock();
             meanwhile();
             lock.lock();
         }
     }
+}
+
+void RowQueue::wakeWriter(std::unique_lock<std::mutex>& lock) {
+    const bool wake = writerWaits_ && (full_.size() >= half_ || flushing_ || discarding_ || ending_);
+    lock.unlock();
+    if (wake) toWriter_.notify_one();
 }
 
 void RowQueue::rethrow() const {
@@ -48,7 +58,10 @@ void RowQueue::rethrow() const {
 
 void RowQueue::begin(EntrySink& sink, std::uint64_t row, const Meanwhile& meanwhile) {
     std::unique_lock lock(mutex_);
-    waitFor(lock, [this] { return !free_.empty() || error_; }, meanwhile);
+    // Once every block was full, the writer takes half of them before the reader goes on.
+    if (free_.empty())
+        waitFor(
+            lock, [this] { return free_.size() >= half_ || error_; }, meanwhile);
     if (error_) {
         lock.unlock();
         rethrow();
@@ -61,52 +74,67 @@ void RowQueue::begin(EntrySink& sink, std::uint64_t row, const Meanwhile& meanwh
 }
 
 void RowQueue::pass() {
-    {
-        const std::lock_guard lock(mutex_);
-        full_.push_back(std::exchange(filling_, nullptr));
-        ++outstanding_;
-        if (!thread_.joinable()) thread_ = std::thread([this] { writing(); });
-    }
-    toWriter_.notify_one();
+    std::unique_lock lock(mutex_);
+    full_.push_back(std::exchange(filling_, nullptr));
+    ++outstanding_;
+    if (!thread_.joinable()) thread_ = std::thread([this] { writing(); });
+    wakeWriter(lock);
 }
 
 void RowQueue::writing() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        toWriter_.wait(lock, [this] { return !full_.empty() || ending_; });
-        if (full_.empty()) return;
-        RowBlock* const block = full_.front();
-        full_.pop_front();
-        if (!error_ && !discarding_) {
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                write_(*block);
-            } catch (...) {
-                error = std::current_exception();
+        writerWaits_ = true;
+        toWriter_.wait(lock, [this] {
+            return full_.size() >= half_ || ((flushing_ || discarding_ || ending_) && !full_.empty()) ||
+                   (ending_ && full_.empty());
+        });
+        writerWaits_ = false;
+        if (full_.empty()) return; // ending
+        while (!full_.empty()) {
+            RowBlock* const block = full_.front();
+            full_.pop_front();
+            if (!error_ && !discarding_) {
+                lock.unlock();
+                std::exception_ptr error;
+                try {
+                    write_(*block);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                lock.lock();
+                if (error) {
+                    error_ = error;
+                    failed_.store(true, std::memory_order_relaxed);
+                }
             }
-            lock.lock();
-            if (error) {
-                error_ = error;
-                failed_.store(true, std::memory_order_relaxed);
-            }
+            free_.push_back(block);
+            --outstanding_;
+            if (readerWaits_ && (free_.size() >= half_ || outstanding_ == 0 || error_))
+                toReader_.notify_one();
         }
-        free_.push_back(block);
-        --outstanding_;
-        toReader_.notify_one();
     }
 }
 
 void RowQueue::drain(const Meanwhile& meanwhile) {
+    std::unique_lock lock(mutex_);
     if (filling_ && filling_->count > 0) {
-        pass();
+        full_.push_back(std::exchange(filling_, nullptr));
+        ++outstanding_;
+        if (!thread_.joinable()) thread_ = std::thread([this] { writing(); });
     } else if (filling_) {
-        const std::lock_guard lock(mutex_);
         free_.push_back(std::exchange(filling_, nullptr));
     }
-    std::unique_lock lock(mutex_);
-    waitFor(
-        lock, [this] { return outstanding_ == 0; }, meanwhile);
+    flushing_ = true;
+    if (writerWaits_ && !full_.empty()) toWriter_.notify_one();
+    try {
+        waitFor(
+            lock, [this] { return outstanding_ == 0; }, meanwhile);
+    } catch (...) {
+        flushing_ = false;
+        throw;
+    }
+    flushing_ = false;
     if (error_) {
         lock.unlock();
         rethrow();
@@ -116,8 +144,16 @@ void RowQueue::drain(const Meanwhile& meanwhile) {
 void RowQueue::discard() noexcept {
     std::unique_lock lock(mutex_);
     if (filling_) free_.push_back(std::exchange(filling_, nullptr));
+    // The blocks that wait go back at once; the writer finishes the one it has.
+    while (!full_.empty()) {
+        free_.push_back(full_.front());
+        full_.pop_front();
+        --outstanding_;
+    }
     discarding_ = true;
+    readerWaits_ = true;
     toReader_.wait(lock, [this] { return outstanding_ == 0; });
+    readerWaits_ = false;
     discarding_ = false;
 }
 

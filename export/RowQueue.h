@@ -3,7 +3,8 @@
 // owns the archive connection (its objects live in that thread's apartment, and in the window it also
 // pumps the messages): it only moves each row into a block, and passes full blocks on. The writing
 // thread formats and writes them, in order. The blocks are a fixed few, reused: memory stays the same
-// whatever the number of rows.
+// whatever the number of rows. Each side wakes the other only once half the blocks are its to take:
+// under Wine a wake-up is a round trip through the wineserver, which a busy machine makes slow.
 #include "datasources/Variant.h"
 #include "platform/DateTime.h"
 
@@ -46,7 +47,7 @@ class RowQueue {
     // Runs on the reading thread while it waits for the writer, every `every`; may throw to end the wait.
     using Meanwhile = std::function<void()>;
 
-    explicit RowQueue(WriteBlock write, std::size_t blocks = 16, std::size_t rowsPerBlock = 1024,
+    explicit RowQueue(WriteBlock write, std::size_t blocks = 16, std::size_t rowsPerBlock = 2048,
                       std::chrono::milliseconds every = std::chrono::milliseconds{25});
     // Throws away what is not written and ends the writing thread.
     ~RowQueue();
@@ -76,6 +77,8 @@ class RowQueue {
   private:
     void begin(EntrySink& sink, std::uint64_t row, const Meanwhile& meanwhile);
     void pass();
+    // Unlocks; wakes the writer when it has something to do.
+    void wakeWriter(std::unique_lock<std::mutex>& lock);
     void writing();
     // Waits under lock until done(), running meanwhile unlocked every every_.
     template <class Done>
@@ -92,6 +95,9 @@ class RowQueue {
     std::deque<RowBlock*> full_; // in order
     std::vector<RowBlock*> free_;
     std::size_t outstanding_ = 0; // blocks passed and not yet written
+    std::size_t half_;            // blocks that wake the other side
+    bool writerWaits_ = false, readerWaits_ = false;
+    bool flushing_ = false; // the reader waits for every block to be written
     bool discarding_ = false;
     bool ending_ = false;
     std::exception_ptr error_;
