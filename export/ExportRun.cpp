@@ -98,7 +98,7 @@ struct Run {
                 if (!rows.atEnd()) readRows(rows, plan.reads[i].keep, *sink, share, written);
             }
             if (plan.reads.empty()) started();
-            queue.drain(waiting(true));
+            queue.drain(waiting());
             finished = sink->finish([this] { progress.processMessages(); });
             progress.rowsWritten(written, kEntrySteps);
         } catch (const std::exception& e) {
@@ -113,19 +113,17 @@ struct Run {
             unnamed.push_back({number, written});
     }
 
-    // While the reader waits for the writer the window keeps taking messages, and a stop is heard.
-    RowQueue::Meanwhile waiting(bool stoppable) {
-        return [this, stoppable] {
-            progress.processMessages();
-            if (stoppable && progress.stopRequested()) throw Stopped{};
-        };
+    // While the reader waits for the writer the window keeps taking messages. A stop is asked for where
+    // it always was, after rows were shown and between entries: the writer's wait ends on its own.
+    RowQueue::Meanwhile waiting() {
+        return [this] { progress.processMessages(); };
     }
 
     // The cause that ends an entry, once every row read before it is written: the file it names is then
     // the one those rows reached. An error of the writer's came from an earlier row and goes first.
     std::string writtenBefore(const std::exception& read) {
         try {
-            queue.drain(waiting(false));
+            queue.drain(waiting());
         } catch (const std::exception& write) {
             return write.what();
         } catch (...) {
@@ -138,7 +136,7 @@ struct Run {
     // written counts the entry's rows on.
     void readRows(datasources::DataSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
                   WindowShare& share, std::int64_t& written) {
-        const RowQueue::Meanwhile wait = waiting(true);
+        const RowQueue::Meanwhile wait = waiting();
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         for (std::int64_t read = 1;; ++read) {
             const auto universal =
