@@ -15,6 +15,10 @@ exe=${READ_SHARE_EXE:-$root/build/windows/console/TarvelloExport.exe}
 reader="$root/build/windows/bench/bare_reader.exe"
 work="$root/build/bench-read-share"
 export TARVELLO_STATION="$station" TZ=UTC
+if [ ! -e "$station/CC_Bench_R.sqlite" ] || [ ! -e "$station/CC_Million_R.sqlite" ]; then
+  echo "read_share_bench: no bench station in $station: the other benches make it (bash bench/run.sh export)" >&2
+  return 1
+fi
 
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 # Seconds from a process's start to its end; fails when it fails.
