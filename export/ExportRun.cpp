@@ -6,6 +6,7 @@
 #include "export/ArchiveCommand.h"
 #include "export/EntryReads.h"
 #include "export/Outputs.h"
+#include "export/RowQueue.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/Staging.h"
@@ -49,8 +50,8 @@ struct Stopped {};
 
 // Names what failed: the cause, then the file (the one being written, or the one the entry's rows were
 // to go to) and the entry.
-std::string namedCause(const std::exception& cause, const std::string& entry, const std::string& file) {
-    return std::string(cause.what()) + ". File: " + file + ". Entry: " + entry;
+std::string namedCause(const std::string& cause, const std::string& entry, const std::string& file) {
+    return cause + ". File: " + file + ". Entry: " + entry;
 }
 
 // An entry whose files take their names only as the output finishes.
@@ -66,12 +67,18 @@ struct Run {
     ExportProgress& progress;
     const ExportOptions& options;
     Output& output;
+    RowQueue& queue;
     std::vector<Unnamed> unnamed = {};
 
     void exportEntry(int number) {
         const EntryPlan& plan = plans[static_cast<size_t>(number - 1)];
         const std::unique_ptr<EntrySink> sink =
             output.entry({plan.label, number, plan.baseName, plan.ownWindow});
+        // The writing thread lets go of the sink before it goes, however the entry ends.
+        const struct Idle {
+            RowQueue& queue;
+            ~Idle() { queue.discard(); }
+        } idle{queue};
         std::int64_t written = 0;
         // The entry shows as started once the provider has answered its first command.
         const auto started = [&] {
@@ -88,13 +95,16 @@ struct Run {
                 rows.attach(archive.execute(platform::fromAnsi(plan.reads[i].command),
                                             datasources::CommandType::Unknown));
                 if (i == 0) started();
-                if (!rows.atEnd()) writeRows(rows, plan.reads[i].keep, *sink, share, written);
+                if (!rows.atEnd()) readRows(rows, plan.reads[i].keep, *sink, share, written);
             }
             if (plan.reads.empty()) started();
+            queue.drain(waiting());
             finished = sink->finish([this] { progress.processMessages(); });
             progress.rowsWritten(written, kEntrySteps);
         } catch (const std::exception& e) {
-            throw ExportError(namedCause(e, plan.label, sink->path()));
+            // The writer has let go of the sink: path() is this thread's to read.
+            const std::string cause = writtenBefore(e);
+            throw ExportError(namedCause(cause, plan.label, sink->path()));
         }
         // Its files are whole and named: what the progress makes of that is no error of theirs.
         if (finished.named)
@@ -103,26 +113,49 @@ struct Run {
             unnamed.push_back({number, written});
     }
 
+    // While the reader waits for the writer the window keeps taking messages. A stop is asked for where
+    // it always was, after rows were shown and between entries: the writer's wait ends on its own.
+    RowQueue::Meanwhile waiting() {
+        return [this] { progress.processMessages(); };
+    }
+
+    // The cause that ends an entry, once every row read before it is written: the file it names is then
+    // the one those rows reached. An error of the writer's came from an earlier row and goes first.
+    std::string writtenBefore(const std::exception& read) {
+        try {
+            queue.drain(waiting());
+        } catch (const std::exception& write) {
+            return write.what();
+        } catch (...) {
+        }
+        return read.what();
+    }
+
     // The rows in the order delivered, never moving back: a forward-only result set would run its
-    // command again. written counts the entry's rows on.
-    void writeRows(datasources::DataSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
-                   WindowShare& share, std::int64_t& written) {
-        ZoneClock clock(request.window.zone());
+    // command again. This thread only reads them and passes them on; the queue's thread writes them.
+    // written counts the entry's rows on.
+    void readRows(datasources::DataSet& rows, const std::optional<HalfOpenWindow>& keep, EntrySink& sink,
+                  WindowShare& share, std::int64_t& written) {
+        const RowQueue::Meanwhile wait = waiting();
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         for (std::int64_t read = 1;; ++read) {
             const auto universal =
                 platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
             if (!keep || keep->holds(universal)) {
-                const datasources::Variant value = rows.field(2);
-                const datasources::Variant quality = request.quality ? rows.field(3) : datasources::Variant();
-                sink.write(static_cast<std::uint64_t>(++written), universal, clock.toLocal(universal), value,
-                           quality);
+                QueuedRow& row = queue.slot(sink, static_cast<std::uint64_t>(written + 1), wait);
+                row.universal = universal;
+                row.value = rows.field(2);
+                // Without quality the slots keep the Empty they were made with.
+                if (request.quality) row.quality = rows.field(3);
+                queue.commit();
+                ++written;
             }
             rows.moveNext();
             if (rows.atEnd()) return;
             // The clock, not the row count, decides when the window catches up: a pass of the message
             // loop costs far more than a row.
             if ((read & 255) == 0 && nowMs() >= nextRefresh) {
+                queue.check();
                 progress.rowsWritten(written, share.step(universal));
                 progress.processMessages();
                 if (progress.stopRequested()) throw Stopped{};
@@ -158,7 +191,18 @@ RunEnd runExport(const ExportRequest& request, const std::vector<EntryPlan>& pla
     } catch (const std::exception& e) {
         throw ExportError(e.what());
     }
-    Run run{request, plans, archive, progress, options, *output};
+    // The writing thread's own clock: a zone clock remembers the span of its last answer.
+    ZoneClock clock(request.window.zone());
+    RowQueue queue(
+        [&clock](const RowBlock& block) {
+            for (std::size_t i = 0; i < block.count; ++i) {
+                const QueuedRow& row = block.rows[i];
+                block.sink->write(block.firstRow + i, row.universal, clock.toLocal(row.universal), row.value,
+                                  row.quality);
+            }
+        },
+        16, 2048, std::chrono::milliseconds{options.refreshMs});
+    Run run{request, plans, archive, progress, options, *output, queue};
     const int count = static_cast<int>(plans.size());
     try {
         for (int number = 1; number <= count; ++number) {

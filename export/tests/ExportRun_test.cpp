@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "platform/tests/CivilTimes.h"
 #include "platform/tests/TempFolder.h"
+#include "station/FaultHook.h"
 #include "station/Fixture.h"
 
 #include <fstream>
@@ -320,6 +321,40 @@ INSTANTIATE_TEST_SUITE_P(Codes, ExportRunFault,
                                          FaultCase{Point::FileWrite, 2, 5, "File access denied"},
                                          FaultCase{Point::FileClose, 2, 32, "I/O error 32"},
                                          FaultCase{Point::FileClose, 3, 3, "Invalid filename"}));
+
+// The rows are written on a thread of their own. Its error ends the run while the reader is in the
+// middle of the entry: the writer's own cause, the file it was writing and the entry, no file of the
+// entry left, and the reading ends soon after, not at the entry's last row.
+TEST_F(ExportRunTest, AWritersErrorMidEntryEndsTheRunWithItsCauseAndFile) {
+    const int rows = 200000;
+    makeStation({{L"A", L"first", valuesFrom(kStart, 10)}, {L"B", L"second", valuesFrom(kStart, rows)}});
+    const struct {
+        const char* what;
+        platform::faults::Point point;
+        int nth;
+        bool split;
+        const char* file;
+    } cases[] = {
+        // The first buffer of B's file that goes to the disk, some ten thousand rows in.
+        {"a write", Point::FileWrite, 2, false, "Arc#B - second.txt"},
+        // B's first continuation file, at row 65001.
+        {"a create", Point::FileCreate, 3, true, "Arc#B - second#_1.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder_.clear();
+        view_.split = c.split;
+        platform::faults::arm(c.point, c.nth, 112);
+        station::hook::arm(station::faults::Point::Fetch, 0, 0); // counts the fetches from here on
+        EXPECT_EQ(run({"Arc\\A - first", "Arc\\B - second"}, view_),
+                  "I/O error 112. File: " + exported(c.file) + ". Entry: Arc\\B - second");
+        EXPECT_EQ(platform::faults::calls(c.point), c.nth) << "the fault did not fire";
+        EXPECT_LT(station::hook::calls(station::faults::Point::Fetch), rows)
+            << "the reader read the entry to its end";
+        platform::faults::disarmAll();
+        EXPECT_EQ(files(), std::vector<std::string>{"Arc#A - first.txt"});
+    }
+}
 
 TEST_F(ExportRunTest, MissingDirectoryIsInvalidFilename) {
     makeStation({{L"T1", L"c", valuesFrom(kStart, 3)}});
