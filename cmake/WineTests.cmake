@@ -6,6 +6,10 @@
 # The process that runs a program's tests (the test <program>, labelled "runner") ends with 0 whatever
 # its tests did: it is no test of its own, and scripts/test.sh counts its tests, not it.
 #
+# A run of some tests for a locale or a zone fails when a test skips in it (the variable did not reach
+# the program), and when its filter finds no test.
+set(TARVELLO_SKIP_FAILS "\\[  SKIPPED \\]|\\[==========\\] 0 tests from")
+
 # tarvello_wine_tests(PROGRAM [ISOLATED pattern...])
 function(tarvello_wine_tests program)
   cmake_parse_arguments(W "" "" "ISOLATED" ${ARGN})
