@@ -324,6 +324,49 @@ TEST_F(KillTest, RunsKilledAnywhereLoseNoValueAndDoubleNone) {
     EXPECT_GE(stalls, 8) << "the runs stalled at too few points";
 }
 
+// Two scheduled runs of the program with the tags' comments edited in between: the second run goes on
+// where the first ended, into files of the new names, and the folder holds every value once.
+TEST_F(KillTest, ACommentEditedBetweenScheduledRunsDoublesNoValue) {
+    const SysTime first =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::hours{2};
+    const auto station = [&](const wchar_t* one, const wchar_t* two) {
+        std::vector<station::FixtureValue> values;
+        for (int i = 0; i < 3600; ++i)
+            values.push_back({first + std::chrono::seconds{i}, i * 0.25});
+        return std::make_unique<station::TempStation>(station::FixtureStation{
+            .databases = {},
+            .projects = {{L"CC_P_1R", {{L"Arc", {{L"T1", one, values}, {L"T2", two, values}}}}}}});
+    };
+    exporting::ZoneClock clock(platform::machineZone());
+    const std::wstring from = platform::fromAnsi(platform::isoText(clock.toLocal(first)).substr(0, 19));
+    const auto args = [&](const wchar_t* lag) {
+        return std::vector<std::wstring>{L"--tag",       L"Arc", L"--incremental", L"--from", from,
+                                         L"--lag",       lag,    L"--format",      L"csv",    L"--out",
+                                         out().wstring()};
+    };
+    station_ = station(L"one", L"two");
+    ASSERT_EQ(run(args(L"90m"), ""), 0u);
+    station_.reset(); // it puts back the variable it found
+    station_ = station(L"Boiler 'one'; -- x", L"two");
+    ASSERT_EQ(run(args(L"60m"), ""), 0u);
+    station_.reset();
+
+    std::vector<std::string> names;
+    for (const std::string& name : fileNames(out()))
+        if (name.rfind("Arc#T1 ", 0) == 0) names.push_back(name.substr(0, name.rfind(' ')));
+    EXPECT_EQ(names, (std::vector<std::string>{"Arc#T1 - Boiler 'one'; -- x", "Arc#T1 - one"}));
+    station_ = station(L"one", L"two");
+    const ExportState state = ExportState::read((out() / kStateFileName).string());
+    for (const std::string tag : {"T1", "T2"}) {
+        SCOPED_TRACE(tag);
+        const std::optional<SysTime> end = state.end({"", "CC_P_1R", "Arc", tag});
+        ASSERT_TRUE(end);
+        EXPECT_GT(*end - first, std::chrono::minutes{55});
+        const std::map<std::string, int> want = archived(tag, first, *end);
+        EXPECT_EQ(exported(tag), want);
+    }
+}
+
 // A plain station of two tags with 20,000 values each, for the runs that need no live archive.
 station::FixtureStation twoTags(SysTime start) {
     std::vector<station::FixtureValue> values;
