@@ -2,8 +2,8 @@
 # Installs what is missing, then builds.
 #   bash scripts/build.sh       everything: native (the core's tests with sanitizers), windows
 #                               (Tarvello.exe and its tests) and the optimised tarvello-station tool
-#   bash scripts/build.sh app   only what opens Tarvello on a demo station: Tarvello.exe,
-#                               TarvelloExport.exe and the tool
+#   bash scripts/build.sh app   only what opens Tarvello on a demo station: Tarvello.exe, the stand-in
+#                               station and the tool (scripts/run.sh builds TarvelloExport.exe next)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${TARVELLO_SET_UP:-}" ] || bash scripts/setup.sh # scripts/run.sh has just run it

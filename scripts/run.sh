@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds what it needs (Tarvello.exe, TarvelloExport.exe and the optimised tarvello-station tool, not
-# the tests) and opens Tarvello.exe under Wine on a demo station: on $DISPLAY when there is one,
-# otherwise in Xvfb, saving a screenshot once the window is shown.
+# Builds what it needs (Tarvello.exe and the optimised tarvello-station tool, not the tests) and opens
+# Tarvello.exe under Wine on a demo station: on $DISPLAY when there is one, otherwise in Xvfb, saving a
+# screenshot once the window is shown. TarvelloExport.exe is built next, while the window is open.
 set -euo pipefail
 started=$(date +%s)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +31,10 @@ exe="$root/build/windows/app/Tarvello.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   KEEP_DISPLAY=1 source scripts/wine-session.sh
-  echo "Tarvello on the demo station $station; TarvelloExport.exe in the same Wine session, from the"
-  echo "repository's folder: WINEPREFIX=$prefix TARVELLO_STATION=$station wine build/windows/console/TarvelloExport.exe --list"
+  echo "Tarvello on the demo station $station. TarvelloExport.exe is being built beside it"
+  echo "(build/console-build.log); then, in the same Wine session, from the repository's folder:"
+  echo "WINEPREFIX=$prefix TARVELLO_STATION=$station wine build/windows/console/TarvelloExport.exe --list"
+  nice cmake --build --preset windows-console -j2 >build/console-build.log 2>&1 &
   exec wine "$exe"
 fi
 
@@ -51,3 +53,6 @@ import -window root screenshots/tarvello.png
 kill "$app" 2>/dev/null || true
 echo "No display: Tarvello ran in Xvfb, its window shown ${shown} s after the start of run.sh;"
 echo "screenshot saved to screenshots/tarvello.png"
+cmake --build --preset windows-console -j2 >build/console-build.log 2>&1 ||
+  { cat build/console-build.log >&2; exit 1; }
+echo "TarvelloExport.exe built: build/windows/console/TarvelloExport.exe"
