@@ -3,6 +3,7 @@
 #include "catalogue/ProjectDiscovery.h"
 #include "platform/CodePage.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace catalogue {
@@ -20,6 +21,15 @@ void DataModule::setServer(const datasources::Server& server) {
 
 std::vector<std::string> DataModule::projects() {
     return listProjects(ADOConnection1, ADODataSet1);
+}
+
+std::optional<std::string> DataModule::chooseProject(const std::optional<std::string>& name) {
+    const std::vector<std::string> listed = projects();
+    if (listed.empty()) return std::nullopt;
+    if (!name) return listed.front();
+    for (const std::string& p : listed)
+        if (p == *name) return p;
+    throw std::runtime_error("Project not found: " + *name);
 }
 
 void DataModule::readTree(const std::string& project, ScratchList& archiveNames, TreeSink& tree) {

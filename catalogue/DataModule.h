@@ -8,6 +8,7 @@
 #include "datasources/DataSet.h"
 #include "datasources/Server.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class DataModule {
 
     // The server's projects, in its order; empty when it lists none. Leaves the master catalogue open.
     std::vector<std::string> projects();
+    // The project named when the server lists it, else the first one listed; nothing when it lists
+    // none. Throws std::runtime_error "Project not found: NAME" for a name it does not list.
+    std::optional<std::string> chooseProject(const std::optional<std::string>& name);
     // The project's archives into the scratch list, then their tags into the tree; closes both
     // connections.
     void readTree(const std::string& project, ScratchList& archiveNames, TreeSink& tree);

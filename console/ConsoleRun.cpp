@@ -26,17 +26,6 @@ namespace {
 
 using platform::fromAnsi;
 
-// The chosen project: --project when the catalogue lists it, else the first one listed. Nothing
-// when the catalogue lists no project.
-std::optional<std::string> chooseProject(const Arguments& args, catalogue::DataModule& data) {
-    const std::vector<std::string> projects = data.projects();
-    if (projects.empty()) return std::nullopt;
-    if (!args.project) return projects.front();
-    for (const std::string& p : projects)
-        if (p == *args.project) return p;
-    throw std::runtime_error("Project not found: " + *args.project);
-}
-
 // What a run did, for its line in the log.
 struct RunReport {
     std::optional<exporting::HalfOpenWindow> window; // from the earliest start to the latest end
@@ -130,7 +119,7 @@ int list(const Arguments& args, Console& console, RunReport& report) {
             console.out(fromAnsi(p) + L"\n");
         return kDone;
     }
-    const std::optional<std::string> project = chooseProject(args, data);
+    const std::optional<std::string> project = data.chooseProject(args.project);
     if (!project) return noProject(console, report);
     // The names as the station holds them: a console shows them whatever its code page.
     std::wstring text;
@@ -171,7 +160,7 @@ int exportTags(const Arguments& args, Console& console, const exporting::TimeWin
                const exporting::ExportOptions& options) {
     exporting::ExportRequest request{.window = window, .server = args.server.value_or(datasources::Server())};
     catalogue::DataModule data(request.server);
-    const std::optional<std::string> project = chooseProject(args, data);
+    const std::optional<std::string> project = data.chooseProject(args.project);
     if (!project) return noProject(console, report);
     request.project = *project;
     request.entries = catalogue::entriesForNames(data.readTree(*project), args.tags);

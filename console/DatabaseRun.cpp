@@ -161,16 +161,6 @@ class Run {
     database::BatchWriter writer_;
 };
 
-// The chosen project: --project when the catalogue lists it, else the first one listed.
-std::optional<std::string> chooseProject(const Arguments& args, catalogue::DataModule& data) {
-    const std::vector<std::string> projects = data.projects();
-    if (projects.empty()) return std::nullopt;
-    if (!args.project) return projects.front();
-    for (const std::string& p : projects)
-        if (p == *args.project) return p;
-    throw std::runtime_error("Project not found: " + *args.project);
-}
-
 struct Planned {
     std::string entry;
     std::int64_t tagId;
@@ -191,7 +181,7 @@ int exportIntoDatabase(const Arguments& args, const exporting::TimeWindow& windo
 
     const datasources::Server server = args.server.value_or(datasources::Server());
     catalogue::DataModule data(server);
-    const std::optional<std::string> project = chooseProject(args, data);
+    const std::optional<std::string> project = data.chooseProject(args.project);
     if (!project) throw std::runtime_error(platform::toAnsi(catalogue::kNoProjectMessage));
     const std::vector<catalogue::ArchiveTags> tree = data.readTree(*project);
     const std::vector<std::string> entries = catalogue::entriesForNames(tree, args.tags);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/Incremental.h"
-#include "console/tests/Program.h"
+#include "console/tests/HostPrograms.h"
 #include "datasources/Connection.h"
 #include "datasources/VariantText.h"
 #include "export/TimeWindow.h"
@@ -32,57 +32,14 @@ using platform::SysTime;
 using platform::testing::fileNames;
 using platform::testing::readFile;
 
-// A program of the host, started from this Windows one: Wine runs it as the host's own, and its handle
-// tells nothing of its end.
-void startOnHost(const std::string& commandLine) {
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
-        throw std::runtime_error("cannot start " + commandLine + ": error " + std::to_string(GetLastError()));
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
+using testing::archived;
+using testing::startOnHost;
+using testing::stationTool;
 
-// The tarvello-station tool of the optimised native build, beside this build's folder.
-fs::path stationTool() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(station::hostPath(fs::path(self).parent_path().parent_path().parent_path() /
-                                      L"native-release" / L"station" / L"tarvello-station"));
-}
-
-// Standard output and error to nowhere, as a scheduled task's go.
-struct Nowhere {
-    HANDLE nul;
-    Nowhere() {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    }
-    ~Nowhere() { CloseHandle(nul); }
-    STARTUPINFOW startup() const {
-        STARTUPINFOW start{};
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdOutput = start.hStdError = nul;
-        return start;
-    }
-};
-
-// The child takes TARVELLO_STALL from this process's environment when it starts.
-STARTUPINFOW withStall(const std::string& stall, STARTUPINFOW start) {
-    SetEnvironmentVariableA("TARVELLO_STALL", stall.empty() ? nullptr : stall.c_str());
-    return start;
-}
-
-// TarvelloExport.exe started with a stall point (TARVELLO_STALL): it creates the marker file and waits
-// there, to be killed.
-class Export : private Nowhere, public testing::StartedProgram {
-  public:
+// TarvelloExport.exe started with a stall point of the files (TARVELLO_STALL).
+struct Export : testing::StalledExport {
     Export(const std::vector<std::wstring>& args, const std::string& stall)
-        : StartedProgram(args, 0, withStall(stall, startup()), true) {
-        SetEnvironmentVariableA("TARVELLO_STALL", nullptr);
-    }
+        : StalledExport("TARVELLO_STALL", args, stall) {}
 };
 
 class KillTest : public ::testing::Test {
@@ -92,16 +49,7 @@ class KillTest : public ::testing::Test {
         if (!fs::exists(tool_)) GTEST_SKIP() << "no " << tool_ << ": bash scripts/build.sh builds it";
         fs::create_directories(out());
         fs::create_directories(logs());
-        // kill.sh PROGRAM TOKEN DONE sends SIGKILL to the processes of TarvelloExport (their Wine processes)
-        // or of tarvello-station live whose command line holds TOKEN, then creates DONE.
-        std::ofstream(folder_.path() / "kill.sh", std::ios::binary)
-            << "case \"$1\" in export) program=TarvelloExport ;; *) program='tarvello-station live' ;; esac\n"
-               "for p in /proc/[0-9]*; do\n"
-               "  case \"$(tr '\\000' ' ' < $p/cmdline)\" in\n"
-               "    *\"$program\"*\"$2\"*) kill -9 ${p#/proc/} ;;\n"
-               "  esac\n"
-               "done 2>/dev/null\n"
-               "touch \"$3\"\n";
+        testing::writeKillScript(folder_.path() / "kill.sh");
     }
 
     fs::path out() const { return folder_.path() / "out"; }
@@ -149,12 +97,8 @@ class KillTest : public ::testing::Test {
     static std::string logName(int number) { return "run-" + std::to_string(number) + ".log"; }
     std::string logged(int number) const { return readFile(logs() / logName(number)); }
 
-    // Waits until the program stalls, ends, or ms pass; true while it runs on.
     static bool waitForStall(const Launched& l, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (l.program->running() && !fs::exists(l.marker) && std::chrono::steady_clock::now() < until)
-            Sleep(5);
-        return l.program->running();
+        return testing::waitForStall(*l.program, l.marker, ms);
     }
 
     void kill(const Launched& l) {
@@ -166,12 +110,7 @@ class KillTest : public ::testing::Test {
     // A run that stops at the stall point and is killed there; killAfterMs kills it after that long
     // instead, wherever it is. Returns its exit status, 259 for a run that was killed.
     DWORD run(const std::vector<std::wstring>& args, const std::string& stall, int killAfterMs = 60'000) {
-        // Into the next second: each incremental run has a second more of the archive to export.
-        const auto now = std::chrono::system_clock::now();
-        Sleep(static_cast<DWORD>((std::chrono::ceil<std::chrono::seconds>(now) -
-                                  std::chrono::floor<std::chrono::milliseconds>(now))
-                                     .count() +
-                                 20));
+        testing::sleepIntoNextSecond();
         const Launched l = launch(args, stall);
         if (!waitForStall(l, killAfterMs)) return l.program->status(0);
         kill(l);
@@ -210,23 +149,6 @@ class KillTest : public ::testing::Test {
                 for (std::size_t i = 1; i < lines.size(); ++i)
                     ++times[time(split(lines[i])[1])];
             }
-        return times;
-    }
-
-    // The station's time stamps of a tag in [from, to), read through ADO as the program reads them.
-    static std::map<std::string, int> archived(const std::string& tag, SysTime from, SysTime to) {
-        datasources::Connection archive("archive", nullptr, datasources::CursorLocation::Server);
-        archive.setConnectionString(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_P_1R;");
-        const auto rows =
-            archive.execute(platform::fromAnsi("TAG:R,'Arc\\" + tag + "'," + platform::isoText(from) + "," +
-                                               platform::isoText(to)),
-                            datasources::CommandType::Unknown);
-        std::map<std::string, int> times;
-        for (; !rows->atEnd(); rows->moveNext()) {
-            const auto t = platform::fromDayCount<SysTime>(datasources::toDateTime(rows->field(1)));
-            if (t < to) ++times[platform::isoText(t)];
-        }
-        archive.close();
         return times;
     }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/tests/Program.h"
+#include "console/tests/HostPrograms.h"
 #include "database/tests/TestDatabaseName.h"
 #include "datasources/Connection.h"
 #include "datasources/VariantText.h"
@@ -32,57 +32,14 @@ namespace fs = std::filesystem;
 using platform::SysTime;
 using platform::testing::readFile;
 
-// A program of the host, started from this Windows one; done: a file it creates at its end.
-void startOnHost(const std::string& commandLine) {
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process))
-        throw std::runtime_error("cannot start " + commandLine + ": error " + std::to_string(GetLastError()));
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
+using testing::archived;
+using testing::startOnHost;
+using testing::stationTool;
 
-fs::path buildFolder() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path().parent_path();
-}
-
-// The tarvello-station tool of the optimised native build, beside this build's folder.
-fs::path stationTool() {
-    return fs::path(station::hostPath(buildFolder().parent_path() / L"native-release" / L"station" /
-                                      L"tarvello-station"));
-}
-
-struct Nowhere {
-    HANDLE nul;
-    Nowhere() {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    }
-    ~Nowhere() { CloseHandle(nul); }
-    STARTUPINFOW startup() const {
-        STARTUPINFOW start{};
-        start.dwFlags = STARTF_USESTDHANDLES;
-        start.hStdOutput = start.hStdError = nul;
-        return start;
-    }
-};
-
-// The child takes TARVELLO_DB_STALL from this process's environment when it starts.
-STARTUPINFOW withStall(const std::string& stall, STARTUPINFOW start) {
-    SetEnvironmentVariableA("TARVELLO_DB_STALL", stall.empty() ? nullptr : stall.c_str());
-    return start;
-}
-
-class Export : private Nowhere, public testing::StartedProgram {
-  public:
+// TarvelloExport.exe started with a stall point of the database (TARVELLO_DB_STALL).
+struct Export : testing::StalledExport {
     Export(const std::vector<std::wstring>& args, const std::string& stall)
-        : StartedProgram(args, 0, withStall(stall, startup()), true) {
-        SetEnvironmentVariableA("TARVELLO_DB_STALL", nullptr);
-    }
+        : StalledExport("TARVELLO_DB_STALL", args, stall) {}
 };
 
 class DatabaseProgram : public ::testing::Test {
@@ -90,16 +47,7 @@ class DatabaseProgram : public ::testing::Test {
     void SetUp() override {
         db_ = database::testing::freshDatabase();
         fs::create_directories(logs());
-        // kill.sh PROGRAM TOKEN DONE sends SIGKILL to the processes of TarvelloExport (their Wine
-        // processes) or of tarvello-station live whose command line holds TOKEN, then creates DONE.
-        std::ofstream(folder_.path() / "kill.sh", std::ios::binary)
-            << "case \"$1\" in export) program=TarvelloExport ;; *) program='tarvello-station live' ;; esac\n"
-               "for p in /proc/[0-9]*; do\n"
-               "  case \"$(tr '\\000' ' ' < $p/cmdline)\" in\n"
-               "    *\"$program\"*\"$2\"*) kill -9 ${p#/proc/} ;;\n"
-               "  esac\n"
-               "done 2>/dev/null\n"
-               "touch \"$3\"\n";
+        testing::writeKillScript(folder_.path() / "kill.sh");
     }
     void TearDown() override {
         if (!live_.empty())
@@ -156,10 +104,7 @@ class DatabaseProgram : public ::testing::Test {
     std::string logged(int number) const { return readFile(logs() / logName(number)); }
 
     static bool waitForStall(const Launched& l, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (l.program->running() && !fs::exists(l.marker) && std::chrono::steady_clock::now() < until)
-            Sleep(5);
-        return l.program->running();
+        return testing::waitForStall(*l.program, l.marker, ms);
     }
     void kill(const Launched& l) {
         onHost("/bin/sh " + station::hostPath(folder_.path() / "kill.sh") + " export " + logName(l.number));
@@ -167,33 +112,13 @@ class DatabaseProgram : public ::testing::Test {
     }
     // A run killed at its stall point, or after killAfterMs; its exit status, 259 when killed.
     DWORD run(const std::vector<std::wstring>& args, const std::string& stall, int killAfterMs = 60'000) {
-        const auto now = std::chrono::system_clock::now();
-        Sleep(static_cast<DWORD>((std::chrono::ceil<std::chrono::seconds>(now) -
-                                  std::chrono::floor<std::chrono::milliseconds>(now))
-                                     .count() +
-                                 20));
+        testing::sleepIntoNextSecond();
         const Launched l = launch(args, stall);
         if (!waitForStall(l, killAfterMs)) return l.program->status(0);
         kill(l);
         return 259;
     }
 
-    // The station's time stamps of a tag in [from, to), read through ADO as the program reads them.
-    static std::map<std::string, int> archived(const std::string& tag, SysTime from, SysTime to) {
-        datasources::Connection archive("archive", nullptr, datasources::CursorLocation::Server);
-        archive.setConnectionString(L"Provider=WinCCOLEDBProvider.1;Data Source=.\\WinCC;Catalog=CC_P_1R;");
-        const auto rows =
-            archive.execute(platform::fromAnsi("TAG:R,'Arc\\" + tag + "'," + platform::isoText(from) + "," +
-                                               platform::isoText(to)),
-                            datasources::CommandType::Unknown);
-        std::map<std::string, int> times;
-        for (; !rows->atEnd(); rows->moveNext()) {
-            const auto t = platform::fromDayCount<SysTime>(datasources::toDateTime(rows->field(1)));
-            if (t < to) ++times[platform::isoText(t)];
-        }
-        archive.close();
-        return times;
-    }
     // What the database holds of a tag: its time stamps and how often each came.
     std::map<std::string, int> stored(const std::string& tag) const {
         std::map<std::string, int> times;
