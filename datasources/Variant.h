@@ -1,5 +1,6 @@
 #pragma once
 // A field value as the data layer delivers it: the OLE variant types that the sources return.
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,50 @@ class Variant {
     bool boolValue() const { return b_; }
     const DecimalValue& decimalValue() const { return dec_; }
     const std::wstring& textValue() const { return text_; }
+
+    // Every type but Decimal and WText is held in 8 bytes: such a value can travel as its type and
+    // bits() and come back whole through fromBits().
+    bool isInPlace() const { return type_ != VarType::Decimal && type_ != VarType::WText; }
+    std::uint64_t bits() const {
+        switch (type_) {
+        case VarType::Real4:
+        case VarType::Real8:
+        case VarType::Date:
+            return std::bit_cast<std::uint64_t>(d_);
+        case VarType::Bool:
+            return b_ ? 1 : 0;
+        case VarType::UInt8:
+        case VarType::UInt16:
+        case VarType::UInt32:
+        case VarType::UInt64:
+            return u_;
+        default:
+            return static_cast<std::uint64_t>(i_);
+        }
+    }
+    // type: one that isInPlace() holds true of.
+    static Variant fromBits(VarType type, std::uint64_t bits) {
+        Variant r(type);
+        switch (type) {
+        case VarType::Real4:
+        case VarType::Real8:
+        case VarType::Date:
+            r.d_ = std::bit_cast<double>(bits);
+            break;
+        case VarType::Bool:
+            r.b_ = bits != 0;
+            break;
+        case VarType::UInt8:
+        case VarType::UInt16:
+        case VarType::UInt32:
+        case VarType::UInt64:
+            r.u_ = bits;
+            break;
+        default:
+            r.i_ = static_cast<std::int64_t>(bits);
+        }
+        return r;
+    }
 
     // The variant type's name as conversion errors print it: "Null", "Double", "String", ...
     const char* typeName() const;

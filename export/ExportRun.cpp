@@ -144,9 +144,9 @@ struct Run {
             if (!keep || keep->holds(universal)) {
                 QueuedRow& row = queue.slot(sink, static_cast<std::uint64_t>(written + 1), wait);
                 row.universal = universal;
-                row.value = rows.field(2);
+                queue.keep(row.value, rows.field(2));
                 // Without quality the slots keep the Empty they were made with.
-                if (request.quality) row.quality = rows.field(3);
+                if (request.quality) queue.keep(row.quality, rows.field(3));
                 queue.commit();
                 ++written;
             }
@@ -195,10 +195,11 @@ RunEnd runExport(const ExportRequest& request, const std::vector<EntryPlan>& pla
     ZoneClock clock(request.window.zone());
     RowQueue queue(
         [&clock](const RowBlock& block) {
+            datasources::Variant value, quality;
             for (std::size_t i = 0; i < block.count; ++i) {
                 const QueuedRow& row = block.rows[i];
-                block.sink->write(block.firstRow + i, row.universal, clock.toLocal(row.universal), row.value,
-                                  row.quality);
+                block.sink->write(block.firstRow + i, row.universal, clock.toLocal(row.universal),
+                                  block.valueOf(row.value, value), block.valueOf(row.quality, quality));
             }
         },
         16, 2048, std::chrono::milliseconds{options.refreshMs});

@@ -71,6 +71,7 @@ void RowQueue::begin(EntrySink& sink, std::uint64_t row, const Meanwhile& meanwh
     filling_->sink = &sink;
     filling_->firstRow = row;
     filling_->count = 0;
+    filling_->others.clear();
 }
 
 void RowQueue::pass() {

@@ -25,10 +25,25 @@ namespace exporting {
 
 class EntrySink;
 
+// A row's value as a block carries it: its type and 8 bytes, or, for text and decimal values, its
+// place among the block's others. A row takes 40 bytes instead of three variants' 136, so that the
+// blocks stay in the processors' caches beside the archive provider's own data.
+class QueuedValue {
+  public:
+    bool isInPlace() const { return other_ == kInPlace; }
+
+  private:
+    friend struct RowBlock;
+    static constexpr std::uint32_t kInPlace = 0xFFFFFFFF;
+    datasources::VarType type_ = datasources::VarType::Empty;
+    std::uint32_t other_ = kInPlace;
+    std::uint64_t bits_ = 0;
+};
+
 struct QueuedRow {
     platform::SysTime universal;
-    datasources::Variant value;
-    datasources::Variant quality;
+    QueuedValue value;
+    QueuedValue quality; // Empty unless the run writes qualities
 };
 
 // Consecutive rows of one entry.
@@ -37,6 +52,24 @@ struct RowBlock {
     std::uint64_t firstRow = 0; // the number of rows[0]
     std::size_t count = 0;      // rows filled
     std::vector<QueuedRow> rows;
+    std::vector<datasources::Variant> others; // the values not in place, in the order kept
+
+    void keep(QueuedValue& at, datasources::Variant&& value) {
+        if (value.isInPlace()) {
+            at.type_ = value.type();
+            at.other_ = QueuedValue::kInPlace;
+            at.bits_ = value.bits();
+        } else {
+            at.other_ = static_cast<std::uint32_t>(others.size());
+            others.push_back(std::move(value));
+        }
+    }
+    // The value kept at v; one in place is made in scratch.
+    const datasources::Variant& valueOf(const QueuedValue& v, datasources::Variant& scratch) const {
+        if (!v.isInPlace()) return others[v.other_];
+        scratch = datasources::Variant::fromBits(v.type_, v.bits_);
+        return scratch;
+    }
 };
 
 class RowQueue {
@@ -60,6 +93,8 @@ class RowQueue {
         if (!filling_) begin(sink, row, meanwhile);
         return filling_->rows[filling_->count];
     }
+    // Puts a value into the slot's row.
+    void keep(QueuedValue& at, datasources::Variant&& value) { filling_->keep(at, std::move(value)); }
     void commit() {
         if (++filling_->count == filling_->rows.size()) pass();
     }

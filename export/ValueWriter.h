@@ -13,7 +13,11 @@ namespace exporting {
 // The file's buffer is the writer's own: lines are formatted straight into it.
 class ValueWriter {
   public:
-    explicit ValueWriter(std::size_t bufferSize) : file_(bufferSize) {}
+    // Every export file ends on the disk: a large one goes there on the way, while the writing
+    // thread would otherwise wait for the next rows, so that its close has little left to wait for.
+    static constexpr std::size_t kToDiskEvery = 16 * 1024 * 1024;
+
+    explicit ValueWriter(std::size_t bufferSize) : file_(bufferSize, kToDiskEvery) {}
     virtual ~ValueWriter() = default;
     // Closes the open file, if any, then creates (or empties) the file at an ANSI path. A path of 260
     // characters or more is refused with PathTooLongError before anything is created.

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-BufferedFile::BufferedFile(std::size_t capacity)
-    : capacity_(capacity > 0 ? capacity : 1), buffer_(new char[capacity_]) {}
+BufferedFile::BufferedFile(std::size_t capacity, std::size_t toDiskEvery)
+    : capacity_(capacity > 0 ? capacity : 1), buffer_(new char[capacity_]), toDiskEvery_(toDiskEvery) {}
 
 BufferedFile::~BufferedFile() {
     if (!file_.isOpen()) return;
@@ -23,6 +23,7 @@ BufferedFile::~BufferedFile() {
 void BufferedFile::create(const std::string& path) {
     close();
     used_ = 0;
+    notOnDisk_ = 0;
     path_ = path;
     file_ = OutFile::create(path);
     closed_ = false;
@@ -32,6 +33,7 @@ void BufferedFile::write(std::string_view text) {
     if (text.size() > capacity_ - used_) flush();
     if (text.size() > capacity_) {
         file_.write(text);
+        notOnDisk_ += text.size();
         return;
     }
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
@@ -42,6 +44,11 @@ void BufferedFile::flush() {
     if (!file_.isOpen()) throw std::logic_error("BufferedFile: no file is open");
     const std::size_t size = std::exchange(used_, 0);
     if (size > 0) file_.write(buffer_.get(), size);
+    notOnDisk_ += size;
+    if (toDiskEvery_ > 0 && notOnDisk_ >= toDiskEvery_) {
+        notOnDisk_ = 0;
+        file_.flushToDisk();
+    }
 }
 
 void BufferedFile::close() {

@@ -16,7 +16,10 @@ class BufferedFile {
   public:
     static constexpr std::size_t kDefaultCapacity = 256 * 1024;
 
-    explicit BufferedFile(std::size_t capacity = kDefaultCapacity);
+    // toDiskEvery: for a file that closeToDisk() will end, the bytes after which what was written goes
+    // to the disk on the way (0: only at the end). The system otherwise keeps all of a large file in
+    // its cache until the close, whose wait then grows with the file (a fifth of a second for 600 MB).
+    explicit BufferedFile(std::size_t capacity = kDefaultCapacity, std::size_t toDiskEvery = 0);
     // Writes what is buffered and closes the file, ignoring errors: what was written before an error
     // stays. Call close() to learn of errors.
     ~BufferedFile();
@@ -36,8 +39,8 @@ class BufferedFile {
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     void write(std::string_view text);
-    // Writes what is buffered to the file. The buffer is given up before the write, so that after a
-    // failed write nothing is written twice.
+    // Writes what is buffered to the file, and to the disk once toDiskEvery bytes more were written.
+    // The buffer is given up before the write, so that after a failed write nothing is written twice.
     void flush();
     // Writes what is buffered and closes the file; nothing happens when none is open.
     void close();
@@ -58,6 +61,8 @@ class BufferedFile {
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    std::size_t toDiskEvery_;
+    std::size_t notOnDisk_ = 0; // bytes written since the file last went to the disk
     OutFile file_;
     std::string path_;
     bool closed_ = true; // no file, or the last one closed without error

@@ -12,6 +12,17 @@ using IsoTimeFormatter = TimeFormatter<"yyyy-MM-dd HH':'mm':'ss'.'fff">;
 } // namespace
 
 Milliseconds sinceDayCountEpoch(double dayCount) {
+    // Every time stamp of an archive comes through here: below 2^52 days the whole part and the
+    // rounding half away from zero are done by conversions to integers, which are exact there, not by
+    // calls into the C library.
+    if (std::fabs(dayCount) < 0x1p52) {
+        const auto whole = static_cast<std::int64_t>(dayCount);
+        const double fraction = std::fabs(dayCount - static_cast<double>(whole));
+        const double ms = fraction * kMsPerDay;
+        auto rounded = static_cast<std::int64_t>(ms);
+        if (ms - static_cast<double>(rounded) >= 0.5) ++rounded;
+        return std::chrono::days{whole} + Milliseconds{rounded};
+    }
     const double whole = std::trunc(dayCount);
     const double fraction = std::fabs(dayCount - whole);
     return std::chrono::days{static_cast<std::int64_t>(whole)} +

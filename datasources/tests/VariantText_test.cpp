@@ -3,6 +3,7 @@
 
 #include "platform/Regional.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -138,6 +139,54 @@ TEST(VariantTextLocale, RealsTakeTheCachedDecimalSeparator) {
         const char* want[4] = {"12.5", "12,5", "12,5", "12,5"};
         EXPECT_EQ(datasources::toTextLenient(Variant::real(12.5)), want[localeIndex(locale)]) << locale;
     });
+}
+
+// A value of every type held in place goes through its type and bits and comes back the same: the
+// sign of a small integer, the unsigned top, a NaN's payload, the sign of a zero, a Boolean.
+TEST(Variant, EveryValueHeldInPlaceComesBackWholeFromItsBits) {
+    const double nan = std::bit_cast<double>(std::uint64_t{0x7FF8000000000123});
+    const Variant cases[] = {
+        Variant(),
+        Variant::null(),
+        Variant::fromSigned(VarType::Int8, -128),
+        Variant::fromSigned(VarType::Int16, -2),
+        Variant::int32(std::numeric_limits<std::int32_t>::min()),
+        Variant::int64(std::numeric_limits<std::int64_t>::min()),
+        Variant::fromUnsigned(VarType::UInt8, 255),
+        Variant::fromUnsigned(VarType::UInt64, std::numeric_limits<std::uint64_t>::max()),
+        Variant::fromReal(VarType::Real4, -0.0),
+        Variant::real(nan),
+        Variant::real(std::numeric_limits<double>::denorm_min()),
+        Variant::currency(std::numeric_limits<std::int64_t>::min()),
+        Variant::date(-657434.75),
+        Variant::boolean(true),
+        Variant::boolean(false),
+    };
+    for (const Variant& v : cases) {
+        SCOPED_TRACE(v.typeName());
+        ASSERT_TRUE(v.isInPlace());
+        const Variant back = Variant::fromBits(v.type(), v.bits());
+        ASSERT_EQ(back.type(), v.type());
+        switch (v.type()) {
+        case VarType::Real4:
+        case VarType::Real8:
+        case VarType::Date:
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back.realValue()),
+                      std::bit_cast<std::uint64_t>(v.realValue()));
+            break;
+        case VarType::Bool:
+            EXPECT_EQ(back.boolValue(), v.boolValue());
+            break;
+        case VarType::UInt8:
+        case VarType::UInt64:
+            EXPECT_EQ(back.unsignedValue(), v.unsignedValue());
+            break;
+        default:
+            EXPECT_EQ(back.signedValue(), v.signedValue());
+        }
+    }
+    EXPECT_FALSE(Variant::text(L"x").isInPlace());
+    EXPECT_FALSE(Variant::decimal(DecimalValue{}).isInPlace());
 }
 
 TEST(VariantText, DatesOutsideTheOleRangeAreRefused) {

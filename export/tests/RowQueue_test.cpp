@@ -1,5 +1,6 @@
 #include "export/RowQueue.h"
 
+#include "datasources/VariantText.h"
 #include "export/Output.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,43 @@ using exporting::RowBlock;
 using exporting::RowQueue;
 using namespace std::chrono_literals;
 
-// What a queue's writer saw: each row's number and value, in the order written.
+// A value and its type as text, to compare what went in with what came out.
+using Seen = std::pair<datasources::VarType, std::string>;
+Seen seen(const datasources::Variant& v) {
+    return {v.type(), datasources::toTextLenient(v)};
+}
+
+// Row n's value of an entry: reals, integers, text and decimals in turn, so that a block carries values
+// in place and others mixed; the quality: a Boolean or Null.
+datasources::Variant valueOf(int entry, std::uint64_t row) {
+    const double real = static_cast<double>(row) + entry * 0.5;
+    switch (row % 4) {
+    case 0:
+        return datasources::Variant::real(real);
+    case 1:
+        return datasources::Variant::int64(-static_cast<std::int64_t>(row) * 10 - entry);
+    case 2:
+        return datasources::Variant::text(L"row " + std::to_wstring(row) + L" \u044f");
+    default:
+        return datasources::Variant::decimal({2, entry % 2 == 1, 0, row * 100 + 7});
+    }
+}
+datasources::Variant qualityOf(std::uint64_t row) {
+    return row % 5 == 0 ? datasources::Variant::null() : datasources::Variant::boolean(row % 2 == 0);
+}
+
+// What a queue's writer saw: each row's number, value and quality, in the order written.
 struct Written {
-    std::vector<std::pair<std::uint64_t, double>> rows;
+    struct Row {
+        std::uint64_t number;
+        Seen value, quality;
+    };
+    std::vector<Row> rows;
     void add(const RowBlock& block) {
+        datasources::Variant scratch;
         for (std::size_t i = 0; i < block.count; ++i)
-            rows.emplace_back(block.firstRow + i, block.rows[i].value.realValue());
+            rows.push_back({block.firstRow + i, seen(block.valueOf(block.rows[i].value, scratch)),
+                            seen(block.valueOf(block.rows[i].quality, scratch))});
     }
 };
 
@@ -44,7 +76,8 @@ exporting::EntrySink* sinkOf(int n) {
 
 void put(RowQueue& queue, int sink, std::uint64_t row, const RowQueue::Meanwhile& meanwhile = {}) {
     QueuedRow& slot = queue.slot(*sinkOf(sink), row, meanwhile);
-    slot.value = datasources::Variant::real(static_cast<double>(row) + sink * 0.5);
+    queue.keep(slot.value, valueOf(sink, row));
+    queue.keep(slot.quality, qualityOf(row));
     queue.commit();
 }
 
@@ -60,8 +93,8 @@ template <class F> bool endsWithin(std::chrono::seconds limit, F f) {
 }
 
 // Rows of several entries, in blocks whose size no entry's rows divide: each entry's rows arrive
-// once, in order, numbered on, none of another entry's among them, and the drain returns only once
-// they are all written.
+// once, in order, numbered on, with their values and qualities whatever their type, none of another
+// entry's among them, and the drain returns only once they are all written.
 TEST(RowQueue, WritesEveryRowOnceInOrderAndDrainsEachEntry) {
     Written written;
     std::vector<const exporting::EntrySink*> sinks;
@@ -80,9 +113,12 @@ TEST(RowQueue, WritesEveryRowOnceInOrderAndDrainsEachEntry) {
             put(queue, entry, static_cast<std::uint64_t>(row));
         queue.drain({});
         ASSERT_EQ(written.rows.size(), static_cast<std::size_t>(counts[entry])) << "entry " << entry;
-        for (int row = 1; row <= counts[entry]; ++row)
-            EXPECT_EQ(written.rows[static_cast<std::size_t>(row - 1)],
-                      std::make_pair(static_cast<std::uint64_t>(row), row + entry * 0.5));
+        for (std::uint64_t row = 1; row <= static_cast<std::uint64_t>(counts[entry]); ++row) {
+            const Written::Row& out = written.rows[row - 1];
+            EXPECT_EQ(out.number, row);
+            EXPECT_EQ(out.value, seen(valueOf(entry, row))) << "entry " << entry << ", row " << row;
+            EXPECT_EQ(out.quality, seen(qualityOf(row))) << "entry " << entry << ", row " << row;
+        }
         for (const exporting::EntrySink* s : sinks)
             EXPECT_EQ(s, sinkOf(entry));
     }

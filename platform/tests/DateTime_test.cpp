@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <type_traits>
 
 #include "platform/tests/CivilTimes.h"
@@ -59,6 +62,29 @@ TEST(DayCount, RoundTripsOverTheWholeDateRange) {
         const SysTime at = t + ofDay;
         if (platform::fromDayCount<SysTime>(platform::dayCount(at)) != at && ++failures < 5)
             ADD_FAILURE() << platform::isoText(at);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The conversion rounds a fraction of a millisecond as the C library's llround does, half away from
+// zero, also on the day counts nearest each half millisecond and before the epoch.
+TEST(DayCount, RoundsHalfAMillisecondAsTheCLibraryDoes) {
+    const auto reference = [](double dayCount) {
+        const double whole = std::trunc(dayCount);
+        return days{static_cast<std::int64_t>(whole)} +
+               Milliseconds{std::llround(std::fabs(dayCount - whole) * 86'400'000.0)};
+    };
+    std::mt19937_64 random(20261214);
+    int failures = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double whole = static_cast<double>(static_cast<std::int64_t>(random() % 3'615'900) - 657'434);
+        const double halfMs = (static_cast<double>(random() % 86'400'000) + 0.5) / 86'400'000.0;
+        const double at = whole < 0 ? whole - halfMs : whole + halfMs;
+        for (const double d : {at, std::nextafter(at, 0.0), std::nextafter(at, 1e9),
+                               whole + 0.49999999999999994 / 86'400'000.0}) {
+            if (platform::sinceDayCountEpoch(d) != reference(d) && ++failures < 5)
+                ADD_FAILURE() << std::hexfloat << d;
+        }
     }
     EXPECT_EQ(failures, 0);
 }

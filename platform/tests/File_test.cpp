@@ -259,6 +259,43 @@ TEST_F(FileTest, AbandonDeletesAnUnfinishedFileWithoutWritingItsBuffer) {
     }
 }
 
+// A file written past toDiskEvery goes to the disk on the way, each time that many more bytes were
+// written, and once more at its close; a failure there names the file and the flush.
+TEST_F(FileTest, ALongFileGoesToTheDiskOnTheWay) {
+    using platform::faults::Point;
+    platform::faults::disarmAll();
+    std::string written;
+    {
+        platform::BufferedFile file(64, 256);
+        file.create(path("long.txt"));
+        for (int line = 0; line < 300; ++line) {
+            const std::string text = "line " + std::to_string(line) + "\r\n";
+            file.write(text);
+            written += text;
+        }
+        const int onTheWay = platform::faults::calls(Point::FileFlush);
+        EXPECT_GE(onTheWay, 3) << "flushes to the disk before the close";
+        EXPECT_LE(onTheWay, static_cast<int>(written.size()) / 256);
+        file.closeToDisk();
+    }
+    EXPECT_EQ(readFile(path("long.txt")), written);
+
+    platform::faults::arm(Point::FileFlush, 2, 112);
+    platform::BufferedFile file(64, 256);
+    file.create(path("failing.txt"));
+    try {
+        for (int line = 0; line < 100; ++line)
+            file.write("a line of text\r\n");
+        FAIL() << "the second flush to the disk did not fail";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), path("failing.txt"));
+        EXPECT_EQ(e.operation(), platform::FileOperation::Flush);
+        EXPECT_EQ(e.code(), 112u);
+    }
+    file.abandon();
+    platform::faults::disarmAll();
+}
+
 struct InjectedCase {
     platform::faults::Point point;
     int nth;
