@@ -91,26 +91,32 @@ class Variant {
     }
     // type: one that isInPlace() holds true of.
     static Variant fromBits(VarType type, std::uint64_t bits) {
-        Variant r(type);
+        Variant r;
+        r.setBits(type, bits);
+        return r;
+    }
+    // The same in this variant, whose text and decimal storage stay as they are, unread: a variant
+    // reused for many values costs no more than its type and 8 bytes each.
+    void setBits(VarType type, std::uint64_t bits) {
+        type_ = type;
         switch (type) {
         case VarType::Real4:
         case VarType::Real8:
         case VarType::Date:
-            r.d_ = std::bit_cast<double>(bits);
+            d_ = std::bit_cast<double>(bits);
             break;
         case VarType::Bool:
-            r.b_ = bits != 0;
+            b_ = bits != 0;
             break;
         case VarType::UInt8:
         case VarType::UInt16:
         case VarType::UInt32:
         case VarType::UInt64:
-            r.u_ = bits;
+            u_ = bits;
             break;
         default:
-            r.i_ = static_cast<std::int64_t>(bits);
+            i_ = static_cast<std::int64_t>(bits);
         }
-        return r;
     }
 
     // The variant type's name as conversion errors print it: "Null", "Double", "String", ...

@@ -264,6 +264,54 @@ Digits18 digits18(double value) {
     return {n, k};
 }
 
+namespace {
+
+constexpr std::array<std::uint64_t, 16> makePowersOf5() {
+    std::array<std::uint64_t, 16> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}
+constexpr std::array<std::uint64_t, 16> kPow5 = makePowersOf5();
+
+constexpr std::array<std::uint64_t, 16> makePowersOf10() {
+    std::array<std::uint64_t, 16> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}
+constexpr std::array<std::uint64_t, 16> kPow10 = makePowersOf10();
+
+// Most process values are whole numbers or binary fractions such as 40.375: |value| = n / 2^f with at
+// most 15 bits after the binary point is the exact decimal with f digits after the separator. When
+// those digits are 15 at most and need no exponent, rounding leaves them as they are, and they are
+// the text. Writes it after the sign and returns the end; nullptr for any other value.
+char* formatShort(double magnitude, std::uint64_t bits, char decimalSeparator, char* out) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || !(magnitude < 1e15)) return nullptr; // subnormal, or 16 digits before the point
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int zeros = std::countr_zero(m);
+    const int f = 1075 - biased - zeros; // bits after the binary point
+    if (f <= 0) return formatUnsigned(static_cast<std::uint64_t>(magnitude), out);
+    if (f > 15) return nullptr;
+    const std::uint64_t n = m >> zeros; // odd: the last decimal digit is a 5
+    const std::uint64_t whole = n >> f;
+    const std::uint64_t fraction = (n & ((std::uint64_t{1} << f) - 1)) * kPow5[static_cast<std::size_t>(f)];
+    if (whole > 0 ? whole >= kPow10[static_cast<std::size_t>(15 - f)]
+                  : f > 4 && fraction < kPow10[static_cast<std::size_t>(f - 4)])
+        return nullptr; // more than 15 significant digits, or an exponent below -3
+    out = formatUnsigned(whole, out);
+    *out++ = decimalSeparator;
+    char text[32];
+    writeFifteen(fraction, text);
+    std::memcpy(out, text + 15 - f, 16);
+    return out + f;
+}
+
+} // namespace
+
 char* formatReal(double value, char decimalSeparator, char* out) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -278,6 +326,7 @@ char* formatReal(double value, char decimalSeparator, char* out) {
         return out;
     }
     if (negative) *out++ = '-';
+    if (char* end = formatShort(std::fabs(value), bits, decimalSeparator, out)) return end;
 
     const Digits18 d18 = digits18(value);
     std::uint64_t digits = d18.digits / 1000;

@@ -8,6 +8,10 @@
 namespace exporting {
 namespace {
 
+// A large file goes to the disk on the way, while the writing thread would otherwise wait for the next
+// rows, so that its close has little left to wait for.
+constexpr std::size_t kToDiskEvery = 16 * 1024 * 1024;
+
 // One entry's files: the first, then continuation files 1, 2, ... The first row opens the first file.
 class EntryFiles final : public EntrySink {
   public:
@@ -17,7 +21,9 @@ class EntryFiles final : public EntrySink {
           directory_(exportDirectory(settings.exportPath)), base_(entry.baseName),
           extension_(settings.format == FileFormat::Csv ? ".csv" : ".txt"),
           replacesOwnParts_(entry.ownWindow), path_(firstFileName(directory_, base_, extension_)),
-          writer_(makeWriter(settings)) {}
+          writer_(makeWriter(settings)) {
+        writer_->toDiskEvery(kToDiskEvery);
+    }
 
     ~EntryFiles() override { writer_->abandon(); }
 

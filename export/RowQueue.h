@@ -64,10 +64,10 @@ struct RowBlock {
             others.push_back(std::move(value));
         }
     }
-    // The value kept at v; one in place is made in scratch.
+    // The value kept at v; one in place is made in scratch, a variant that only this ever sets.
     const datasources::Variant& valueOf(const QueuedValue& v, datasources::Variant& scratch) const {
         if (!v.isInPlace()) return others[v.other_];
-        scratch = datasources::Variant::fromBits(v.type_, v.bits_);
+        scratch.setBits(v.type_, v.bits_);
         return scratch;
     }
 };

@@ -13,11 +13,7 @@ namespace exporting {
 // The file's buffer is the writer's own: lines are formatted straight into it.
 class ValueWriter {
   public:
-    // Every export file ends on the disk: a large one goes there on the way, while the writing
-    // thread would otherwise wait for the next rows, so that its close has little left to wait for.
-    static constexpr std::size_t kToDiskEvery = 16 * 1024 * 1024;
-
-    explicit ValueWriter(std::size_t bufferSize) : file_(bufferSize, kToDiskEvery) {}
+    explicit ValueWriter(std::size_t bufferSize) : file_(bufferSize) {}
     virtual ~ValueWriter() = default;
     // Closes the open file, if any, then creates (or empties) the file at an ANSI path. A path of 260
     // characters or more is refused with PathTooLongError before anything is created.
@@ -33,6 +29,8 @@ class ValueWriter {
     }
     // Writes what is buffered and closes the file; failures are platform::FileError.
     void close() { file_.close(); }
+    // For the files that closeToDisk() ends: see platform::BufferedFile::toDiskEvery.
+    void toDiskEvery(std::size_t bytes) { file_.toDiskEvery(bytes); }
     // As close(), returning once the file's bytes are on the disk.
     void closeToDisk(const std::function<void()>& meanwhile = {}) { file_.closeToDisk(meanwhile); }
     // Deletes a file that close() has not completed, without writing what is buffered.

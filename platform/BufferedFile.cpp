@@ -8,8 +8,8 @@
 
 namespace platform {
 
-BufferedFile::BufferedFile(std::size_t capacity, std::size_t toDiskEvery)
-    : capacity_(capacity > 0 ? capacity : 1), buffer_(new char[capacity_]), toDiskEvery_(toDiskEvery) {}
+BufferedFile::BufferedFile(std::size_t capacity)
+    : capacity_(capacity > 0 ? capacity : 1), buffer_(new char[capacity_]) {}
 
 BufferedFile::~BufferedFile() {
     if (!file_.isOpen()) return;

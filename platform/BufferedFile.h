@@ -16,10 +16,7 @@ class BufferedFile {
   public:
     static constexpr std::size_t kDefaultCapacity = 256 * 1024;
 
-    // toDiskEvery: for a file that closeToDisk() will end, the bytes after which what was written goes
-    // to the disk on the way (0: only at the end). The system otherwise keeps all of a large file in
-    // its cache until the close, whose wait then grows with the file (a fifth of a second for 600 MB).
-    explicit BufferedFile(std::size_t capacity = kDefaultCapacity, std::size_t toDiskEvery = 0);
+    explicit BufferedFile(std::size_t capacity = kDefaultCapacity);
     // Writes what is buffered and closes the file, ignoring errors: what was written before an error
     // stays. Call close() to learn of errors.
     ~BufferedFile();
@@ -28,6 +25,10 @@ class BufferedFile {
 
     // Closes the open file, if any, then creates (or empties) the file at an ANSI path.
     void create(const std::string& path);
+    // For files that closeToDisk() will end: what was written goes to the disk on the way, each time
+    // `bytes` more were written (0: only at the end). The system otherwise keeps all of a large file in
+    // its cache until the close, whose wait then grows with the file (a fifth of a second for 600 MB).
+    void toDiskEvery(std::size_t bytes) { toDiskEvery_ = bytes; }
 
     // At least `size` bytes (at most the capacity) at the end of what is buffered, to be written into
     // and then taken by commit(); the buffer goes to the file first when they do not fit.
@@ -61,7 +62,7 @@ class BufferedFile {
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-    std::size_t toDiskEvery_;
+    std::size_t toDiskEvery_ = 0;
     std::size_t notOnDisk_ = 0; // bytes written since the file last went to the disk
     OutFile file_;
     std::string path_;

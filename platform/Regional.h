@@ -16,8 +16,10 @@ struct Separators {
 // The settings as they are now (reads the system each call).
 Separators readSeparators();
 
-// The settings read at start and refreshed whenever the system announces a change.
-const Separators& separators();
+// The settings read at start and refreshed whenever the system announces a change. The window's
+// thread refreshes them while an export's writing thread may be reading them: they are kept as one
+// atomic word.
+Separators separators();
 void refreshSeparators();
 
 // A local date and time of day in the user's short formats, as the system writes them (on POSIX, which

@@ -15,15 +15,18 @@
 //
 // A time stamp's milliseconds are its own: the formatter does not round. A pattern is checked when it
 // compiles, and its pieces are written one after the other, with no pass over the pattern at run time.
-// The text of the pattern up to its first time field (the date, which the next time stamps of an
-// archive mostly share) is kept for the last day printed and copied for each time of that day.
+// The text of the pattern up to its first field finer than a minute (the date, the hour and the
+// minute, which the next time stamps of an archive mostly share) is kept for the last minute printed
+// and copied for each time within that minute.
 #include "platform/DateTime.h"
 #include "platform/Regional.h"
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -59,8 +62,9 @@ struct Token {
     char literal = 0;
 };
 
-constexpr bool isTimeField(Piece p) {
-    return p >= Piece::Hour;
+// The fields that change within a minute.
+constexpr bool isWithinMinute(Piece p) {
+    return p >= Piece::Second;
 }
 
 // The most characters a piece takes: a year of std::chrono::year has a sign and five digits at most.
@@ -85,7 +89,7 @@ constexpr std::size_t widthOf(Piece p) {
 template <std::size_t N> struct Tokens {
     std::array<Token, N> token{};
     std::size_t count = 0;
-    std::size_t firstTimeField = 0; // the date's pieces come before it
+    std::size_t firstWithinMinute = 0; // the pieces of a whole minute come before it
 };
 
 // Not constexpr: a pattern that reaches it does not compile, and the compiler names it.
@@ -159,9 +163,9 @@ template <TimePattern P> consteval auto parse() {
             invalidTimePattern(); // a letter that is no field: quote it
         i += n;
     }
-    t.firstTimeField = t.count;
+    t.firstWithinMinute = t.count;
     for (std::size_t k = t.count; k-- > 0;)
-        if (isTimeField(t.token[k].piece)) t.firstTimeField = k;
+        if (isWithinMinute(t.token[k].piece)) t.firstWithinMinute = k;
     return t;
 }
 
@@ -193,7 +197,8 @@ inline char* year(int y, char* out) {
 
 template <TimePattern P> class TimeFormatter {
     static constexpr auto kTokens = time_pattern::parse<P>();
-    static constexpr std::size_t kDateEnd = kTokens.firstTimeField;
+    static constexpr std::size_t kMinuteEnd = kTokens.firstWithinMinute;
+    static constexpr std::int64_t kMsPerMinute = 60'000;
 
     static constexpr std::size_t widths(std::size_t from, std::size_t to) {
         std::size_t n = 0;
@@ -201,12 +206,12 @@ template <TimePattern P> class TimeFormatter {
             n += time_pattern::widthOf(kTokens.token[k].piece);
         return n;
     }
-    // The date's text is copied whole, in words: its buffer is rounded up to 8 bytes.
-    static constexpr std::size_t kDateRoom = (widths(0, kDateEnd) + 7) / 8 * 8;
+    // The minute's text is copied whole, in words: its buffer is rounded up to 8 bytes.
+    static constexpr std::size_t kMinuteRoom = (widths(0, kMinuteEnd) + 7) / 8 * 8;
 
   public:
-    // The most bytes format() writes at out: the whole date buffer, whatever the date's length.
-    static constexpr std::size_t kMax = kDateRoom + widths(kDateEnd, kTokens.count);
+    // The most bytes format() writes at out: the whole minute buffer, whatever the minute's length.
+    static constexpr std::size_t kMax = kMinuteRoom + widths(kMinuteEnd, kTokens.count);
 
     // separators: the time and the decimal separator that the pattern's ':' and ',' stand for.
     explicit TimeFormatter(Separators separators = {}) : separators_(separators) {}
@@ -214,7 +219,7 @@ template <TimePattern P> class TimeFormatter {
     // Writes the time and returns the end; all kMax bytes at out may change.
     template <class Clock> char* format(std::chrono::time_point<Clock, Milliseconds> t, char* out) {
         // Both clocks count their calendar from 1970-01-01.
-        return format(t.time_since_epoch(), out);
+        return format(t.time_since_epoch().count(), out);
     }
 
     template <class Clock> std::string text(std::chrono::time_point<Clock, Milliseconds> t) {
@@ -228,33 +233,40 @@ template <TimePattern P> class TimeFormatter {
         unsigned month, day;
     };
 
-    char* format(Milliseconds sinceEpoch, char* out) {
-        const auto day = std::chrono::floor<std::chrono::days>(sinceEpoch);
-        if (day != day_) newDay(day);
-        std::memcpy(out, date_, kDateRoom); // a fixed copy: the time overwrites the rest
-        out += dateLength_;
+    char* format(std::int64_t sinceEpoch, char* out) {
+        // One comparison tells a time of the minute kept; unsigned, it also tells the times before it.
+        auto inMinute = static_cast<std::uint64_t>(sinceEpoch) - static_cast<std::uint64_t>(minuteStart_);
+        if (inMinute >= kMsPerMinute) {
+            newMinute(sinceEpoch);
+            inMinute = static_cast<std::uint64_t>(sinceEpoch - minuteStart_);
+        }
+        std::memcpy(out, minute_, kMinuteRoom); // a fixed copy: the rest overwrites what is beyond
+        out += minuteLength_;
         // Unsigned: the divisions by constants need no correction for a sign.
-        const auto ms = static_cast<unsigned>((sinceEpoch - day).count());
+        const auto ms = minuteOfDay_ + static_cast<unsigned>(inMinute);
         const Separators separators = separators_;
         return [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((out = piece<kDateEnd + K>(out, ms, separators)), ...);
+            ((out = piece<kMinuteEnd + K>(out, ms, separators)), ...);
             return out;
         }
-        (std::make_index_sequence<kTokens.count - kDateEnd>{});
+        (std::make_index_sequence<kTokens.count - kMinuteEnd>{});
     }
 
-    void newDay(std::chrono::days day) {
+    void newMinute(std::int64_t sinceEpoch) {
+        const auto minute = std::chrono::floor<std::chrono::minutes>(Milliseconds{sinceEpoch});
+        const auto day = std::chrono::floor<std::chrono::days>(minute);
         const std::chrono::year_month_day date{std::chrono::sys_days{day}};
         fields_.year = static_cast<int>(date.year());
         fields_.month = static_cast<unsigned>(date.month());
         fields_.day = static_cast<unsigned>(date.day());
-        char* out = date_;
+        minuteOfDay_ = static_cast<unsigned>(Milliseconds{minute - day}.count());
+        char* out = minute_;
         [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((out = piece<K>(out, 0u, separators_)), ...);
+            ((out = piece<K>(out, minuteOfDay_, separators_)), ...);
         }
-        (std::make_index_sequence<kDateEnd>{});
-        dateLength_ = static_cast<std::size_t>(out - date_);
-        day_ = day;
+        (std::make_index_sequence<kMinuteEnd>{});
+        minuteLength_ = static_cast<std::size_t>(out - minute_);
+        minuteStart_ = Milliseconds{minute}.count();
     }
 
     // ms: the time of day in milliseconds. It and the separators come as values: what out writes may
@@ -300,10 +312,12 @@ template <TimePattern P> class TimeFormatter {
     }
 
     Separators separators_;
-    std::chrono::days day_ = std::chrono::days::min();
+    // The start of the minute kept, in ms since the epoch: at first one that no time stamp is within.
+    std::int64_t minuteStart_ = std::numeric_limits<std::int64_t>::min();
+    unsigned minuteOfDay_ = 0; // the same as a time of day
     Fields fields_{};
-    char date_[kDateRoom > 0 ? kDateRoom : 1] = {};
-    std::size_t dateLength_ = 0;
+    char minute_[kMinuteRoom > 0 ? kMinuteRoom : 1] = {};
+    std::size_t minuteLength_ = 0;
 };
 
 } // namespace platform

@@ -147,6 +147,30 @@ TEST(RealDigits, HardCasesMatchTheReference) {
     }
 }
 
+// Whole numbers and binary fractions, the values most archives hold, take a path of their own: every
+// count of bits after the binary point up to 20 and of digits before it up to 16, and the limits where
+// that path must hand over (16 significant digits, 1E15, four zeros after the separator).
+TEST(RealFormat, WholeNumbersAndBinaryFractionsMatchTheReference) {
+    std::mt19937_64 random(20261214);
+    std::vector<double> values = {
+        1e15, 1e15 - 1,           0.0001220703125,   0.00006103515625, 0.5,
+        1.5,  4503599627370495.5, 999999999999999.5, 99999999999999.5, 0.0009765625};
+    for (int f = 0; f <= 20; ++f)
+        for (int digits = 0; digits <= 16; ++digits)
+            for (int i = 0; i < 50; ++i) {
+                const std::uint64_t limit =
+                    digits == 0 ? 1 : static_cast<std::uint64_t>(std::pow(10.0, digits));
+                const std::uint64_t whole = digits == 0 ? 0 : limit / 10 + random() % (limit - limit / 10);
+                const std::uint64_t fraction = f == 0 ? 0 : (random() % (std::uint64_t{1} << f)) | 1;
+                const double x = static_cast<double>(whole) + std::ldexp(static_cast<double>(fraction), -f);
+                values.push_back(i % 2 ? -x : x);
+            }
+    for (double x : values) {
+        ASSERT_EQ(format(x), referenceFormat(x, '.')) << show(x);
+        ASSERT_EQ(format(x, ','), referenceFormat(x, ',')) << show(x);
+    }
+}
+
 // The exact path alone is what decides the rare values the fast estimate cannot.
 TEST(RealDigits, ExactPathMatchesTheReferenceOnRandomDoubles) {
     std::mt19937_64 random(20081105);

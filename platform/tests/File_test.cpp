@@ -266,7 +266,8 @@ TEST_F(FileTest, ALongFileGoesToTheDiskOnTheWay) {
     platform::faults::disarmAll();
     std::string written;
     {
-        platform::BufferedFile file(64, 256);
+        platform::BufferedFile file(64);
+        file.toDiskEvery(256);
         file.create(path("long.txt"));
         for (int line = 0; line < 300; ++line) {
             const std::string text = "line " + std::to_string(line) + "\r\n";
@@ -281,7 +282,8 @@ TEST_F(FileTest, ALongFileGoesToTheDiskOnTheWay) {
     EXPECT_EQ(readFile(path("long.txt")), written);
 
     platform::faults::arm(Point::FileFlush, 2, 112);
-    platform::BufferedFile file(64, 256);
+    platform::BufferedFile file(64);
+    file.toDiskEvery(256);
     file.create(path("failing.txt"));
     try {
         for (int line = 0; line < 100; ++line)

@@ -1,5 +1,5 @@
 // Times by pattern: the patterns the system writes with, the separators they take from the user's
-// settings, literal text, and the date kept for the last day printed.
+// settings, literal text, and the text kept for the last minute printed.
 #include "platform/TimeFormat.h"
 
 #include "platform/tests/CivilTimes.h"
@@ -69,9 +69,10 @@ TEST(TimeFormatter, WritesThePatternsOfTheFilesAndTheCommands) {
         EXPECT_EQ(c.print(c.at), c.expected) << c.what;
 }
 
-// One formatter over a run of stamps, as a file's lines use it: across midnight, the end of a year and
-// a leap day, then back and forth between days, each as a formatter of its own prints it.
-TEST(TimeFormatter, KeepsTheDateOfTheLastDayOnly) {
+// One formatter over a run of stamps, as a file's lines use it: across midnight, the end of a year, a
+// leap day and the epoch, then back and forth between days and between two minutes, each as a
+// formatter of its own prints it.
+TEST(TimeFormatter, KeepsTheTextOfTheLastMinuteOnly) {
     TimeFormatter<"dd.MM.yyyy HH:mm:ss.z"> file;
     TimeFormatter<"HH:mm:ss dd.MM.yyyy"> dateLast;
     const auto check = [&](platform::LocalTime t) {
@@ -83,8 +84,12 @@ TEST(TimeFormatter, KeepsTheDateOfTheLastDayOnly) {
         check(t);
     for (auto t = local(2024, 2, 28, 23, 59); t < local(2024, 3, 1, 0, 1); t += 7s)
         check(t);
+    for (auto t = local(1969, 12, 31, 23, 58, 59, 900); t < local(1970, 1, 1, 0, 1, 1); t += 37ms)
+        check(t);
     for (int i = 0; i < 1000; ++i)
         check(i % 2 ? local(2008, 11, 5, 7, 0, 0, i) : local(1969, 12, 31, 23, 59, 59, i));
+    for (int i = 0; i < 100; ++i)
+        check(i % 2 ? local(2008, 11, 5, 7, 0, 59, 999 - i) : local(2008, 11, 5, 7, 1, 0, i));
 }
 
 } // namespace
