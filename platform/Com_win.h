@@ -11,8 +11,11 @@
 
 namespace platform {
 
+// VariantInit and VariantClear are calls into oleaut32 made for every field of every row read: for
+// the types that own nothing (numbers, dates, Booleans, Empty, Null, references) both only set the
+// type, and are done here in place.
 struct ComVariant {
-    ComVariant() { VariantInit(&v); }
+    ComVariant() { v.vt = VT_EMPTY; }
     explicit ComVariant(long n) : ComVariant() {
         v.vt = VT_I4;
         v.lVal = n;
@@ -28,8 +31,10 @@ struct ComVariant {
         m.v.scode = DISP_E_PARAMNOTFOUND;
         return m;
     }
-    ~ComVariant() { VariantClear(&v); }
-    ComVariant(ComVariant&& o) noexcept : v(o.v) { VariantInit(&o.v); }
+    ~ComVariant() {
+        if (owns(v.vt)) VariantClear(&v);
+    }
+    ComVariant(ComVariant&& o) noexcept : v(o.v) { o.v.vt = VT_EMPTY; }
     ComVariant& operator=(ComVariant&& o) noexcept {
         std::swap(v, o.v);
         return *this;
@@ -38,6 +43,14 @@ struct ComVariant {
     ComVariant& operator=(const ComVariant&) = delete;
 
     VARIANT v;
+
+  private:
+    // What VariantClear frees or releases: strings, objects, arrays and records.
+    static bool owns(VARTYPE type) {
+        if (type & VT_BYREF) return false;
+        return (type & VT_ARRAY) || type == VT_BSTR || type == VT_DISPATCH || type == VT_UNKNOWN ||
+               type == VT_RECORD;
+    }
 };
 
 template <class T> class ComRef {
