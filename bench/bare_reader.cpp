@@ -2,12 +2,17 @@
 // ADODB.Connection (late bound, through IDispatch, as any script would), executes one archive command
 // with the server-side cursor, fetches the recordset's Fields once, and reads every row's time stamp,
 // value with MoveNext until EOF (the fields the export reads without its quality), writing nothing. Prints
-// the rows it read. Usage: bare_reader CATALOG COMMAND   (COMMAND empty: opens and closes only)
+// the rows it read. Usage: bare_reader CATALOG COMMAND [--beside-a-thread]   (COMMAND empty: opens and
+// closes only). --beside-a-thread starts a second thread that only sleeps: under Wine the stand-in's
+// libraries (SQLite, unixODBC) take their locks through glibc, which skips the atomic instructions
+// while a process has one thread, as a Windows process never has; the export, with its writing thread,
+// pays them.
 #include <windows.h>
 // after windows.h
 #include <oleauto.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -75,10 +80,18 @@ std::wstring wide(const char* s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bare_reader CATALOG COMMAND\n");
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "--beside-a-thread") == 0)) {
+        std::fprintf(stderr, "usage: bare_reader CATALOG COMMAND [--beside-a-thread]\n");
         return 2;
     }
+    if (argc == 4 && !CreateThread(
+                         nullptr, 0,
+                         [](void*) -> DWORD {
+                             Sleep(INFINITE);
+                             return 0;
+                         },
+                         nullptr, 0, nullptr))
+        fail("CreateThread", HRESULT_FROM_WIN32(GetLastError()));
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(hr)) fail("CoInitializeEx", hr);
     CLSID clsid;

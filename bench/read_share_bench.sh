@@ -5,6 +5,8 @@
 # each, less each one's fastest run over an empty window (the process's start, COM, the catalogue).
 # Prints, at 1 and 10 million values, the read's share: bare read / export (goal at least 0.9), and
 # the export's peak memory at 10 million values (GNU time's maximum resident size of the Wine process).
+# Beside it, the share against the bare read with a second, sleeping thread (bare_reader
+# --beside-a-thread): what the stand-in's locks cost any process of two threads under Wine.
 # Sourced by bench/run.sh in its Wine session (the bench station then exists); by hand:
 # bash bench/run.sh read_share.
 set -euo pipefail
@@ -34,8 +36,8 @@ export_run() { # FROM TO
   timed wine "$exe" --project "$project" --tag "$archive\\Tag1" --from "$1" --to "$2" --format text \
     --out "$(winepath -w "$work/out")"
 }
-read_run() { # FROM TO
-  timed wine "$reader" "$project" "TAG:R,'$archive\\Tag1',$1.000,$2.000"
+read_run() { # FROM TO [--beside-a-thread]
+  timed wine "$reader" "$project" "TAG:R,'$archive\\Tag1',$1.000,$2.000" "${@:3}"
 }
 
 mkdir -p "$work"
@@ -44,19 +46,21 @@ for size in ${READ_SHARE_SIZES:-1 10}; do
   if [ "$size" = 1 ]; then project=CC_Million_R archive=Million to="2024-01-12 13:46:39"; else
     project=CC_Bench_R archive=Bench to="2024-04-25 17:46:39"; fi
   from="2024-01-01 00:00:00" empty_from="2023-01-01 00:00:00" empty_to="2023-01-01 00:00:01"
-  reads=() exports=() empty_reads=() empty_exports=()
+  reads=() exports=() empty_reads=() empty_exports=() threaded=()
   for _ in $(seq "$turns"); do
     empty_reads+=("$(read_run "$empty_from" "$empty_to")")
     empty_exports+=("$(export_run "$empty_from" "$empty_to")")
     reads+=("$(read_run "$from" "$to")")
     rows=$(sed -n 's/ rows.*//p' "$work/out.txt")
     exports+=("$(export_run "$from" "$to")")
+    threaded+=("$(read_run "$from" "$to" --beside-a-thread)")
   done
   lines=$(($(cat "$work"/out/*.txt | wc -l) - 1))
   r=$(best "${reads[@]}") e=$(best "${exports[@]}") er=$(best "${empty_reads[@]}") ee=$(best "${empty_exports[@]}")
+  t=$(best "${threaded[@]}")
   echo "read_share_bench: $size M values ($rows rows read, $lines value lines written), load $(cut -d' ' -f1-3 /proc/loadavg):" \
     "bare read $r s - $er s empty, export $e s - $ee s empty:" \
-    "$(awk -v r="$r" -v e="$e" -v er="$er" -v ee="$ee" 'BEGIN { printf "read %.2f s, export %.2f s, share %.2f (goal at least 0.9)", r - er, e - ee, (r - er) / (e - ee) }')"
+    "$(awk -v r="$r" -v e="$e" -v er="$er" -v ee="$ee" -v t="$t" 'BEGIN { printf "read %.2f s, export %.2f s, share %.2f (goal at least 0.9); beside a thread the read %.2f s, share %.2f", r - er, e - ee, (r - er) / (e - ee), t - er, (t - er) / (e - ee) }')"
   if [ "$size" = 10 ] && command -v /usr/bin/time >/dev/null; then
     rm -rf "$work/out" && mkdir -p "$work/out"
     /usr/bin/time -f "%M" -o "$work/mem.txt" wine "$exe" --project "$project" --tag "$archive\\Tag1" \

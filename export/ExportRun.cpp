@@ -8,6 +8,7 @@
 #include "export/Outputs.h"
 #include "export/RowQueue.h"
 #include "platform/CodePage.h"
+#include "platform/DateTime.h"
 #include "platform/Regional.h"
 #include "platform/Staging.h"
 
@@ -139,11 +140,12 @@ struct Run {
         const RowQueue::Meanwhile wait = waiting();
         std::int64_t nextRefresh = nowMs() + options.refreshMs;
         for (std::int64_t read = 1;; ++read) {
-            const auto universal =
-                platform::fromDayCount<platform::SysTime>(datasources::toDateTime(rows.field(1)));
-            if (!keep || keep->holds(universal)) {
+            // The time stamp is checked here and made a time by the writer, so that this thread only
+            // reads; a read that keeps only the rows of a window needs the time here as well.
+            const double dayCount = datasources::toDateTime(rows.field(1));
+            if (!keep || keep->holds(platform::fromDayCount<platform::SysTime>(dayCount))) {
                 QueuedRow& row = queue.slot(sink, static_cast<std::uint64_t>(written + 1), wait);
-                row.universal = universal;
+                row.dayCount = dayCount;
                 queue.keep(row.value, rows.field(2));
                 // Without quality the slots keep the Empty they were made with.
                 if (request.quality) queue.keep(row.quality, rows.field(3));
@@ -156,7 +158,8 @@ struct Run {
             // loop costs far more than a row.
             if ((read & 255) == 0 && nowMs() >= nextRefresh) {
                 queue.check();
-                progress.rowsWritten(written, share.step(universal));
+                progress.rowsWritten(written,
+                                     share.step(platform::fromDayCount<platform::SysTime>(dayCount)));
                 progress.processMessages();
                 if (progress.stopRequested()) throw Stopped{};
                 nextRefresh = nowMs() + options.refreshMs;
@@ -198,7 +201,8 @@ RunEnd runExport(const ExportRequest& request, const std::vector<EntryPlan>& pla
             datasources::Variant value, quality;
             for (std::size_t i = 0; i < block.count; ++i) {
                 const QueuedRow& row = block.rows[i];
-                block.sink->write(block.firstRow + i, row.universal, clock.toLocal(row.universal),
+                const auto universal = platform::fromDayCount<platform::SysTime>(row.dayCount);
+                block.sink->write(block.firstRow + i, universal, clock.toLocal(universal),
                                   block.valueOf(row.value, value), block.valueOf(row.quality, quality));
             }
         },

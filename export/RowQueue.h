@@ -6,7 +6,6 @@
 // whatever the number of rows. Each side wakes the other only once half the blocks are its to take:
 // under Wine a wake-up is a round trip through the wineserver, which a busy machine makes slow.
 #include "datasources/Variant.h"
-#include "platform/DateTime.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +40,7 @@ class QueuedValue {
 };
 
 struct QueuedRow {
-    platform::SysTime universal;
+    double dayCount; // the time stamp as the provider gives it, checked: the writer makes it a time
     QueuedValue value;
     QueuedValue quality; // Empty unless the run writes qualities
 };
