@@ -298,16 +298,16 @@ char* formatShort(double magnitude, std::uint64_t bits, char decimalSeparator, c
     if (f > 15) return nullptr;
     const std::uint64_t n = m >> zeros; // odd: the last decimal digit is a 5
     const std::uint64_t whole = n >> f;
-    const std::uint64_t fraction = (n & ((std::uint64_t{1} << f) - 1)) * kPow5[static_cast<std::size_t>(f)];
+    std::uint64_t fraction = (n & ((std::uint64_t{1} << f) - 1)) * kPow5[static_cast<std::size_t>(f)];
     if (whole > 0 ? whole >= kPow10[static_cast<std::size_t>(15 - f)]
                   : f > 4 && fraction < kPow10[static_cast<std::size_t>(f - 4)])
         return nullptr; // more than 15 significant digits, or an exponent below -3
     out = formatUnsigned(whole, out);
     *out++ = decimalSeparator;
-    char text[32];
-    writeFifteen(fraction, text);
-    std::memcpy(out, text + 15 - f, 16);
-    return out + f;
+    char* const end = out + f; // f digits, with the zeros before the first
+    for (char* p = end; p > out; fraction /= 10)
+        *--p = static_cast<char>('0' + fraction % 10);
+    return end;
 }
 
 } // namespace
