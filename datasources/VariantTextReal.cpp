@@ -266,23 +266,16 @@ Digits18 digits18(double value) {
 
 namespace {
 
-constexpr std::array<std::uint64_t, 16> makePowersOf5() {
+// base^0 to base^15.
+constexpr std::array<std::uint64_t, 16> powersOf(std::uint64_t base) {
     std::array<std::uint64_t, 16> p{};
     p[0] = 1;
     for (std::size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 5;
+        p[i] = p[i - 1] * base;
     return p;
 }
-constexpr std::array<std::uint64_t, 16> kPow5 = makePowersOf5();
-
-constexpr std::array<std::uint64_t, 16> makePowersOf10() {
-    std::array<std::uint64_t, 16> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 10;
-    return p;
-}
-constexpr std::array<std::uint64_t, 16> kPow10 = makePowersOf10();
+constexpr std::array<std::uint64_t, 16> kPow5 = powersOf(5);
+constexpr std::array<std::uint64_t, 16> kPow10 = powersOf(10);
 
 // Most process values are whole numbers or binary fractions such as 40.375: |value| = n / 2^f with at
 // most 15 bits after the binary point is the exact decimal with f digits after the separator. When
