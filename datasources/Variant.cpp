@@ -4,38 +4,6 @@
 
 namespace datasources {
 
-Variant Variant::fromSigned(VarType type, std::int64_t v) {
-    Variant r(type);
-    r.i_ = v;
-    return r;
-}
-
-Variant Variant::fromUnsigned(VarType type, std::uint64_t v) {
-    Variant r(type);
-    r.u_ = v;
-    return r;
-}
-
-Variant Variant::fromReal(VarType type, double v) {
-    Variant r(type);
-    r.d_ = v;
-    return r;
-}
-
-Variant Variant::date(double dayCount) {
-    return fromReal(VarType::Date, dayCount);
-}
-
-Variant Variant::currency(std::int64_t tenThousandths) {
-    return fromSigned(VarType::Currency, tenThousandths);
-}
-
-Variant Variant::boolean(bool v) {
-    Variant r(VarType::Bool);
-    r.b_ = v;
-    return r;
-}
-
 Variant Variant::decimal(DecimalValue v) {
     Variant r(VarType::Decimal);
     r.dec_ = v;

@@ -46,13 +46,32 @@ class Variant {
     static Variant null() { return Variant(VarType::Null); }
     static Variant int32(std::int32_t v) { return fromSigned(VarType::Int32, v); }
     static Variant int64(std::int64_t v) { return fromSigned(VarType::Int64, v); }
-    static Variant fromSigned(VarType type, std::int64_t v);
-    static Variant fromUnsigned(VarType type, std::uint64_t v);
+    // Made for every field of every row read: defined here, to be inlined.
+    static Variant fromSigned(VarType type, std::int64_t v) {
+        Variant r(type);
+        r.i_ = v;
+        return r;
+    }
+    static Variant fromUnsigned(VarType type, std::uint64_t v) {
+        Variant r(type);
+        r.u_ = v;
+        return r;
+    }
     static Variant real(double v) { return fromReal(VarType::Real8, v); }
-    static Variant fromReal(VarType type, double v);
-    static Variant date(double dayCount);
-    static Variant currency(std::int64_t tenThousandths);
-    static Variant boolean(bool v);
+    static Variant fromReal(VarType type, double v) {
+        Variant r(type);
+        r.d_ = v;
+        return r;
+    }
+    static Variant date(double dayCount) { return fromReal(VarType::Date, dayCount); }
+    static Variant currency(std::int64_t tenThousandths) {
+        return fromSigned(VarType::Currency, tenThousandths);
+    }
+    static Variant boolean(bool v) {
+        Variant r(VarType::Bool);
+        r.b_ = v;
+        return r;
+    }
     static Variant decimal(DecimalValue v);
     static Variant text(std::wstring v);
 
