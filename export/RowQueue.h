@@ -25,8 +25,8 @@ namespace exporting {
 class EntrySink;
 
 // A row's value as a block carries it: its type and 8 bytes, or, for text and decimal values, its
-// place among the block's others. A row takes 40 bytes instead of three variants' 136, so that the
-// blocks stay in the processors' caches beside the archive provider's own data.
+// place among the block's others. A row takes 40 bytes instead of the 136 of a time and two variants,
+// so that the blocks stay in the processors' caches beside the archive provider's own data.
 class QueuedValue {
   public:
     bool isInPlace() const { return other_ == kInPlace; }
@@ -40,7 +40,7 @@ class QueuedValue {
 };
 
 struct QueuedRow {
-    double dayCount; // the time stamp as the provider gives it, checked: the writer makes it a time
+    double dayCount = 0; // the time stamp as the provider gives it, checked: the writer makes it a time
     QueuedValue value;
     QueuedValue quality; // Empty unless the run writes qualities
 };
