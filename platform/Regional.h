@@ -22,9 +22,8 @@ Separators readSeparators();
 Separators separators();
 void refreshSeparators();
 
-// A local date and time of day in the user's short formats, as the system writes them (on POSIX, which
-// has no such setting: yyyy-MM-dd, and HH:mm[:ss] with the time separator).
+// A local date in the user's short format, as the system writes it (on POSIX, which has no such
+// setting: yyyy-MM-dd).
 std::wstring shortDateText(LocalTime t);
-std::wstring shortTimeText(LocalTime t, bool seconds);
 
 } // namespace platform

@@ -36,14 +36,4 @@ std::wstring shortDateText(LocalTime t) {
     return widened(text, std::snprintf(text, sizeof text, "%04d-%02d-%02d", c.year, c.month, c.day));
 }
 
-std::wstring shortTimeText(LocalTime t, bool seconds) {
-    const CivilFields c = civilFields(t);
-    const char sep = separators().time;
-    char text[32];
-    const int n =
-        seconds ? std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", c.hour, sep, c.minute, sep, c.second)
-                : std::snprintf(text, sizeof text, "%02d%c%02d", c.hour, sep, c.minute);
-    return widened(text, n);
-}
-
 } // namespace platform

@@ -23,12 +23,4 @@ std::wstring shortDateText(LocalTime t) {
     return n > 1 ? std::wstring(text, static_cast<std::size_t>(n - 1)) : std::wstring();
 }
 
-std::wstring shortTimeText(LocalTime t, bool seconds) {
-    const SYSTEMTIME st = systemTime(t);
-    wchar_t text[96];
-    const int n =
-        GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, seconds ? 0 : TIME_NOSECONDS, &st, nullptr, text, 96);
-    return n > 1 ? std::wstring(text, static_cast<std::size_t>(n - 1)) : std::wstring();
-}
-
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "datasources/VariantText.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/TimeFormat.h"
 
 #include <algorithm>
 #include <chrono>
@@ -172,14 +173,9 @@ std::wstring yearText(LocalTime t) {
 } // namespace
 
 std::wstring clockText(LocalTime t, bool seconds) {
-    const platform::CivilFields c = platform::civilFields(t);
-    const std::wstring separator = platform::fromAnsi(std::string(1, platform::separators().time));
-    const auto two = [](int n) {
-        return std::wstring{static_cast<wchar_t>(L'0' + n / 10 % 10), static_cast<wchar_t>(L'0' + n % 10)};
-    };
-    std::wstring text = two(c.hour) + separator + two(c.minute);
-    if (seconds) text += separator + two(c.second);
-    return text;
+    const platform::Separators s = platform::separators();
+    return platform::fromAnsi(seconds ? platform::TimeFormatter<"HH:mm:ss">(s).text(t)
+                                      : platform::TimeFormatter<"HH:mm">(s).text(t));
 }
 
 TimeStep timeStepFor(Milliseconds span, int maxTicks) {

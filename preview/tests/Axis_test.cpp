@@ -192,10 +192,8 @@ TEST(TimeTicks, TimeOfDayLabelsShowTheDateWhereTheDayChanges) {
     ASSERT_EQ(years.size(), 4u);
     EXPECT_EQ(years[0].label, L"2021");
 #ifndef _WIN32
-    // POSIX has no user's short formats: the plain ones.
+    // POSIX has no user's short date format: the plain one.
     EXPECT_EQ(platform::shortDateText(local(2024, 3, 5, 7, 8, 9)), L"2024-03-05");
-    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), true), L"07" + sep + L"08" + sep + L"09");
-    EXPECT_EQ(platform::shortTimeText(local(2024, 3, 5, 7, 8, 9), false), L"07" + sep + L"08");
 #endif
 }
 
