@@ -28,16 +28,8 @@ using std::chrono::seconds;
 
 constexpr seconds kLongestPiece = std::chrono::days{1};
 
-std::string utf8(std::string_view ansi) {
-    return platform::toCodePage(platform::fromAnsi(ansi), platform::kUtf8CodePage);
-}
-
 std::string utcText(SysTime t) {
     return platform::isoText(t).substr(0, 19);
-}
-
-std::string utf8(std::wstring_view wide) {
-    return platform::toCodePage(wide, platform::kUtf8CodePage);
 }
 
 // An entry as the database keys it, in UTF-8: ARCHIVE\TAG - COMMENT.
@@ -53,15 +45,15 @@ EntryParts partsOf(const std::string& entry, const std::wstring* heldLabel) {
     const std::string reference = datasources::tagReference(entry);
     const std::size_t slash = reference.find('\\');
     if (slash == std::string::npos) throw std::runtime_error("Not a tag: " + entry);
-    const std::string archive = utf8(std::string_view(reference).substr(0, slash));
+    const std::string archive = platform::ansiToUtf8(std::string_view(reference).substr(0, slash));
     if (heldLabel) {
         const std::size_t dash = heldLabel->find(L" - ");
         if (dash != std::wstring::npos)
-            return {archive, utf8(std::wstring_view(*heldLabel).substr(0, dash)),
-                    utf8(std::wstring_view(*heldLabel).substr(dash + 3))};
+            return {archive, platform::toUtf8(std::wstring_view(*heldLabel).substr(0, dash)),
+                    platform::toUtf8(std::wstring_view(*heldLabel).substr(dash + 3))};
     }
-    return {archive, utf8(std::string_view(reference).substr(slash + 1)),
-            utf8(std::string_view(entry).substr(reference.size() + 3))};
+    return {archive, platform::ansiToUtf8(std::string_view(reference).substr(slash + 1)),
+            platform::ansiToUtf8(std::string_view(entry).substr(reference.size() + 3))};
 }
 
 // Each entry's label as the station holds it, where the two readings of the tree agree.
@@ -174,7 +166,7 @@ int exportIntoDatabase(const Arguments& args, const exporting::TimeWindow& windo
     // The database first: one that cannot be reached ends the run before the station is read.
     std::optional<database::Database> db;
     try {
-        db.emplace(utf8(*args.db));
+        db.emplace(platform::ansiToUtf8(*args.db));
     } catch (const database::DbError& e) {
         throw std::runtime_error(std::string("The database cannot be opened: ") + e.what());
     }
@@ -188,13 +180,13 @@ int exportIntoDatabase(const Arguments& args, const exporting::TimeWindow& windo
     const std::map<std::string, std::wstring> labels = heldLabels(tree, data.readHeldTexts(*project));
 
     // Each tag's row, and where the database says it has come: every tag is known before any is written.
-    const std::string serverName = server.name().empty() ? "." : utf8(server.name());
+    const std::string serverName = server.name().empty() ? "." : platform::ansiToUtf8(server.name());
     std::vector<Planned> plan;
     for (const std::string& entry : entries) {
         const auto held = labels.find(entry);
         const EntryParts parts = partsOf(entry, held == labels.end() ? nullptr : &held->second);
         const std::int64_t id =
-            db->tag({serverName, utf8(*project), parts.archive, parts.tag}, parts.comment);
+            db->tag({serverName, platform::ansiToUtf8(*project), parts.archive, parts.tag}, parts.comment);
         const std::optional<SysTime> exportedTo = args.incremental ? db->exportedTo(id) : std::nullopt;
         if (args.incremental && !exportedTo && !args.from)
             throw UsageError("--from is needed for a tag that the database does not know yet: " + entry);

@@ -21,13 +21,6 @@ using platform::SysTime;
 // The server of a key as the file writes it: "." for this machine's, which no server name can be.
 const char* const kThisMachine = ".";
 
-std::string utf8(const std::string& ansi) {
-    return platform::toCodePage(platform::fromAnsi(ansi), platform::kUtf8CodePage);
-}
-std::string ansi(std::string_view utf8Text) {
-    return platform::toAnsi(platform::fromCodePage(utf8Text, platform::kUtf8CodePage));
-}
-
 // A field with its tabs, line ends and other control characters, and "%", written as %XX: a line per
 // entry whatever its text.
 std::string escaped(std::string_view field) {
@@ -98,9 +91,10 @@ std::string hex8(std::uint32_t n) {
 
 // end, server, project, archive, tag: the fields of a state line, and of a journal line before its sum.
 std::string keyLine(const TagReference& tag, SysTime end) {
-    return platform::isoText(end) + "\t" + (tag.server.empty() ? kThisMachine : escaped(utf8(tag.server))) +
-           "\t" + escaped(utf8(tag.project)) + "\t" + escaped(utf8(tag.archive)) + "\t" +
-           escaped(utf8(tag.tag));
+    return platform::isoText(end) + "\t" +
+           (tag.server.empty() ? kThisMachine : escaped(platform::ansiToUtf8(tag.server))) + "\t" +
+           escaped(platform::ansiToUtf8(tag.project)) + "\t" + escaped(platform::ansiToUtf8(tag.archive)) +
+           "\t" + escaped(platform::ansiToUtf8(tag.tag));
 }
 
 // A line's fields, split at its tabs.
@@ -146,7 +140,7 @@ KeyedEnd keyedEnd(const std::vector<std::string_view>& fields, Fail&& fail, bool
     for (std::size_t i = 1; i < fields.size(); ++i) {
         std::optional<std::string> text = unescaped(fields[i]);
         if (!text) throw fail("a % not followed by two hexadecimal digits");
-        texts.push_back(ansi(*text));
+        texts.push_back(platform::utf8ToAnsi(*text));
     }
     const std::string server = texts[0] == kThisMachine ? std::string() : texts[0];
     earlier = fields.size() == 4;

@@ -64,7 +64,7 @@ std::string_view CsvCells::cell(const datasources::Variant& v, char* number, std
                                   ? v.textValue()
                                   : platform::fromAnsi(datasources::toTextLenient(v));
     text.clear();
-    appendCsvField(text, platform::toCodePage(wide, platform::kUtf8CodePage), separator_);
+    appendCsvField(text, platform::toUtf8(wide), separator_);
     return text;
 }
 

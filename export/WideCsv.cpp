@@ -82,7 +82,7 @@ class SpoolReader {
 
 std::string utf8Heading(const std::string& ansi, char separator) {
     std::string field;
-    appendCsvField(field, platform::toCodePage(platform::fromAnsi(ansi), platform::kUtf8CodePage), separator);
+    appendCsvField(field, platform::ansiToUtf8(ansi), separator);
     return field;
 }
 

@@ -24,6 +24,17 @@ inline std::wstring fromAnsi(std::string_view text) {
     return fromCodePage(text, ansiCodePage());
 }
 
+// UTF-8, as the CSV files, the incremental state and the database take text.
+inline std::string toUtf8(std::wstring_view text) {
+    return toCodePage(text, kUtf8CodePage);
+}
+inline std::string ansiToUtf8(std::string_view ansi) {
+    return toUtf8(fromAnsi(ansi));
+}
+inline std::string utf8ToAnsi(std::string_view utf8) {
+    return toAnsi(fromCodePage(utf8, kUtf8CodePage));
+}
+
 // Native file-system path of an ANSI path (UTF-8 with '/' for '\\' on POSIX, unchanged on Windows).
 std::string nativePath(std::string_view ansiPath);
 
