@@ -1,20 +1,14 @@
 #include "database/Database.h"
 
 #include "database/BatchWriter.h"
+#include "platform/Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <vector>
 
 namespace database {
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // A key or unique violation: another run has added the same row first.
 bool isConflict(const DbError& e) {
@@ -68,7 +62,8 @@ void Database::checkTables() {
             s.execute(statements_.columns);
             while (s.fetch()) {
                 const std::optional<std::string> table = s.text(1), column = s.text(2);
-                if (table && column) present[lower(*table)].push_back(lower(*column));
+                if (table && column)
+                    present[platform::asciiLower(*table)].push_back(platform::asciiLower(*column));
             }
         }
         connection_->commit();

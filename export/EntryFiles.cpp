@@ -4,6 +4,7 @@
 #include "export/ExportFormat.h"
 #include "export/LineWriter.h"
 #include "platform/File.h"
+#include "platform/Text.h"
 
 namespace exporting {
 namespace {
@@ -126,13 +127,6 @@ class EntryFiles final : public EntrySink {
 
 namespace {
 
-std::string folded(std::string_view name) {
-    std::string text(name);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The folder after the dead runs' files are gone.
 const std::string& cleared(const std::string& folder, const platform::Staging& staging) {
     platform::removeDeadRunsFiles(folder, staging.run());
@@ -143,11 +137,11 @@ const std::string& cleared(const std::string& folder, const platform::Staging& s
 
 EntryFilesOutput::FolderNames::FolderNames(const std::string& folder) {
     for (const std::string& name : platform::filesIn(folder, ""))
-        names_.insert(folded(name));
+        names_.insert(platform::asciiLower(name));
 }
 
 bool EntryFilesOutput::FolderNames::has(std::string_view name) const {
-    return names_.count(folded(name)) > 0;
+    return names_.count(platform::asciiLower(name)) > 0;
 }
 
 EntryFilesOutput::EntryFilesOutput(Settings settings, platform::Staging& staging)

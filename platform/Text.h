@@ -21,6 +21,15 @@ constexpr std::wstring_view trimmed(std::wstring_view text) {
     return trimmed<wchar_t>(text);
 }
 
+// The text with its ASCII capitals in lower case, and every other byte as it is: names that the
+// system and SQL compare without the case of their (ASCII) letters.
+inline std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 // The text that the default error display shows for an error, in the window and on the command line:
 // the message, followed by a full stop when it is not empty and the code of its last character is
 // above 46, the full stop's own ("Disk full." but "I/O error (32)").
