@@ -19,6 +19,9 @@ class Bounds {
   public:
     Bounds(SysTime start, LocalTime origin, const Aggregation& a, const platform::Zone& zone)
         : start_(start), origin_(origin), period_(a.seconds), localDays_(a.localDays), clock_(zone) {}
+    // Days from the start's own local time.
+    Bounds(SysTime start, const Aggregation& a, const platform::Zone& zone)
+        : Bounds(start, ZoneClock(zone).toLocal(start), a, zone) {}
 
     SysTime at(std::int64_t k) const {
         if (k == 0) return start_;
@@ -70,21 +73,17 @@ std::vector<EntryRead> readsOver(std::string_view entry, const HalfOpenWindow& w
     return reads;
 }
 
-LocalTime localOrigin(SysTime start, const platform::Zone& zone) {
-    return ZoneClock(zone).toLocal(start);
-}
-
 } // namespace
 
 std::vector<SysTime> periodBounds(const HalfOpenWindow& window, const Aggregation& aggregation,
                                   const platform::Zone& zone) {
-    return boundsOver(window, Bounds(window.start, localOrigin(window.start, zone), aggregation, zone));
+    return boundsOver(window, Bounds(window.start, aggregation, zone));
 }
 
 SysTime lastWholePeriodEnd(SysTime start, SysTime limit, const Aggregation& aggregation,
                            const platform::Zone& zone) {
     if (limit <= start) return start;
-    const Bounds b(start, localOrigin(start, zone), aggregation, zone);
+    const Bounds b(start, aggregation, zone);
     if (b.none()) return start;
     std::int64_t k = b.countBefore(limit);
     while (k > 0 && b.at(k) > limit)
@@ -97,8 +96,7 @@ SysTime lastWholePeriodEnd(SysTime start, SysTime limit, const Aggregation& aggr
 std::vector<EntryRead> entryReads(std::string_view entry, const HalfOpenWindow& window,
                                   const std::optional<Aggregation>& aggregation, const platform::Zone& zone) {
     if (!aggregation) return {{archiveCommand(entry, window.start, window.end), window}};
-    return readsOver(entry, window, *aggregation,
-                     Bounds(window.start, localOrigin(window.start, zone), *aggregation, zone));
+    return readsOver(entry, window, *aggregation, Bounds(window.start, *aggregation, zone));
 }
 
 std::vector<EntryRead> entryReads(std::string_view entry, const TimeWindow& window,
