@@ -180,9 +180,7 @@ std::optional<std::int64_t> secondsOf(std::string_view text, std::string_view un
     if (error != std::errc() || rest == text.data() || text[0] == '+' || rest + 1 != end ||
         units.find(*rest) == std::string_view::npos || n < least)
         return std::nullopt;
-    std::int64_t unit = 1;
-    for (const exporting::StepUnit& u : exporting::kStepUnits)
-        if (u.letter == *rest) unit = u.seconds;
+    const std::int64_t unit = exporting::stepUnitOf(*rest).seconds;
     if (n > most / unit) return std::nullopt;
     return n * unit;
 }
@@ -288,8 +286,7 @@ Arguments parseArguments(const std::vector<std::string>& args) {
         } else if (option == "--step") {
             const std::string text = value();
             once(step, parseStep(text), option);
-            for (const exporting::StepUnit& u : exporting::kStepUnits)
-                if (u.letter == text.back()) stepUnit = u;
+            stepUnit = exporting::stepUnitOf(text.back());
         } else if (option == "--aggregate") {
             once(aggregate, parseAggregate(value()), option);
         } else if (option == "--format") {

@@ -34,6 +34,12 @@ struct StepUnit {
     std::int64_t seconds;
 };
 inline constexpr StepUnit kStepUnits[] = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+// The unit of a letter; seconds for a letter that names none.
+constexpr const StepUnit& stepUnitOf(char letter) {
+    for (const StepUnit& u : kStepUnits)
+        if (u.letter == letter) return u;
+    return kStepUnits[0];
+}
 
 // The aggregates, in the order of the window's list, with the name the command line takes.
 struct AggregateName {
