@@ -28,15 +28,6 @@ if [ ! -e "$station/CC_Plant_R.sqlite" ]; then
 fi
 export TARVELLO_STATION="$station" TZ=UTC
 
-# Seconds that a run takes, from its start to its end; fails when the run fails.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  wine "$exe" "$@" >/dev/null 2>"$work/err.txt" || { cat "$work/err.txt" >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
-}
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 common=(--project CC_Plant_R --tag Plant --format text)
 
@@ -44,8 +35,8 @@ common=(--project CC_Plant_R --tag Plant --format text)
 plain=() incremental=()
 for _ in $(seq "$turns"); do
   rm -rf "$work" && mkdir -p "$work/plain" "$work/incremental"
-  plain+=("$(timed "${common[@]}" --from "2024-01-01 00:00" --to "2024-01-01 01:00" --out "$(winepath -w "$work/plain")")")
-  incremental+=("$(timed "${common[@]}" --incremental --from "2024-01-01 00:00" --out "$(winepath -w "$work/incremental")")")
+  plain+=("$(timed wine "$exe" "${common[@]}" --from "2024-01-01 00:00" --to "2024-01-01 01:00" --out "$(winepath -w "$work/plain")")")
+  incremental+=("$(timed wine "$exe" "${common[@]}" --incremental --from "2024-01-01 00:00" --out "$(winepath -w "$work/incremental")")")
 done
 files=$(find "$work/incremental" -name 'Plant#*.txt' | wc -l)
 lines=$(find "$work/incremental" -name 'Plant#*.txt' -exec cat {} + | wc -l)
@@ -56,8 +47,8 @@ echo "plant_bench: $tags tags x $values values ($((lines - files)) value lines i
 # 2. Nothing new: the state says every tag has come to a few minutes ago.
 plain=() incremental=()
 for _ in $(seq "$turns"); do
-  plain+=("$(timed "${common[@]}" --from "2024-01-02 00:00" --span 1h --out "$(winepath -w "$work/plain")")")
-  incremental+=("$(timed "${common[@]}" --incremental --out "$(winepath -w "$work/incremental")")")
+  plain+=("$(timed wine "$exe" "${common[@]}" --from "2024-01-02 00:00" --span 1h --out "$(winepath -w "$work/plain")")")
+  incremental+=("$(timed wine "$exe" "${common[@]}" --incremental --out "$(winepath -w "$work/incremental")")")
 done
 state_size=$(stat -c %s "$work/incremental/TarvelloExport.state")
 trace="$work/strace.txt"

@@ -22,15 +22,6 @@ if [ ! -e "$station/CC_Bench_R.sqlite" ] || [ ! -e "$station/CC_Million_R.sqlite
   return 1
 fi
 
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-# Seconds from a process's start to its end; fails when it fails.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >"$work/out.txt" 2>"$work/err.txt" || { cat "$work/err.txt" >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
-}
 export_run() { # FROM TO
   rm -rf "$work/out" && mkdir -p "$work/out"
   timed wine "$exe" --project "$project" --tag "$archive\\Tag1" --from "$1" --to "$2" --format text \

@@ -64,7 +64,17 @@ if [[ database_bench == *"$filter"* ]]; then
   awk -v c="$copy" -v p="$program" -v n="$rows" 'BEGIN {
     printf "database_bench: psql \\copy of the same %d rows %.2f s (%.0f rows/s); TarvelloExport --db %.2f s: %.2f x of \\copy (at least 0.25 x)\n", n, c, n / c, p, c / p }'
 fi
-# The benches that drive whole programs from the shell (strace counts their writes).
+# The benches that drive whole programs from the shell (strace counts their writes), with two helpers:
+# the fastest of the times given, and the seconds a command takes from its start to its end (its
+# output in $work/out.txt, $work being the bench's own folder), failing when it fails.
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+timed() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >"$work/out.txt" 2>"$work/err.txt" || { cat "$work/err.txt" >&2; return 1; }
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
 for b in bench/*_bench.sh; do
   [[ "$(basename "$b")" == *"$filter"* ]] || continue
   echo "== $(basename "$b")"
